@@ -17,6 +17,7 @@
 #include "core/lib/Lib.h"
 #include "core/lib/Lookups.h"
 #include "core/lib/Messages.h"
+#include "core/report/PrintLib.h"
 #include "core/report/QuickPrint.h"
 #include "core/shell/PreData.h"
 #include "core/shell/UserRights.h"
@@ -786,6 +787,7 @@ void TJobsForm::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     ApplyGridFontStyle(this);
     ApplyProfileCaptions();
+    ShowNavigatorWhenHidden();
     if (!FShown) {
         FShown = true;
         FRefreshing = true;

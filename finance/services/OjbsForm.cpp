@@ -3,7 +3,6 @@
 #include "catalogue/objects/ObjSel.h"
 #include "catalogue/pricelist/JobsForm.h"
 #include "clients/card/PatCard.h"
-#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
@@ -15,9 +14,11 @@
 #include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
 #include "core/report/ExcelLib.h"
+#include "core/report/PrintLib.h"
 #include "core/report/QuickPrint.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/Navigator.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
@@ -1165,6 +1166,7 @@ void TOjbsForm::Activate()
 {
     MainState().ActiveFormCode = OjbsFormSlot;
     ApplyEditionCaptions();
+    ShowNavigatorWhenHidden();
     const bool verify = HasUserFunction(RightVerify), unverify = HasUserFunction(RightUnverify);
     VerifyBtn->setEnabled(verify);
     UnverifyBtn->setEnabled(unverify);

@@ -5,7 +5,6 @@
 #include "scheduling/VisForm.h"
 #include "scheduling/register/VissPrint.h"
 
-#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
@@ -15,9 +14,11 @@
 #include "core/lib/Localization.h"
 #include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
+#include "core/report/PrintLib.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/Main.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
@@ -883,6 +884,7 @@ void TVissForm::changeEvent(QEvent* event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         MainState().ActiveFormCode = VissFormSlot;
         ApplyEditionCaptions();
+        ShowNavigatorWhenHidden();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/Lib.h"
 #include "core/lib/LibPickers.h"
+#include "core/report/PrintLib.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QAction>
@@ -369,6 +370,19 @@ TEST_P(JobsViewTest, ClinicProfilesCallTheListServicesAndGoods)
         EXPECT_TRUE(form.JobsCaptionL->text().startsWith(QStringLiteral("Товары - "))) << profile;
     }
     ProfileCode = keep;
+}
+
+// Each showing opens the main window's navigator when it is hidden.
+TEST_P(JobsViewTest, ShowingOpensTheHiddenNavigator)
+{
+    int opened = 0;
+    SetNavigatorHooks({[&opened] { return opened > 0; }, [&opened] { ++opened; }});
+    TJobsForm form;
+    Open(form);
+    form.hide();
+    form.show();
+    SetNavigatorHooks({});
+    EXPECT_EQ(opened, 1);
 }
 
 TEST_P(JobsViewTest, WheelMovesTheCurrentRow)

@@ -7,6 +7,7 @@
 #include "clients/card/PatCard.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Messages.h"
+#include "core/report/PrintLib.h"
 #include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
@@ -165,6 +166,22 @@ TEST_P(OjbsFormTest, CardOnTheLinesCourseToothPickerAndServiceStepsKeepTheKey)
     f->StepService(1);
     EXPECT_TRUE(f->JobF.Box->isChecked());
     EXPECT_EQ(f->JobF.Key, "2");
+}
+
+// Activation opens the main window's navigator when it is hidden.
+TEST_P(OjbsFormTest, ActivationOpensTheHiddenNavigator)
+{
+    auto f = Open();
+    int opened = 0;
+    SetNavigatorHooks({[&opened] { return opened > 0; }, [&opened] { ++opened; }});
+    f->show();
+    QApplication::setActiveWindow(f.get());
+    for (int i = 0; i < 2; ++i) {
+        QEvent activation(QEvent::ActivationChange);
+        QApplication::sendEvent(f.get(), &activation);
+    }
+    SetNavigatorHooks({});
+    EXPECT_EQ(opened, 1);
 }
 
 TEST_P(OjbsFormTest, PlusShowsFreeAndHiddenLinesForTheRightOnly)

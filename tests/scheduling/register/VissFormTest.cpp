@@ -6,12 +6,14 @@
 #include "scheduling/register/VissPrint.h"
 
 #include "core/lib/EditorFill.h"
+#include "core/report/PrintLib.h"
 #include "core/report/ReportUnits.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/Main.h"
 #include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -351,6 +353,21 @@ TEST_P(VissFormTest, CaptionsByProfile)
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Общий учет приемов"));
     EXPECT_EQ(w.DetPanel->text(), QStringLiteral("Приемы - детальный перечень"));
     EXPECT_EQ(groups(), (QStringList{"Обращения:", "Записи:", "Консультац:", "Лечения:"}));
+}
+
+// Activation opens the main window's navigator when it is hidden.
+TEST_P(VissFormTest, ActivationOpensTheHiddenNavigator)
+{
+    TVissForm& w = Open();
+    int opened = 0;
+    SetNavigatorHooks({[&opened] { return opened > 0; }, [&opened] { ++opened; }});
+    QApplication::setActiveWindow(&w);
+    for (int i = 0; i < 2; ++i) {
+        QEvent activation(QEvent::ActivationChange);
+        QApplication::sendEvent(&w, &activation);
+    }
+    SetNavigatorHooks({});
+    EXPECT_EQ(opened, 1);
 }
 
 TEST_P(VissFormTest, ReportsRepeatTheFiltersAndCounters)
