@@ -29,7 +29,6 @@
 #include "core/ui/ListExport.h"
 #include "core/ui/ListTotals.h"
 #include "finance/PsaData.h"
-#include "finance/services/OjbsPrint.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -1082,7 +1081,31 @@ void TOjbsForm::PrintPage()
 {
     if (!OnListPage())
         return;
-    OjbsPrintReport(*this, Page()).Build().ShowPreview(this);
+    PrintReport(Page()).Build().ShowPreview(this);
+}
+
+TReport TOjbsForm::PrintReport(TOjbPage page)
+{
+    QTableView* grid = Grid(page);
+    auto* model = qobject_cast<TQueryModel*>(grid->model());
+    TQuery* q = model ? model->Query() : nullptr;
+    if (q && q->Active()) // the model reads every row for the report
+        while (model->canFetchMore({}))
+            model->fetchMore({});
+    TOjbsPrintText text;
+    text.Enterprise = OwnOrganisationName();
+    text.Filters = BuildFilterCaption();
+    text.Totals = StatusText(page).split(u'\t');
+    if (!text.Totals.isEmpty())
+        text.Totals.removeFirst(); // "Итого:"
+    text.Sum = Totals(TOjbPage::Detail).Sum;
+    text.SumKo = Totals(TOjbPage::Detail).SumKo;
+    text.ByDiagnoses = SvoDiaCB->isChecked();
+    text.Stretch = PrintFullCB->isChecked();
+    return OjbsPrintForm(
+        page, grid->model(),
+        [q](const QString& field) { return q && q->Active() ? q->FindFieldIndex(field) : -1; },
+        text);
 }
 
 void TOjbsForm::ShiftDay(int days)

@@ -5,6 +5,7 @@
 // requeried only when it is shown after a filter change. One instance (slot 33).
 
 #include "finance/services/OjbsData.h"
+#include "finance/services/OjbsPrint.h"
 #include "finance/services/OjbsSql.h"
 
 #include <QWidget>
@@ -63,6 +64,8 @@ public:
     void ExportText();
     void ExportExcel();
     void PrintPage();
+    // The print form of a page, filled from its list, the filters and the status texts.
+    TReport PrintReport(TOjbPage page);
     void ShiftDay(int days);
     void StepService(int delta);
     // One line per active filter, for the print forms.

@@ -1,13 +1,8 @@
 #include "finance/services/OjbsPrint.h"
 
 #include "core/db/Query.h"
-#include "core/db/QueryModel.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Messages.h"
-#include "finance/services/OjbsForm.h"
-
-#include <QCheckBox>
-#include <QTableView>
 
 namespace {
 
@@ -175,28 +170,4 @@ TReport OjbsPrintForm(TOjbPage page, QAbstractItemModel* model,
         r.Summary(8).Cell(0, w, line).Bold().Wrap();
     }
     return r;
-}
-
-TReport OjbsPrintReport(TOjbsForm& form, TOjbPage page)
-{
-    QTableView* grid = form.Grid(page);
-    auto* model = qobject_cast<TQueryModel*>(grid->model());
-    TQuery* q = model ? model->Query() : nullptr;
-    if (q && q->Active()) // the model reads every row for the report
-        while (model->canFetchMore({}))
-            model->fetchMore({});
-    TOjbsPrintText text;
-    text.Enterprise = OwnOrganisationName();
-    text.Filters = form.BuildFilterCaption();
-    text.Totals = form.StatusText(page).split(u'\t');
-    if (!text.Totals.isEmpty())
-        text.Totals.removeFirst(); // "Итого:"
-    text.Sum = form.Totals(TOjbPage::Detail).Sum;
-    text.SumKo = form.Totals(TOjbPage::Detail).SumKo;
-    text.ByDiagnoses = form.SvoDiaCB->isChecked();
-    text.Stretch = form.PrintFullCB->isChecked();
-    return OjbsPrintForm(
-        page, grid->model(),
-        [q](const QString& field) { return q && q->Active() ? q->FindFieldIndex(field) : -1; },
-        text);
 }

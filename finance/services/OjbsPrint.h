@@ -8,8 +8,6 @@
 
 #include <QStringList>
 
-class TOjbsForm;
-
 // The texts a print form takes from the register besides the rows.
 struct TOjbsPrintText
 {
@@ -23,11 +21,9 @@ struct TOjbsPrintText
 };
 
 // The form of a page over `model` (the page's list; its columns found by field name through
-// `fieldColumn`).
+// `fieldColumn`). The register hands its page's list and texts over (TOjbsForm::PrintReport).
 TReport OjbsPrintForm(TOjbPage page, QAbstractItemModel* model,
                       const std::function<int(const QString&)>& fieldColumn,
                       const TOjbsPrintText& text);
-// The form of the register's shown page, filled from the register.
-TReport OjbsPrintReport(TOjbsForm& form, TOjbPage page);
 // The own organisation's name.
 QString OwnOrganisationName();

@@ -289,7 +289,7 @@ TEST_P(OjbsFormTest, PrintsTheLinesInTheirCurrencyAndTheTotalsConverted)
     OnDay(*f);
     f->CurrencyDBC->setCurrentIndex(f->CurrencyDBC->findData(101.0));
     f->ShowPage(TOjbPage::Detail);
-    const QString text = OjbsPrintReport(*f, TOjbPage::Detail).Build().ToText();
+    const QString text = f->PrintReport(TOjbPage::Detail).Build().ToText();
     EXPECT_TRUE(text.contains(QStringLiteral("Страховая")));
     EXPECT_TRUE(text.contains(QStringLiteral("Выполненные с: 10.03.2026 по: 10.03.2026")));
     // Line 3 in its own dollars, line 9 in its euros; the totals in dollars of all lines.
@@ -298,16 +298,16 @@ TEST_P(OjbsFormTest, PrintsTheLinesInTheirCurrencyAndTheTotalsConverted)
     EXPECT_TRUE(text.contains(QStringLiteral("(Девятнадцать"))) << text.toStdString();
     // Without the breakdown the diagnosis code column prints empty.
     f->ShowPage(TOjbPage::Services);
-    const QString svo = OjbsPrintReport(*f, TOjbPage::Services).Build().ToText();
+    const QString svo = f->PrintReport(TOjbPage::Services).Build().ToText();
     EXPECT_TRUE(svo.contains(QStringLiteral("СВОДНЫЙ ОТЧЕТ ПО УСЛУГАМ")));
     EXPECT_FALSE(svo.contains(QStringLiteral("K02")));
     f->SvoDiaCB->setChecked(true);
     f->InitRefreshAll();
-    const QString dia = OjbsPrintReport(*f, TOjbPage::Services).Build().ToText();
+    const QString dia = f->PrintReport(TOjbPage::Services).Build().ToText();
     EXPECT_TRUE(dia.contains(QStringLiteral("K02")));
     for (TOjbPage p : {TOjbPage::Groups, TOjbPage::Specialists, TOjbPage::Clients}) {
         f->ShowPage(p);
-        EXPECT_TRUE(OjbsPrintReport(*f, p).Build().ToText().contains(QStringLiteral("УЕТ:")));
+        EXPECT_TRUE(f->PrintReport(p).Build().ToText().contains(QStringLiteral("УЕТ:")));
     }
 }
 
@@ -348,7 +348,7 @@ TEST_P(OjbsFormTest, EachPagesPreviewIsTitledByItsReport)
         {TOjbPage::Clients, "Общий учет услуг: сводка по клиентам"}};
     for (const auto& [page, title] : titles) {
         f->ShowPage(page);
-        EXPECT_EQ(OjbsPrintReport(*f, page).Build().CreatePreview()->windowTitle(),
+        EXPECT_EQ(f->PrintReport(page).Build().CreatePreview()->windowTitle(),
                   QString::fromUtf8(title));
     }
 }
