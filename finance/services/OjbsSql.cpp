@@ -715,48 +715,53 @@ TOjbsSql BuildOjbsGroupSql(const TOjbsFilter& filter, const TOjbSort& sort)
 }
 
 // Summed per specialist's key first, named after: the names join the period's specialists, not
-// its lines. The key groups as an expression (+), as the services' key does.
+// its lines. The key groups as an expression (+), as the services' key does. A specialist has a
+// row per colour of the divisions of his staffing rows (one row without any).
 TOjbsSql BuildOjbsSpecialistSql(const TOjbsFilter& f, int role, const TOjbSort& sort)
 {
     const QString column = QLatin1String(RoleColumns[std::clamp(role, 1, 4) - 1]);
     // A line counts once per staffing row of its specialist. On PostgreSQL the rows are counted
-    // per specialist instead, and the specialist's sums taken that many times: the lines are then
-    // summed once, in memory, where joined to the rows they are sorted (and PostgreSQL's sums are
-    // exact, so the figures are the same). A division filter of the specialists reads the rows
-    // themselves, and keeps them joined.
+    // per specialist and colour instead, and the specialist's sums taken that many times: the
+    // lines are then summed once, in memory, where joined to the rows they are sorted (and
+    // PostgreSQL's sums are exact, so the figures are the same). A division filter of the
+    // specialists reads the rows themselves, and keeps them joined.
     const bool staffCount =
         f.Links == TOjbLinks::PerKey && !(f.DivOn && f.DivMode == TOjbDivMode::Specialists);
-    const QString n = staffCount ? QStringLiteral("*S_N") : QString();
+    const QString n = staffCount ? QStringLiteral("*coalesce(STF_N, 1)") : QString();
     TBuild b;
-    b.Add(QStringLiteral(
-              "select D.PER_NO as PER_NO, coalesce(D.PER_FULL_NAME, '') as PER_FULL_NAME, "
-              "D.PER_STAFF_TARIF as PER_STAFF_TARIF, SUM(S_UET%1) as SUM_UET, SUM(S_QNT%1) as "
-              "SUM_QNT, SUM(S_PRC%1) as SUM_PRC, SUM(S_PRK%1) as SUM_PRK, "
-              "coalesce(D.PER_STAFF_TARIF, 0)*SUM(S_PRC%1) as Salary")
-              .arg(n));
+    b.Add(
+        QStringLiteral("select D.PER_NO as PER_NO, coalesce(D.PER_FULL_NAME, '') as PER_FULL_NAME, "
+                       "D.PER_STAFF_TARIF as PER_STAFF_TARIF, DIV_COLOR, SUM(S_UET%1) as SUM_UET, "
+                       "SUM(S_QNT%1) as SUM_QNT, SUM(S_PRC%1) as SUM_PRC, SUM(S_PRK%1) as SUM_PRK, "
+                       "coalesce(D.PER_STAFF_TARIF, 0)*SUM(S_PRC%1) as Salary")
+            .arg(n));
     b.Add(QStringLiteral("from (select +%1 as S_PER_NO, %2SUM(JOB_UET) as S_UET, "
                          "SUM(OJB_JOB_QNT) as S_QNT, ")
-              .arg(column, staffCount ? QStringLiteral("coalesce(STF_N, 1) as S_N, ") : QString()) +
+              .arg(column, staffCount ? QString() : QStringLiteral("PRP_DIV_NO as S_DIV_NO, ")) +
           SumPrc + QStringLiteral(" as S_PRC, ") + SumPrk + QStringLiteral(" as S_PRK"));
     const TSqlFilter div = Div(f, DivColumn(f));
     const bool lookUp = LooksUpLinks(f, div);
     QString from = QStringLiteral("from ORDJOB\n"
                                   "  join JOBS on (OJB_JOB_NO = JOB_NO)") +
                    LinkJoins(b, f, div, lookUp);
-    if (staffCount)
-        from += QStringLiteral("\n  %1 join (select PRP_PER_NO, count(*) as STF_N from POSPER "
-                               "group by PRP_PER_NO) STF on (PRP_PER_NO = %2)")
-                    .arg(f.StaffOnly ? QStringLiteral("inner") : QStringLiteral("left"), column);
-    else
+    if (!staffCount)
         from += StaffJoin(f, column);
     from += GroupJoin(f, b);
     from += div.Tables;
     b.Add(from);
     SummaryConditions(b, f, div, lookUp);
-    b.Add(QStringLiteral("group by +%1%2) S\n"
-                         "  left join PERSONS D on (D.PER_NO = S_PER_NO)")
-              .arg(column, staffCount ? QStringLiteral(", STF_N") : QString()));
-    b.Add(QStringLiteral("group by D.PER_NO, D.PER_FULL_NAME, D.PER_STAFF_TARIF"));
+    QString outer = QStringLiteral("group by +%1%2) S\n"
+                                   "  left join PERSONS D on (D.PER_NO = S_PER_NO)")
+                        .arg(column, staffCount ? QString() : QStringLiteral(", PRP_DIV_NO"));
+    if (staffCount)
+        outer += QStringLiteral("\n  %1 join (select PRP_PER_NO, DIV_COLOR, count(*) as STF_N "
+                                "from POSPER left join DIVISIONS on (PRP_DIV_NO = DIV_NO) "
+                                "group by PRP_PER_NO, DIV_COLOR) STF on (PRP_PER_NO = S_PER_NO)")
+                     .arg(f.StaffOnly ? QStringLiteral("inner") : QStringLiteral("left"));
+    else
+        outer += QStringLiteral("\n  left join DIVISIONS on (DIV_NO = S_DIV_NO)");
+    b.Add(outer);
+    b.Add(QStringLiteral("group by D.PER_NO, D.PER_FULL_NAME, D.PER_STAFF_TARIF, DIV_COLOR"));
     return b.Done(Order(TOjbPage::Specialists, sort, false, QStringLiteral(", PER_NO")));
 }
 

@@ -289,7 +289,7 @@ TEST_P(OslsFormTest, TextExportHoldsRolesOneAndTwoUnderTheirCaptions)
 
 TEST_P(OslsFormTest, ExcelExportFillsTheGridsShippedWorkbookFromRow5)
 {
-    ASSERT_NO_FATAL_FAILURE(CreateTables({"OPTIONS", "DIVISIONS"}));
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"OPTIONS"}));
     TScriptedDialogs dialogs;
     TShippedBooks books(Db());
     auto f = Open();
@@ -335,9 +335,9 @@ TEST_P(OslsFormTest, ExcelExportFillsTheGridsShippedWorkbookFromRow5)
 TEST_P(OslsFormTest, SpecialistCardOfTheShownRole)
 {
     ASSERT_NO_FATAL_FAILURE(
-        CreateTables({"POSITIONS", "DIVISIONS", "CABINETS", "PERLISTS", "PERLIS", "WORKS",
-                      "PICTURES", "NOTES", "SERVICE_CARDS", "PATSALDO", "ORDDIA", "VISITS",
-                      "ATTACHMENTS", "SICKLISTS", "ARMS", "MESSAGES", "COUNTRY", "SETTLEMENTS"}));
+        CreateTables({"POSITIONS", "CABINETS", "PERLISTS", "PERLIS", "WORKS", "PICTURES", "NOTES",
+                      "SERVICE_CARDS", "PATSALDO", "ORDDIA", "VISITS", "ATTACHMENTS", "SICKLISTS",
+                      "ARMS", "MESSAGES", "COUNTRY", "SETTLEMENTS"}));
     TUdiDM udi(Db(), nullptr);
     SetUdiDM(&udi);
     TScriptedDialogs dialogs;

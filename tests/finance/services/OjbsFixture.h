@@ -3,7 +3,7 @@
 // Ten service lines of 10.03.2026 and the days around it: course 500 (client 30, open), course
 // 501 (client 31, paid that day), course 502 (method 121), a line of no course (7), specialist 20
 // with two staffing rows, 22 with one, 21 with none, service 1 in two groups, a dollar line (3)
-// and a euro line (9).
+// and a euro line (9). The divisions of the staffing rows (1, 2) are not in DIVISIONS.
 
 #include "TestSql.h"
 
@@ -17,10 +17,10 @@ protected:
     void SetUp() override
     {
         TSqlDbTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(
-            CreateTables({"ORDJOB", "ORDERS", "JOBS", "CURRENCY", "PERSONS", "DIAGNOSES", "OBJECTS",
-                          "POSPER", "JOBLIS", "JOBLISTS", "ORGANIZATIONS", "ORDSTF", "DIVINDEX",
-                          "TARIFFS", "JOBPRICES", "JOBSALS", "RECEPTIONS", "PREFERENCES"}));
+        ASSERT_NO_FATAL_FAILURE(CreateTables(
+            {"ORDJOB", "ORDERS", "JOBS", "CURRENCY", "PERSONS", "DIAGNOSES", "OBJECTS", "POSPER",
+             "JOBLIS", "JOBLISTS", "ORGANIZATIONS", "ORDSTF", "DIVINDEX", "TARIFFS", "JOBPRICES",
+             "JOBSALS", "RECEPTIONS", "PREFERENCES", "DIVISIONS"}));
         Exec("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE, CUR_NAME, CUR_RATE_USD) values "
              "(100, 'руб.', 'Рубль', 1), (101, 'USD', 'Доллар США', 90), "
              "(102, 'EUR', 'Евро', 100)");

@@ -245,7 +245,7 @@ TEST_P(OjbsFormTest, DeleteShowsOneRefusalPerCourseLine)
 
 TEST_P(OjbsFormTest, ExcelExportFillsThePagesShippedWorkbookFromRow5)
 {
-    ASSERT_NO_FATAL_FAILURE(CreateTables({"OPTIONS", "DIVISIONS"}));
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"OPTIONS"}));
     TScriptedDialogs dialogs;
     TShippedBooks books(Db());
     auto f = Open();

@@ -158,6 +158,42 @@ TEST_P(OjbsSqlTest, EachSummaryPage)
         EXPECT_EQ(Show(Rows(Db(), c.Sql, QLatin1String(c.Key))), c.Expected) << c.Name;
 }
 
+// A specialist has a row per colour of his staffing rows' divisions, each line counted once per
+// staffing row: specialist 20's two rows apart while their divisions' colours differ, together
+// once they are alike. On PostgreSQL both ways of reading the links, and with a division filter.
+TEST_P(OjbsSqlTest, SpecialistsHaveARowPerColourOfTheirDivisions)
+{
+    Exec("insert into DIVISIONS (DIV_NO, DIV_NAME, DIV_COLOR) values (1, 'Терапия', 255), "
+         "(2, 'Хирургия', 65280)");
+    const auto check = [this](const char* expected, const char* colours) {
+        for (const TOjbLinks links : {TOjbLinks::PerLine, TOjbLinks::PerKey}) {
+            if (links == TOjbLinks::PerKey && Db()->Engine() != TEngine::PostgreSQL)
+                continue; // a lateral join: PostgreSQL's
+            SCOPED_TRACE(int(links));
+            TOjbsFilter f = DayFilter();
+            f.Links = links;
+            const TOjbsSql sql = BuildOjbsSpecialistSql(f, 1, {});
+            EXPECT_EQ(Show(Rows(Db(), sql, QStringLiteral("PER_FULL_NAME"))),
+                      QString::fromUtf8(expected));
+            QStringList shown =
+                StatementColumn(Db(), sql.Sql, sql.Params, QStringLiteral("DIV_COLOR"));
+            shown.sort();
+            EXPECT_EQ(shown.join(u' '), QString::fromUtf8(colours));
+        }
+    };
+    check("Врачев:4:300 Врачев:4:300 Гусев:2:1400 Дьяконов:3:60", " 255 255 65280");
+    // The division filter of the specialists' staffing keeps the row of that division.
+    TOjbsFilter f = DayFilter();
+    f.Links = OjbsLinksFor(Db()->Engine());
+    f.DivOn = true;
+    f.DivNo = 2;
+    f.DivMode = TOjbDivMode::Specialists;
+    EXPECT_EQ(Show(Rows(Db(), BuildOjbsSpecialistSql(f, 1, {}), QStringLiteral("PER_FULL_NAME"))),
+              QStringLiteral("Врачев:4:300"));
+    Exec("update DIVISIONS set DIV_COLOR = 255 where DIV_NO = 2");
+    check("Врачев:8:600 Гусев:2:1400 Дьяконов:3:60", " 255 255");
+}
+
 TEST_P(OjbsSqlTest, SummaryTotalsAndStatusTexts)
 {
     const TOjbsSql sql = BuildOjbsServiceSql(DayFilter(), false, {});
