@@ -159,7 +159,8 @@ void TPsaForm::Build()
     pmtRow->addWidget(pmtBtn);
     // The payment form's box takes the free cell beside it, so its names show whole.
     PmtCB->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    PlaceGridRows(head, {{"Дата:", dateRow, "Номер:", NoE, "Первичный док.:", DocumentE},
+    PlaceGridRows(head, {{"Дата:", dateRow, "Номер:", NoE,
+                          client ? "Первичный док.:" : "Первичный док:", DocumentE},
                          {"Тип операции:", TypeCB, "ФО:", {pmtRow, 2}}});
     CheckBtn = button("CheckBtn", QStringLiteral("Чек ->"));
     head->addWidget(CheckBtn, 1, 5);
@@ -224,7 +225,9 @@ void TPsaForm::Build()
     // The operation's name.
     auto* nameRow = new QHBoxLayout;
     PaytNameE = edit("PaytNameE");
-    nameRow->addWidget(new QLabel(QStringLiteral("Назначение операции:"), this));
+    nameRow->addWidget(new QLabel(client ? QStringLiteral("Назначение операции:")
+                                         : QStringLiteral("Назначение платежа: "),
+                                  this));
     nameRow->addWidget(PaytNameE, 1);
     // The name taken from a service of the user's tariff.
     auto* jobBtn = button("JobSelBtn", QStringLiteral("..."));
@@ -364,10 +367,15 @@ void TPsaForm::Build()
                            .toString(DateFormat));
         Edited();
     });
-    if (!client)
+    if (!client) {
         for (QWidget* w :
              QList<QWidget*>{doc3, doc3Btn, doc4, doc4Btn, div, divBtn, cab, cabBtn, orgBtn})
             w->hide();
+        dateBtn->setToolTip(QStringLiteral("Календарь"));
+        doc1Btn->setToolTip(QStringLiteral("Выбор врача"));
+        doc2Btn->setToolTip(QStringLiteral("Выбор медсестры"));
+        patBtn->setToolTip(QStringLiteral("Выбор пациента"));
+    }
 
     // The account's state.
     AccountGB = new QGroupBox(QStringLiteral("Состояние счета "), this);
@@ -430,10 +438,25 @@ void TPsaForm::Build()
     RatesBtn->setToolTip(QStringLiteral("Взять текущие курсы валют из установок системы"));
     SaldoE = edit("SaldoE", true);
     auto* saldoL = new QLabel(QStringLiteral("Сальдо клиента:"), this);
-    PlaceGridRows(bottom, {{"Комментарий:", {TextE, 7}},
-                           {"Нач:", RateKreE, "Опл:", RateDebE, "USD:", UsdRateE, "руб.", RatesBtn},
-                           {saldoL, SaldoE}});
-    main->addLayout(bottom);
+    if (client) {
+        PlaceGridRows(bottom,
+                      {{"Комментарий:", {TextE, 7}},
+                       {"Нач:", RateKreE, "Опл:", RateDebE, "USD:", UsdRateE, "руб.", RatesBtn},
+                       {saldoL, SaldoE}});
+        main->addLayout(bottom);
+    } else {
+        // An organisation's operation: the comment, and the rates in a group of their own.
+        PlaceGridRows(bottom, {{"Комментарий: ", {TextE, 3}}});
+        main->addLayout(bottom);
+        auto* rates = new QGroupBox(QStringLiteral("Курсы валют:"), this);
+        rates->setObjectName(QStringLiteral("RatesGB"));
+        auto* rg = new QGridLayout(rates);
+        PlaceGridRows(rg, {{"Курсы начисления:", RateKreE, "р."},
+                           {"Курсы оплаты:", RateDebE, "р."},
+                           {"Курс USD:", UsdRateE, "р.", RatesBtn}});
+        rg->setColumnStretch(4, 1);
+        main->addWidget(rates);
+    }
 
     // An organisation's operation carries a text of its own, made from a template.
     if (!client)

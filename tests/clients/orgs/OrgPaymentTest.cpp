@@ -142,6 +142,32 @@ TEST_P(OrgPaymentTest, ExpenseSumsAreShownAndStoredBesideTheIncome)
               1);
 }
 
+// An organisation's operation labels its fields in its own words.
+TEST_P(OrgPaymentTest, FieldsAreLabelledForAnOrganisation)
+{
+    Runner.Queue([](QDialog* d) {
+        QStringList labels;
+        for (const QLabel* l : d->findChildren<QLabel*>())
+            if (!l->isHidden())
+                labels << l->text();
+        for (const char* text : {"Первичный док:", "Назначение платежа: ", "Комментарий: ",
+                                 "Курсы начисления:", "Курсы оплаты:", "Курс USD:", "р."})
+            EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;
+        for (const char* text : {"Назначение операции:", "Нач:", "Опл:", "USD:"})
+            EXPECT_FALSE(labels.contains(QString::fromUtf8(text))) << text;
+        auto* rates = d->findChild<QGroupBox*>(QStringLiteral("RatesGB"));
+        EXPECT_TRUE(rates && rates->title() == QStringLiteral("Курсы валют:"));
+        // The pickers' buttons say what they pick.
+        for (const auto& [button, hint] :
+             {std::pair{"PsaDateBtn", "Календарь"}, std::pair{"Doc1EBtn", "Выбор врача"},
+              std::pair{"Doc2EBtn", "Выбор медсестры"}, std::pair{"PatEBtn", "Выбор пациента"}})
+            EXPECT_EQ(d->findChild<QPushButton*>(QLatin1String(button))->toolTip(),
+                      QString::fromUtf8(hint));
+        return 2;
+    });
+    EXPECT_FALSE(RunPaymentEditor(1, nullptr, TPsaMode::Organisation, 5));
+}
+
 // Cancel stores nothing and asks nothing, though an opened operation counts as changed.
 TEST_P(OrgPaymentTest, CancelStoresNothingWithoutAQuestion)
 {
