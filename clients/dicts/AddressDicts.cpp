@@ -250,6 +250,7 @@ TDictDef TerritoriesDef()
     d.UpdateOnEmptyInserts = true;
     d.PickerInsertNeedsSlot = TerritoriesSlot;
     d.InsertJoinsCaller = true;
+    d.PickerNewText = QStringLiteral("Новая...");
     d.Editor = DictEditorOf(TerritoryEditor());
     return d;
 }
@@ -279,6 +280,8 @@ TDictDef DistrictsDef()
     d.UpdateOnEmptyInserts = true;
     d.PickerInsertNeedsSlot = DistrictsSlot;
     d.InsertJoinsCaller = true;
+    d.PickerNewText.clear();
+    d.PickerNewHint = QStringLiteral("Вставить новый район");
     d.Editor = DictEditorOf(DistrictEditor());
     return d;
 }
@@ -357,6 +360,7 @@ TDictDef StreetsDef(bool picker)
     d.PickerInsertQuestion = QStringLiteral(
         "НАПОМИНАНИЕ: Перед добавлением НОВОЙ УЛИЦЫ рекомендуем предварительно проверить, что "
         "такой УЛИЦЫ еще нет в базе данных. Продолжить работу? ");
+    d.PickerNewText = QStringLiteral("Новая");
     d.Editor = DictEditorOf(StreetEditor());
     return d;
 }

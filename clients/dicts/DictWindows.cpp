@@ -64,6 +64,39 @@ THolidayForm::THolidayForm(QWidget* parent) : QDialog(parent)
     Calendar->setObjectName(QStringLiteral("Calendar"));
     Calendar->setGridVisible(true);
     Calendar->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    Calendar->setNavigationBarVisible(false);
+    auto* nav = new QHBoxLayout;
+    const auto navButton = [this, nav](const char* name, const char* text, const char* hint,
+                                       void (QCalendarWidget::*page)()) {
+        auto* b = new QPushButton(QString::fromUtf8(text), this);
+        b->setObjectName(QLatin1String(name));
+        b->setToolTip(QString::fromUtf8(hint));
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setMaximumWidth(32);
+        connect(b, &QPushButton::clicked, Calendar, page);
+        nav->addWidget(b);
+        return b;
+    };
+    PrevYearBtn =
+        navButton("PrevYearBtn", "<<", "Предыдущий год", &QCalendarWidget::showPreviousYear);
+    PrevMonthBtn =
+        navButton("PrevMonthBtn", "<", "Предыдущий месяц", &QCalendarWidget::showPreviousMonth);
+    MonthL = new QLabel(this);
+    MonthL->setObjectName(QStringLiteral("MonthL"));
+    MonthL->setAlignment(Qt::AlignCenter);
+    nav->addWidget(MonthL, 1);
+    NextMonthBtn =
+        navButton("NextMonthBtn", ">", "Следующий месяц", &QCalendarWidget::showNextMonth);
+    NextYearBtn = navButton("NextYearBtn", ">>", "Следующий год", &QCalendarWidget::showNextYear);
+    const auto showMonth = [this](int year, int month) {
+        QString name = Calendar->locale().standaloneMonthName(month);
+        if (!name.isEmpty())
+            name[0] = name[0].toUpper();
+        MonthL->setText(name + QStringLiteral(", ") + QString::number(year));
+    };
+    showMonth(Calendar->yearShown(), Calendar->monthShown());
+    connect(Calendar, &QCalendarWidget::currentPageChanged, this, showMonth);
+    layout->addLayout(nav);
     layout->addWidget(Calendar);
     layout->addWidget(new QLabel(QStringLiteral("Название праздника"), this));
     NameE = new QLineEdit(this);

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QCalendarWidget;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -23,6 +24,9 @@ class THolidayForm : public QDialog
 public:
     explicit THolidayForm(QWidget* parent = nullptr);
     QCalendarWidget* Calendar;
+    // The shown month as "MMMM, YYYY" between the buttons that page by a month and by a year.
+    QLabel* MonthL;
+    QPushButton *PrevYearBtn, *PrevMonthBtn, *NextMonthBtn, *NextYearBtn;
     QLineEdit* NameE;
     QPushButton* OKBtn;
     QPushButton* CancelBtn;

@@ -72,6 +72,11 @@ TDictDef DocTypesDef()
     d.DeleteOkCancel = true;
     d.UpdateOnEmptyInserts = true;
     d.PickerInsertNeedsSlot = DocTypesSlot;
+    d.InsertHint = U("Добавить новый тип документа");
+    d.UpdateHint = U("Изменить тип документа");
+    d.DeleteHint = U("Удалить тип документа");
+    d.PickerNewText.clear();
+    d.PickerNewHint = U("Вставить новый тип документа");
     d.Editor = DictEditorOf(DocTypeEditor());
     return d;
 }

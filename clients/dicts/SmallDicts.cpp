@@ -35,6 +35,10 @@ TDictDef StaffStatusDef()
     d.DeleteOkCancel = true;
     d.UpdateOnEmptyInserts = true;
     d.InsertJoinsCaller = true;
+    // The buttons' hints are the tariffs' words, as this list has always had them.
+    d.InsertHint = QStringLiteral("Добавить новый тариф");
+    d.UpdateHint = QStringLiteral("Изменить тариф");
+    d.DeleteHint = QStringLiteral("Удалить тариф");
     TDictEditorDef e;
     e.FormName = QStringLiteral("StaffStatForm");
     e.Caption = QStringLiteral("Категория сотрудника");

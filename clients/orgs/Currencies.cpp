@@ -94,6 +94,9 @@ TDictDef CurrenciesDef()
         {QStringLiteral("PATSALDO"), QStringLiteral("PSA_CUR_NO_KRE"),
          QStringLiteral("Удаление невозможно. На указанную ВАЛЮТУ ссылаются ПЛАТЕЖНЫЕ ОПЕРАЦИИ")}};
     d.DeleteQuestion = QStringLiteral("Удалить валюту?");
+    d.InsertHint = QStringLiteral("Добавить новую валюту");
+    d.UpdateHint = QStringLiteral("Изменить валюту");
+    d.DeleteHint = QStringLiteral("Удалить валюту");
     d.Editor = [](TQuery& udi) { return std::unique_ptr<TEditorForm>(new TCurForm(udi)); };
     return d;
 }

@@ -201,9 +201,9 @@ void TDictPanel::BuildWidgets()
         bar->addWidget(b);
         return b;
     };
-    InsBtn = button("InsBtn", QStringLiteral("list-add"), QStringLiteral("Добавить"));
-    UpdBtn = button("UpdBtn", QStringLiteral("document-edit"), QStringLiteral("Изменить"));
-    DelBtn = button("DelBtn", QStringLiteral("list-remove"), QStringLiteral("Удалить"));
+    InsBtn = button("InsBtn", QStringLiteral("list-add"), FDef.InsertHint);
+    UpdBtn = button("UpdBtn", QStringLiteral("document-edit"), FDef.UpdateHint);
+    DelBtn = button("DelBtn", QStringLiteral("list-remove"), FDef.DeleteHint);
     RefreshBtn = button("RefreshBtn", QStringLiteral("view-refresh"),
                         QStringLiteral("Обновить список   F10"));
     for (QPushButton* b : {InsBtn, UpdBtn, DelBtn, RefreshBtn})
@@ -611,8 +611,15 @@ TDictSelForm::TDictSelForm(TDictDef def, QWidget* parent) : QDialog(parent)
     Panel = new TDictPanel(std::move(def), true, this);
     layout->addWidget(Panel, 1);
     auto* row = new QHBoxLayout;
-    NewBtn = new QPushButton(QStringLiteral("Новый..."), this);
+    const TDictDef& d = Panel->Def();
+    NewBtn = new QPushButton(d.PickerNewText, this);
     NewBtn->setObjectName(QStringLiteral("NewBtn"));
+    NewBtn->setToolTip(d.PickerNewHint);
+    if (d.PickerNewText.isEmpty()) {
+        NewBtn->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
+        if (NewBtn->icon().isNull())
+            NewBtn->setText(d.PickerNewHint);
+    }
     row->addWidget(NewBtn);
     layout->addLayout(row);
     const TOkCancelButtons buttons = AddOkCancelRow(this, row, QStringLiteral("&OK"));

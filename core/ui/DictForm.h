@@ -115,6 +115,14 @@ struct TDictDef
     // one, in a transaction of its own, stored when its editor stores. Otherwise a new entry's
     // editor stores it at its OK whatever its caller does next.
     bool InsertJoinsCaller = false;
+    // The hints of the list's add, change and delete buttons.
+    QString InsertHint = QStringLiteral("Добавить");
+    QString UpdateHint = QStringLiteral("Изменить");
+    QString DeleteHint = QStringLiteral("Удалить");
+    // The picker's new-entry button: its text and its hint; without a text it shows the add icon
+    // (its hint as the text where the icon theme has none).
+    QString PickerNewText = QStringLiteral("Новый...");
+    QString PickerNewHint;
 };
 
 // --- the list statement, as a plain function ----------------------------------------------------

@@ -2,10 +2,13 @@
 // edit, delete refused by a reference, picker returning a key and keeping the old value on cancel.
 #include "DictFixture.h"
 
+#include "clients/dicts/DocTypes.h"
+#include "clients/orgs/Currencies.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/MainActions.h"
 #include "core/ui/DictForm.h"
 
+#include <QPushButton>
 #include <QTableView>
 
 namespace {
@@ -411,6 +414,67 @@ TEST_P(DictWindowsTest, EachActionOpensItsDictionary)
         auto* panel = window->findChild<TDictPanel*>();
         ASSERT_NE(panel, nullptr) << action;
         EXPECT_TRUE(panel->List().Active()) << action;
+    }
+}
+
+// The list's buttons and the picker's new-entry button, in each dictionary's own words.
+TEST_P(DictWindowsTest, ButtonsSpeakOfTheirDictionary)
+{
+    const QString add = QStringLiteral("Добавить"), change = QStringLiteral("Изменить"),
+                  remove = QStringLiteral("Удалить");
+    struct TCase
+    {
+        const char* Name;
+        TDictDef Def;
+        QString Ins, Upd, Del, NewText, NewHint;
+    };
+    const TCase cases[] = {
+        {"countries", CountriesDef(), add, change, remove, QStringLiteral("Новый..."), {}},
+        {"territories", TerritoriesDef(), add, change, remove, QStringLiteral("Новая..."), {}},
+        {"districts",
+         DistrictsDef(),
+         add,
+         change,
+         remove,
+         {},
+         QStringLiteral("Вставить новый район")},
+        {"settlements", SettlementsDef(true), add, change, remove, QStringLiteral("Новый..."), {}},
+        {"streets", StreetsDef(true), add, change, remove, QStringLiteral("Новая"), {}},
+        {"staff categories",
+         StaffStatusDef(),
+         QStringLiteral("Добавить новый тариф"),
+         QStringLiteral("Изменить тариф"),
+         QStringLiteral("Удалить тариф"),
+         QStringLiteral("Новый..."),
+         {}},
+        {"currencies",
+         CurrenciesDef(),
+         QStringLiteral("Добавить новую валюту"),
+         QStringLiteral("Изменить валюту"),
+         QStringLiteral("Удалить валюту"),
+         QStringLiteral("Новый..."),
+         {}},
+        {"document types",
+         DocTypesDef(),
+         QStringLiteral("Добавить новый тип документа"),
+         QStringLiteral("Изменить тип документа"),
+         QStringLiteral("Удалить тип документа"),
+         {},
+         QStringLiteral("Вставить новый тип документа")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDictPanel list(c.Def, false);
+        EXPECT_EQ(list.InsBtn->toolTip(), c.Ins);
+        EXPECT_EQ(list.UpdBtn->toolTip(), c.Upd);
+        EXPECT_EQ(list.DelBtn->toolTip(), c.Del);
+        TDictSelForm picker(c.Def);
+        EXPECT_EQ(picker.NewBtn->toolTip(), c.NewHint);
+        if (c.NewText.isEmpty()) // the add icon, or the hint where the theme has none
+            EXPECT_TRUE(picker.NewBtn->text().isEmpty() ? !picker.NewBtn->icon().isNull()
+                                                        : picker.NewBtn->text() == c.NewHint);
+        else
+            EXPECT_EQ(picker.NewBtn->text(), c.NewText);
     }
 }
 

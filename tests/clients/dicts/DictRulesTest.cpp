@@ -10,6 +10,7 @@
 #include <QCalendarWidget>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableView>
 
 namespace {
@@ -348,6 +349,28 @@ TEST_P(DictRulesTest, HolidayOnTheSameDayNeedsAnotherName)
     });
     EXPECT_FALSE(form.InsertHoliday());
     EXPECT_EQ(THolidaysForm::ShownDate(29, 2, 2026), QDate(2028, 2, 29));
+}
+
+// The holiday's calendar names its month above the days and pages by a month and by a year.
+TEST(HolidayForm, CalendarPagesByMonthAndYear)
+{
+    THolidayForm f;
+    f.Calendar->setSelectedDate(QDate(2026, 12, 5));
+    EXPECT_EQ(f.MonthL->text(), QStringLiteral("Декабрь, 2026"));
+    const struct
+    {
+        QPushButton* Button;
+        const char* Hint;
+        const char* Shown;
+    } steps[] = {{f.NextMonthBtn, "Следующий месяц", "Январь, 2027"},
+                 {f.PrevYearBtn, "Предыдущий год", "Январь, 2026"},
+                 {f.PrevMonthBtn, "Предыдущий месяц", "Декабрь, 2025"},
+                 {f.NextYearBtn, "Следующий год", "Декабрь, 2026"}};
+    for (const auto& s : steps) {
+        EXPECT_EQ(s.Button->toolTip(), QString::fromUtf8(s.Hint));
+        s.Button->click();
+        EXPECT_EQ(f.MonthL->text(), QString::fromUtf8(s.Shown)) << s.Hint;
+    }
 }
 
 TEST_P(DictRulesTest, SectorDeleteRemovesItsLinksOnly)
