@@ -189,8 +189,6 @@ void SparkInitByOption()
         SparkReady() = false;
     }
     SparkInit();
-    if (Driver())
-        SparkClerk() = SparkSettingsClerk();
 }
 
 void SparkFollowSettings()
@@ -202,6 +200,9 @@ void SparkFollowSettings()
 void SparkStartByLogin()
 {
     static QPointer<TPreDM> followed;
+    // The cashier is named by the device's initialisation on the register's panel; the one the
+    // last login initialised is not this user's.
+    SparkClerk().clear();
     SparkInitByOption();
     TPreDM* pre = PreDM();
     if (pre && pre != followed) {

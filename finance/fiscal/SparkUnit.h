@@ -73,14 +73,15 @@ QString SparkSettingsClerk();
 // установлен..." and leaves the ready flag as it was. Then sets the ready flag.
 void SparkInit();
 // SparkInit when the user's private setting "Инициализировать драйвер ФР Spark" (OPT_SPARK) is
-// ticked, with the driver and the cashier of the settings (a driver of another choice is let go
-// first); nothing, and no word about a driver, when it is not.
+// ticked, with the driver of the settings (a driver of another choice is let go first); nothing,
+// and no word about a driver, when it is not. The cashier waits for the device's initialisation
+// on the register's panel (SparkSettingsClerk then).
 void SparkInitByOption();
 // After the settings were stored: SparkInitByOption again when the option, the driver or the
 // cashier changed since it last ran, so that the choice works without a new login.
 void SparkFollowSettings();
-// The login's step: SparkInitByOption, and SparkFollowSettings whenever the settings module of
-// this login stores the settings.
+// The login's step: no cashier until the device is initialised, SparkInitByOption, and
+// SparkFollowSettings whenever the settings module of this login stores the settings.
 void SparkStartByLogin();
 
 // --- operations

@@ -32,8 +32,17 @@ TEST_P(SparkCtrlTest, SessionButtonsFollowTheRegistersState)
     EXPECT_EQ(form.PasswordE->echoMode(), QLineEdit::Password);
 }
 
+// After a login that starts the register by the user's option, and before the device's
+// initialisation, there is no cashier (nor the previous login's): the session does not open.
 TEST_P(SparkCtrlTest, SessionBeforeInitialisationSaysTheClerkIsMissing)
 {
+    Exec("insert into OPTIONS (OPT_NO, OPT_USE_NO, OPT_SPARK) values (1, :U, 1)",
+         {{"U", MainState().UserNo}});
+    Pre->LoadOpt();
+    SparkClerk() = QStringLiteral("Прежний П.П.");
+    SparkStartByLogin();
+    EXPECT_NE(SparkDriver(), nullptr);
+    EXPECT_TRUE(SparkClerk().isEmpty());
     TSparkForm form;
     form.show();
     form.StartSessionBtn->click();

@@ -4,6 +4,7 @@
 #include "PsaFixture.h"
 
 #include "core/shell/OptForm.h"
+#include "finance/fiscal/SparkCtrl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -182,9 +183,11 @@ TEST_P(SparkUnitTest, StartByTheOptionSaysNothingWhenItIsUnticked)
 }
 
 // A fresh installation: no driver and no cashier in the per-user settings, the register's box
-// unticked. The settings window alone sets the register up: once it is stored the journal
-// driver runs and a receipt goes out with the chosen cashier, without a new login; the next
-// login starts the same way.
+// unticked. The settings window sets the register up: once it is stored the journal driver runs
+// without a new login. The cashier is named by the device's initialisation on the register's
+// panel, from the settings' "Кассир:": before it a receipt is refused for want of one, after it
+// the receipt goes out with the chosen cashier. The next login takes the same driver and waits
+// for the initialisation again.
 TEST_P(SparkUnitTest, SettingsWindowSetsTheRegisterUpWithoutANewLogin)
 {
     ASSERT_NO_FATAL_FAILURE(CreateTables({"TARIFFS", "CABINETS", "PARAMETERS"}));
@@ -223,6 +226,17 @@ TEST_P(SparkUnitTest, SettingsWindowSetsTheRegisterUpWithoutANewLogin)
     const QString file = journal->FileName();
     QFile::remove(file);
     EXPECT_TRUE(SparkReady());
+    EXPECT_TRUE(SparkClerk().isEmpty());
+    Dialogs_.Clear();
+    EXPECT_EQ(SparkPrintCheck(1, 1, 7, 250, 0, QStringLiteral("Прием")), -1);
+    EXPECT_TRUE(Dialogs_.ShownTexts().value(0).startsWith(QStringLiteral("Кассир не указан.")));
+    {
+        TSparkForm panel;
+        panel.show();
+        EXPECT_EQ(panel.ClerkE->text(), QStringLiteral("Кассир не указан"));
+        panel.InitSparkBtn->click();
+        EXPECT_EQ(panel.ClerkE->text(), QStringLiteral("Кассова К.К."));
+    }
     EXPECT_EQ(SparkClerk(), QStringLiteral("Кассова К.К."));
     EXPECT_EQ(SparkPrintCheck(1, 1, 7, 250, 0, QStringLiteral("Прием")), 0);
     QFile f(file);
@@ -231,12 +245,11 @@ TEST_P(SparkUnitTest, SettingsWindowSetsTheRegisterUpWithoutANewLogin)
                     .contains(QStringLiteral("StartDocument\t1\t1\t7\tКассова К.К.")));
     f.close();
 
-    // The next login takes the same driver and cashier.
+    // The next login takes the same driver; its cashier waits for the initialisation.
     SparkRelease();
-    SparkClerk().clear();
     SparkStartByLogin();
     EXPECT_NE(dynamic_cast<TJournalFiscalDriver*>(SparkDriver()), nullptr);
-    EXPECT_EQ(SparkClerk(), QStringLiteral("Кассова К.К."));
+    EXPECT_TRUE(SparkClerk().isEmpty());
     QFile::remove(file);
     SetFiscalDriverSetting(QString());
     SetFiscalClerkSetting(QString());
