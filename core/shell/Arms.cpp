@@ -317,12 +317,14 @@ QString AskArmName(QWidget* parent, double armNo, const QString& current)
 
 void TArmsForm::AddArmCommand()
 {
-    if (!RequireUsersAdmin())
+    // The key is drawn first, so that "ID:" shows it; a cancelled dialog leaves it unused.
+    const double key = NewArmKey();
+    if (!key)
         return;
-    const QString name = AskArmName(this, 0, QString());
+    const QString name = AskArmName(this, key, QString());
     if (name.trimmed().isEmpty())
         return;
-    const double armNo = AddArm(name);
+    const double armNo = AddArm(name, key);
     Refresh(armNo);
 }
 

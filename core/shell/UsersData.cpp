@@ -626,7 +626,14 @@ bool CheckArmName(const QString& name, double exceptArmNo)
     return true;
 }
 
-double AddArm(const QString& name)
+double NewArmKey()
+{
+    return RequireUsersAdmin()
+               ? double(RequireMainDatabase().NextSequenceValue(QStringLiteral("ARM_NO_SEQ")))
+               : 0;
+}
+
+double AddArm(const QString& name, double armNo)
 {
     if (!RequireUsersAdmin())
         return 0;
@@ -643,7 +650,8 @@ double AddArm(const QString& name)
         return 0;
     TDatabase& db = RequireMainDatabase();
     TTransactionScope tx(&db);
-    const double armNo = double(db.NextSequenceValue(QStringLiteral("ARM_NO_SEQ")));
+    if (armNo == 0)
+        armNo = double(db.NextSequenceValue(QStringLiteral("ARM_NO_SEQ")));
     ExecSqlText(QStringLiteral("insert into ARMS (ARM_NO, ARM_NAME) values (:A, :N)"),
                 {{QStringLiteral("A"), armNo}, {QStringLiteral("N"), n}});
     Audit("ARMS", "I", armNo, Q("Новое рабочее место") + QStringLiteral(": ") + n);
@@ -687,12 +695,9 @@ bool DeleteArm(double armNo)
     }
     TTransactionScope tx(&RequireMainDatabase());
     const QVariantMap p{{QStringLiteral("A"), armNo}};
+    // The users' grants of the workplace (OPERATORS) and their last workplace stay: a grant of a
+    // workplace that is gone opens no window.
     ExecSqlText(QStringLiteral("delete from ARMFORMS where ARF_ARM_NO = :A"), p);
-    // A grant of a workplace that is gone would only fail at the next login.
-    ExecSqlText(QStringLiteral("update USERS set USE_OPE_NO_LAST = 0 where USE_OPE_NO_LAST in "
-                               "(select OPE_NO from OPERATORS where OPE_ARM_NO = :A)"),
-                p);
-    ExecSqlText(QStringLiteral("delete from OPERATORS where OPE_ARM_NO = :A"), p);
     ExecSqlText(QStringLiteral("delete from ARMS where ARM_NO = :A"), p);
     Audit("ARMS", "D", armNo, Q("Удаление рабочего места") + QStringLiteral(": ") + name);
     tx.Commit();
@@ -732,8 +737,7 @@ bool AddArmForm(double armNo, int formInd)
     if (SelectInt(QStringLiteral("select count(*) from ARMFORMS where ARF_ARM_NO = :A "
                                  "and ARF_FORM_NO = :F"),
                   {{QStringLiteral("A"), armNo}, {QStringLiteral("F"), formNo}}) > 0) {
-        ShowWarning(
-            Q("Форма <%1> уже подключена к рабочему месту <%2>").arg(title, ArmName(armNo)));
+        ShowWarning(Q("Форма <%1 уже подключена к рабочему месту <%2>").arg(title, ArmName(armNo)));
         return false;
     }
     ExecSqlText(QStringLiteral("insert into ARMFORMS (ARF_NO, ARF_ARM_NO, ARF_FORM_NO) "

@@ -76,12 +76,16 @@ bool DisconnectWorkplaces(const QList<double>& opeNos);
 bool IsProtectedArmName(const QString& name);
 // False with "АРМ с таким именем уже есть" when a workplace has that name.
 bool CheckArmName(const QString& name, double exceptArmNo = 0);
-// A new workplace; an empty or taken name is refused. Returns ARM_NO, 0 when refused.
-double AddArm(const QString& name);
+// A key drawn for a new workplace, so that its record dialog shows it (0 for anyone but the
+// administrator).
+double NewArmKey();
+// A new workplace, under `armNo` when one was drawn (NewArmKey), else a new key; an empty or
+// taken name is refused. Returns ARM_NO, 0 when refused.
+double AddArm(const QString& name, double armNo = 0);
 // Renames a workplace (another's name is accepted, as it always was; an empty one is not).
 bool RenameArm(double armNo, const QString& name);
-// Deletes the workplace with its form links and the users' grants of it, in one transaction;
-// users whose current workplace it was are left without one.
+// Deletes the workplace with its form links, in one transaction; the users' grants of it and
+// their last workplace are left as they are.
 bool DeleteArm(double armNo);
 // Connects the form with this picture index (FORMS.FORM_IND); refused when the workplace has it.
 bool AddArmForm(double armNo, int formInd);

@@ -123,20 +123,22 @@ TEST_P(ArmsWindowTest, AddConnectDisconnectAndDelete)
     EXPECT_TRUE(dialogs.AllAnswersUsed());
 }
 
-// A workplace is added and renamed in its record dialog; OK with an empty name is refused and
-// the dialog stays open.
+// A workplace is added and renamed in its record dialog, whose "ID:" shows the new workplace's
+// key; OK with an empty name is refused and the dialog stays open.
 TEST_P(ArmsWindowTest, TheRecordDialogAddsAndRenamesAndWantsAName)
 {
     TScriptedDialogs dialogs;
     TScriptedModalRunner runner;
     TArmsForm form;
+    QString shownKey;
     runner.Queue([&](QDialog* d) {
         auto* f = qobject_cast<TArmForm*>(d);
         EXPECT_NE(f, nullptr);
         if (!f)
             return QDialog::Rejected;
         EXPECT_EQ(f->windowTitle(), U("Рабочее место"));
-        EXPECT_TRUE(f->IdE->text().isEmpty());
+        shownKey = f->IdE->text();
+        EXPECT_FALSE(shownKey.isEmpty());
         EXPECT_TRUE(f->IdE->isReadOnly());
         f->NameE->setText(QStringLiteral("  "));
         f->OKBtn->click();
@@ -151,6 +153,7 @@ TEST_P(ArmsWindowTest, TheRecordDialogAddsAndRenamesAndWantsAName)
     form.AddArmCommand();
     const double arm = form.CurrentArmNo();
     ASSERT_GT(arm, 0);
+    EXPECT_EQ(QString::number(qint64(arm)), shownKey);
     EXPECT_EQ(form.ArmsL->currentItem()->text(), U("Процедурный кабинет"));
 
     runner.Queue([&](QDialog* d) {

@@ -383,8 +383,8 @@ TEST_P(UsersAdminTest, WorkplaceNamesAndForms)
     dialogs.Clear();
     EXPECT_FALSE(AddArmForm(a, 20));
     ASSERT_EQ(dialogs.ShownTexts().size(), 1);
-    EXPECT_TRUE(
-        dialogs.ShownTexts().first().startsWith(U("Форма <Список клиентов> уже подключена")));
+    EXPECT_EQ(dialogs.ShownTexts().first(),
+              U("Форма <Список клиентов уже подключена к рабочему месту <Касса>"));
     EXPECT_EQ(CountOf("ARMFORMS", "ARF_ARM_NO", a), 1);
     EXPECT_FALSE(RemoveArmForm(a, 22)); // not offered: nothing happens
     EXPECT_EQ(CountOf("ARMFORMS", "ARF_ARM_NO", a), 1);
@@ -392,7 +392,7 @@ TEST_P(UsersAdminTest, WorkplaceNamesAndForms)
     EXPECT_EQ(CountOf("ARMFORMS", "ARF_ARM_NO", a), 0);
 }
 
-TEST_P(UsersAdminTest, DeletingAWorkplaceTakesItsFormsAndGrants)
+TEST_P(UsersAdminTest, DeletingAWorkplaceTakesItsFormsAndLeavesTheGrants)
 {
     TScriptedDialogs dialogs;
     const double arm = AddArm(QStringLiteral("Касса"));
@@ -400,18 +400,21 @@ TEST_P(UsersAdminTest, DeletingAWorkplaceTakesItsFormsAndGrants)
     ASSERT_TRUE(AddArmForm(arm, 22));
     const double u = NewUser(QStringLiteral("kira"));
     ASSERT_GT(ConnectWorkplace(u, AdminArm), 0);
-    ASSERT_GT(ConnectWorkplace(u, arm), 0);
+    const double ope = ConnectWorkplace(u, arm);
+    ASSERT_GT(ope, 0);
+    ExecSqlText(QStringLiteral("update USERS set USE_OPE_NO_LAST = :O where USE_NO = :U"),
+                {{QStringLiteral("O"), ope}, {QStringLiteral("U"), u}});
     const int adminForms = CountOf("ARMFORMS", "ARF_ARM_NO", AdminArm);
 
     ASSERT_TRUE(DeleteArm(arm));
     EXPECT_EQ(CountOf("ARMS", "ARM_NO", arm), 0);
     EXPECT_EQ(CountOf("ARMFORMS", "ARF_ARM_NO", arm), 0);
-    EXPECT_EQ(CountOf("OPERATORS", "OPE_ARM_NO", arm), 0);
-    // The user keeps his other workplace; the one he used last is gone, so he has none current.
-    EXPECT_EQ(CountOf("OPERATORS", "OPE_USE_NO", u), 1);
+    // The users' grants of it and the last workplace stay as they were.
+    EXPECT_EQ(CountOf("OPERATORS", "OPE_ARM_NO", arm), 1);
+    EXPECT_EQ(CountOf("OPERATORS", "OPE_USE_NO", u), 2);
     EXPECT_EQ(SelectFloat(QStringLiteral("select USE_OPE_NO_LAST from USERS where USE_NO = :U"),
                           {{QStringLiteral("U"), u}}),
-              0);
+              ope);
     EXPECT_EQ(CountOf("ARMFORMS", "ARF_ARM_NO", AdminArm), adminForms);
 }
 
