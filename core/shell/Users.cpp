@@ -69,6 +69,9 @@ TUserForm::TUserForm(bool inserting, QWidget* parent, double useNo) : QDialog(pa
     RepeatE = new QLineEdit(this);
     RepeatE->setObjectName(QStringLiteral("RepeatE"));
     RepeatE->setEchoMode(QLineEdit::Password);
+    IdE = new QLineEdit(UseNo ? QString::number(qint64(UseNo)) : QString(), this);
+    IdE->setObjectName(QStringLiteral("IdE"));
+    IdE->setReadOnly(true);
     PersonE = new QLineEdit(this);
     PersonE->setObjectName(QStringLiteral("PersonE"));
     PersonE->setReadOnly(true);
@@ -102,6 +105,7 @@ TUserForm::TUserForm(bool inserting, QWidget* parent, double useNo) : QDialog(pa
     form->addRow(Q("Имя:"), NameE);
     form->addRow(inserting ? Q("Пароль:") : Q("Новый пароль:"), PasswordE);
     form->addRow(Q("Повтор пароля:"), RepeatE);
+    form->addRow(Q("ID:"), IdE);
     form->addRow(Q("Сотрудник:"), person);
     form->addRow(Q("Подразделение:"), DivE);
     form->addRow(Q("Кабинет:"), CabE);
@@ -409,10 +413,14 @@ void TUsersForm::NewUser()
 {
     if (!RequireUsersAdmin())
         return;
+    // The new account's key is drawn first, so that "ID:" shows it; a cancelled dialog leaves it
+    // unused.
+    const double key = NewUserKey();
     TUserForm form(true, this);
+    form.IdE->setText(QString::number(qint64(key)));
     while (ShowModal(&form) == QDialog::Accepted) {
         const double no = CreateUser(form.NameE->text(), form.PasswordE->text(),
-                                     form.RepeatE->text(), form.PerNo, form.PersonE->text());
+                                     form.RepeatE->text(), form.PerNo, form.PersonE->text(), key);
         if (no) {
             Refresh(no);
             return;

@@ -29,6 +29,7 @@ public:
     QLineEdit* PasswordE;
     QLineEdit* RepeatE;
     QLineEdit* PersonE;
+    QLineEdit* IdE;  // "ID:", the account's key (a new account's drawn before), read-only
     QLineEdit* DivE; // "Подразделение:" of the account's private settings, read-only
     QLineEdit* CabE; // "Кабинет:"
     double PerNo = 0;

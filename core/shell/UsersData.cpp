@@ -204,8 +204,13 @@ double FindUserByName(const QString& name, double exceptUseNo)
         {{QStringLiteral("N"), name.trimmed().toUpper()}, {QStringLiteral("U"), exceptUseNo}});
 }
 
+double NewUserKey()
+{
+    return RequireUsersAdmin() ? NewTableKey(UsersTableNo) : 0;
+}
+
 double CreateUser(const QString& name, const QString& password, const QString& repeated,
-                  double perNo, const QString& cliName)
+                  double perNo, const QString& cliName, double useNo)
 {
     if (!RequireUsersAdmin())
         return 0;
@@ -215,7 +220,8 @@ double CreateUser(const QString& name, const QString& password, const QString& r
     TDatabase& db = RequireMainDatabase();
     const QString hash = HashPassword(password);
     TTransactionScope tx(&db);
-    const double useNo = NewTableKey(UsersTableNo);
+    if (useNo == 0)
+        useNo = NewTableKey(UsersTableNo);
     ExecSqlText(QStringLiteral("insert into USERS (USE_NO, USE_NAME, USE_PASSWORD, USE_PER_NO, "
                                "USE_CLINAME, USE_OPE_NO_LAST, USE_ARM_BY) "
                                "values (:U, :N, :P, :PER, :CN, 0, 0)"),

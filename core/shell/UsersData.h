@@ -20,10 +20,14 @@ double FindUserByName(const QString& name, double exceptUseNo = 0);
 
 // A new account: the name (blanks trimmed, at most 10 characters) must be free without regard to
 // case, and the password is typed twice and stored as a hash. The person (USE_PER_NO and its name
-// USE_CLINAME) is optional. Returns the new USE_NO, 0 when refused. The account gets an empty
-// OPTIONS row, so that the settings and the division of the users window apply to it.
+// USE_CLINAME) is optional. The key is `useNo` when one was drawn, else a new one. Returns the
+// new USE_NO, 0 when refused. The account gets an empty OPTIONS row, so that the settings and the
+// division of the users window apply to it.
 double CreateUser(const QString& name, const QString& password, const QString& repeated,
-                  double perNo = 0, const QString& cliName = QString());
+                  double perNo = 0, const QString& cliName = QString(), double useNo = 0);
+// A key drawn for a new account, so that its dialog shows it (0 for anyone but the
+// administrator).
+double NewUserKey();
 
 // Renames an account; the administrator's own account keeps its name.
 bool RenameUser(double useNo, const QString& name);

@@ -178,8 +178,12 @@ TEST_P(UsersWindowTest, NewCopyAndDeleteFromTheWindow)
 {
     TScriptedDialogs dialogs;
     TScriptedModalRunner runner;
-    runner.Queue([](QDialog* d) {
+    QString shownKey;
+    runner.Queue([&shownKey](QDialog* d) {
         auto* form = qobject_cast<TUserForm*>(d);
+        // "ID:" shows the new account's key.
+        shownKey = form->IdE->text();
+        EXPECT_TRUE(form->IdE->isReadOnly());
         form->NameE->setText(QStringLiteral("lena"));
         form->PasswordE->setText(QStringLiteral("pw"));
         form->RepeatE->setText(QStringLiteral("pw"));
@@ -190,6 +194,7 @@ TEST_P(UsersWindowTest, NewCopyAndDeleteFromTheWindow)
     const double lena = FindUserByName(QStringLiteral("lena"));
     ASSERT_GT(lena, 0);
     EXPECT_EQ(form.CurrentUseNo(), lena);
+    EXPECT_EQ(shownKey, QString::number(qint64(lena)));
 
     dialogs.QueueAnswer(QMessageBox::Yes);
     form.CopyCurrentUser();
@@ -313,6 +318,7 @@ TEST_P(UsersWindowTest, UserDialogShowsTheDivisionAndRoomByName)
     }
     TUserForm again(false, nullptr, u);
     EXPECT_EQ(again.DivE->text(), U("Терапия (T1)"));
+    EXPECT_EQ(again.IdE->text(), QString::number(qint64(u)));
 }
 
 // The person's field is narrower than a long name: it shows the name's beginning, and the whole
