@@ -275,7 +275,8 @@ void TPreForm::BuildClientsPage()
     auto* sf = new QFormLayout;
     DisPliE =
         AddKeyRow(sf, scale, QStringLiteral("Справочник:"), QStringLiteral("DisPliE"), [this] {
-            const TLibPickResult r = LibPickers().Pick({TLibPicker::ParList});
+            const TLibPickResult r = LibPickers().Pick(
+                {TLibPicker::ParList, 0, QStringLiteral("Выбор справочника накопительных скидок")});
             if (!r.Ok)
                 return;
             SetEditedValue(this, *FUdi, QStringLiteral("PRE_DIS_PLI_NO"),

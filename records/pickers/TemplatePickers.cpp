@@ -879,6 +879,8 @@ public:
     static TLibPickResult PickPli(const TLibPickRequest& request)
     {
         TPliSelForm form;
+        if (!request.Caption.isEmpty())
+            form.setWindowTitle(request.Caption);
         if (request.Picker == TLibPicker::ParList)
             form.PickerKind = QStringLiteral("PLI");
         if (request.Picker == TLibPicker::TemplateTexts)

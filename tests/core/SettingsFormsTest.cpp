@@ -261,6 +261,22 @@ TEST_P(SettingsFormsTest, GeneralSettingsStoreAndShowEveryKindOfValue)
     EXPECT_TRUE(pickers.AllUsed());
 }
 
+// The discount scale's list is chosen in a picker titled for it; a cancelled one changes nothing.
+TEST_P(SettingsFormsTest, DiscountScalePickerIsTitledForTheScale)
+{
+    TScriptedPickers pickers;
+    pickers.QueueCancel();
+    EditPre([&](TPreForm* f) {
+        Find<QPushButton>(f, "DisPliEBtn")->click();
+        EXPECT_TRUE(f->DisPliE->text().isEmpty());
+        f->CancelBtnClick();
+    });
+    ASSERT_EQ(pickers.Requests().size(), 1);
+    EXPECT_EQ(pickers.Requests().first().Picker, TLibPicker::ParList);
+    EXPECT_EQ(pickers.Requests().first().Caption,
+              QStringLiteral("Выбор справочника накопительных скидок"));
+}
+
 TEST_P(SettingsFormsTest, PaymentMethod121IsOfferedOnlyWithTheRight)
 {
     const auto check = [this](bool hidden) {

@@ -183,11 +183,14 @@ TEST_P(TemplatePickersTest, KindPliShowsNoValuesAndReturnsTheForm)
         auto* f = qobject_cast<TPliSelForm*>(d);
         EXPECT_TRUE(f->PrvPanel->isHidden());
         EXPECT_EQ(f->width(), 606);
+        // The caller's own title.
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Выбор справочника накопительных скидок"));
         f->FormsQuery().Locate(QStringLiteral("PLI_NO"), 2);
         f->OKBtn->click();
         return -1;
     });
-    const TLibPickResult r = LibPickers().Pick({TLibPicker::ParList});
+    const TLibPickResult r = LibPickers().Pick(
+        {TLibPicker::ParList, 0, QStringLiteral("Выбор справочника накопительных скидок")});
     ASSERT_TRUE(r.Ok);
     EXPECT_EQ(r.Number(QStringLiteral("PLI_NO")), 2);
     EXPECT_EQ(r.Text(QStringLiteral("PLI_NAME")), QStringLiteral("Осмотр 100%"));
