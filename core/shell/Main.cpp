@@ -449,8 +449,8 @@ void TMainForm::ConnectActions()
     on("TileVerAction", [this] { TileWindows(Qt::Horizontal); });
     on("TileHorAction", [this] { TileWindows(Qt::Vertical); });
     on("MinimizeAllAction", [this] { MinimizeAll(); });
-    // The keys of MDI windows: Ctrl+F4 (and Ctrl+W) closes the active one, Ctrl+Tab and
-    // Ctrl+Shift+Tab walk them.
+    // The keys of MDI windows: Ctrl+F4 closes the active one, Ctrl+Tab and Ctrl+Shift+Tab walk
+    // them.
     const auto key = [this](const char* name, QList<QKeySequence> keys, auto handler) {
         auto* a = new QAction(this);
         a->setObjectName(QLatin1String(name));
@@ -459,8 +459,7 @@ void TMainForm::ConnectActions()
         addAction(a);
         connect(a, &QAction::triggered, this, handler);
     };
-    key("CloseWindowAction",
-        {QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)},
+    key("CloseWindowAction", {QKeySequence(Qt::CTRL | Qt::Key_F4)},
         [this] { MdiArea->closeActiveSubWindow(); });
     key("NextWindowAction", {QKeySequence(Qt::CTRL | Qt::Key_Tab)},
         [this] { MdiArea->activateNextSubWindow(); });
@@ -786,8 +785,6 @@ void TMainForm::OpenArm()
         return;
     MainState().OpeNo = opeNo;
     OpenWorkplace(opeNo);
-    InitAfterLogin();
-    SetProfileCaptions();
 }
 
 void TMainForm::ApplyRights()
@@ -1181,13 +1178,11 @@ void TMainForm::FormShow()
                            {QStringLiteral("UseNo"), st.UserNo}}) > 0;
             if (!own)
                 st.OpeNo = 0;
-            const bool opened = OpenWorkplace(st.OpeNo);
+            // Without a workplace none opens: the user chooses one ("Открыть рабочее место...").
+            OpenWorkplace(st.OpeNo);
             InitAfterLogin();
             SetProfileCaptions();
             Navigator->AfterLogin();
-            if (!opened)
-                QMetaObject::invokeMethod(
-                    this, [this] { OpenArm(); }, Qt::QueuedConnection);
             break;
         } catch (const EDatabaseError& e) {
             st.LoggedIn = false;

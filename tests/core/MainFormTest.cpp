@@ -361,10 +361,9 @@ TEST_P(MainFormTest, LastWorkplaceOfAnotherUserIsNotOpened)
     EXPECT_EQ(MainState().OpeNo, 0);
     EXPECT_FALSE(Visible("PatsAction"));
     EXPECT_FALSE(FormsRegistry().Created(ClientsSlot));
-    // The picker is offered (queued): an empty one, cancelled.
-    Runner.QueueResult(2);
+    // No picker opens by itself: the user chooses a workplace when he wants one.
     QCoreApplication::processEvents();
-    EXPECT_EQ(Runner.ShownNames().last(), QStringLiteral("ArmSelForUForm"));
+    EXPECT_FALSE(Runner.ShownNames().contains(QStringLiteral("ArmSelForUForm")));
 }
 
 TEST_P(MainFormTest, WindowsOpenOnceAndArrangementFollowsChildren)
@@ -398,8 +397,8 @@ TEST_P(MainFormTest, WindowsOpenOnceAndArrangementFollowsChildren)
     EXPECT_EQ(filter->text(), QStringLiteral("Иванов"));
     EXPECT_EQ(Main->MdiArea->subWindowList().size(), before + 1);
 
-    // Ctrl+Tab walks the windows; Ctrl+F4 and Ctrl+W do what the close box does, and the next
-    // open window becomes the active one.
+    // Ctrl+Tab walks the windows; Ctrl+F4 does what the close box does, and the next open window
+    // becomes the active one. Ctrl+W closes nothing.
     Main->show();
     Main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
@@ -418,6 +417,11 @@ TEST_P(MainFormTest, WindowsOpenOnceAndArrangementFollowsChildren)
     ASSERT_TRUE(second);
     EXPECT_NE(second.data(), first.data());
     QTest::keyClick(Main.get(), Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(second.isNull());
+    EXPECT_FALSE(second->isMinimized());
+    EXPECT_EQ(Main->MdiArea->activeSubWindow(), second.data());
+    QTest::keyClick(Main.get(), Qt::Key_F4, Qt::ControlModifier);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(second.isNull());
     EXPECT_TRUE(second->isMinimized());
@@ -508,11 +512,14 @@ TEST_P(MainFormTest, SwitchingWorkplacesFreesEveryRegistryWindow)
     ASSERT_NE(clients, nullptr);
     QPointer<QWidget> orgs = FormsRegistry().Window(32);
     QPointer<QWidget> oldClients = clients;
+    Main->StatusBarP->setText(QStringLiteral("до смены"));
     Runner.Queue([](QDialog*) { return 1; }); // the picker: the administrator's one workplace
     Main->Action(QStringLiteral("OpenArmAction"))->trigger();
     EXPECT_TRUE(orgs.isNull());
     EXPECT_TRUE(oldClients.isNull());
     EXPECT_TRUE(FormsRegistry().Created(ClientsSlot)); // a new one for the workplace
+    // The workplace opens, and only that: the steps after a login do not run again.
+    EXPECT_EQ(Main->StatusBarP->text(), QStringLiteral("до смены"));
 }
 
 TEST_P(MainFormTest, RightsDecideTheMainWindowsControls)
