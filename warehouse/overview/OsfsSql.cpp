@@ -487,13 +487,16 @@ TStockSql BuildSvoSql(const TOsfsFilter& f, const TSvoOptions& o, const TOsfsOrd
     };
 
     // When the opening is taken from lines: up to the start (its day included unless "Включать
-    // Дату Н" is ticked); the period after that, up to the end.
+    // Дату Н" is ticked); the period after that, up to the end. Without an opening the start day
+    // has nowhere else to go: its lines belong to the period whatever the box says, or a receipt
+    // of the start date would be counted nowhere and the closing balances would fall short by it.
+    const bool startInPeriod = o.PlusDate || !opening;
     const QString openingLine = o.PlusDate ? QStringLiteral("(O.OSF_DATE < :DateS)")
                                            : QStringLiteral("(O.OSF_DATE < :DateAfterS)");
     QString inPeriod;
     if (period) {
-        const QString fromStart = o.PlusDate ? QStringLiteral("(O.OSF_DATE >= :DateS)")
-                                             : QStringLiteral("(O.OSF_DATE >= :DateAfterS)");
+        const QString fromStart = startInPeriod ? QStringLiteral("(O.OSF_DATE >= :DateS)")
+                                                : QStringLiteral("(O.OSF_DATE >= :DateAfterS)");
         const QString fromSnap = o.PlusDate ? QStringLiteral("(O.OSF_DATE >= W.WSF_DATE)")
                                             : QStringLiteral("(O.OSF_DATE > W.WSF_DATE)");
         inPeriod = inventory

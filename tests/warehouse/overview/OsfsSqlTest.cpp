@@ -307,7 +307,22 @@ TEST_P(TOsfsTurnover, OpeningPeriodAndClosingOfEachCase)
         double open[2], period[3], close[2];
     };
     const QList<TCase> cases{
-        {"no holder filter: no opening", [](auto&, auto&) {}, "", "", {0, 0}, {0, 5, 8}, {-5, -3}},
+        // Without an opening the start date's receipt counts in the period whatever the box
+        // says: it is counted once, and the closing is the period's movement.
+        {"no holder filter: no opening, the start date in the period",
+         [](auto&, auto&) {},
+         "",
+         "",
+         {0, 0},
+         {10, 5, 8},
+         {5, -3}},
+        {"no holder filter, PlusDate: the same",
+         [](auto&, TSvoOptions& o) { o.PlusDate = true; },
+         "",
+         "",
+         {0, 0},
+         {10, 5, 8},
+         {5, -3}},
         {"no period: the whole history once",
          [](TOsfsFilter& f, auto&) { f.ByDate = false, f.ByDiv = true, f.DivNo = 11; },
          "",
@@ -416,8 +431,8 @@ TEST_P(TOsfsTurnover, RowsByMovementInThePeriod)
 }
 
 // A period's sheet without an opening sums each material's lines as its rows are read: the same
-// sums as a plain grouped statement over the period's lines, under the start date's rule, the
-// hidden payment form, a client and the document types.
+// sums as a plain grouped statement over the period's lines (the start date included, as there
+// is no opening to hold it), under the hidden payment form, a client and the document types.
 TEST_P(TOsfsTurnover, PeriodSumsWithoutAnOpeningAreThePlainGroupedSums)
 {
     AddLine(Mat, 0, QVariant(), 7, QVariant(), 11, 31, 0, 121, QDate(2026, 3, 14));
@@ -432,8 +447,9 @@ TEST_P(TOsfsTurnover, PeriodSumsWithoutAnOpeningAreThePlainGroupedSums)
         const char* plainConds;
     };
     const QList<TCase> cases{
-        {"every line of the period after its start date", [](auto&, auto&) {}, ""},
-        {"the start date in the period", [](auto&, TSvoOptions& o) { o.PlusDate = true; }, ""},
+        {"every line of the period from its start date", [](auto&, auto&) {}, ""},
+        {"the start date in the period with the box ticked too",
+         [](auto&, TSvoOptions& o) { o.PlusDate = true; }, ""},
         {"hidden payment form left out", [](TOsfsFilter& f, auto&) { f.ShowHidden = false; },
          " and (COALESCE(OSF_PMT_NO, 0) <> 121)"},
         {"a client", [](TOsfsFilter& f, auto&) { f.ByPat = true, f.PatNo = 501; },
@@ -467,7 +483,7 @@ TEST_P(TOsfsTurnover, PeriodSumsWithoutAnOpeningAreThePlainGroupedSums)
                            "(OSF_DATE >= :From) and (OSF_DATE < :To)%1 group by STUFF_NO, "
                            "STUFF_NAME order by STUFF_NAME, STUFF_NO")
                 .arg(QLatin1String(c.plainConds)),
-            {{"From", QDate(2026, 3, o.PlusDate ? 10 : 11)}, {"To", QDate(2026, 3, 21)}});
+            {{"From", QDate(2026, 3, 10)}, {"To", QDate(2026, 3, 21)}});
         for (p.Open(); !p.Eof(); p.Next())
             plain << QStringLiteral("%1:%2:%3:%4")
                          .arg(p.Fields(0).AsString())
