@@ -672,8 +672,9 @@ struct TListColumn
 // export of cells (CSV, the lists' text, the audit's text) writes its cells through it.
 QString CsvNeutral(const QString& text);
 
-// Title, column headers on every page, one framed row per model row, the row count at the end and
-// "Стр. N из M" at the bottom. Without columns every model column is printed. Columns wider than
-// the page are narrowed in proportion.
+// Title, column headers on every page, one framed row per model row and "Стр. N из M" at the
+// bottom; no summary of its own (a print that counts or totals its rows adds its summary band).
+// Without columns every model column is printed. Columns wider than the page are narrowed in
+// proportion.
 TReport MakeListReport(QAbstractItemModel* model, const QString& title,
                        std::vector<TListColumn> columns = {}, const TPageSetup& page = {});

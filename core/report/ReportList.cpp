@@ -59,9 +59,6 @@ TReport MakeListReport(QAbstractItemModel* model, const QString& title,
             .Format(column.Format);
         x += column.Width;
     }
-    report.Summary(7).Cell(0, width, TValue([](const TReportContext& ctx) {
-                               return QStringLiteral("Всего записей: %1").arg(ctx.Count());
-                           }));
     auto& footer = report.PageFooter(6);
     footer.Cell(0, width / 2, QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")))
         .Size(8)

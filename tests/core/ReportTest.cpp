@@ -939,11 +939,12 @@ TEST(Report, ListReportPrintsAGrid)
         TReport report =
             MakeListReport(model.get(), "Должники",
                            {{0, {}, 60}, {2, "Сумма долга", 0, Qt::AlignRight, TFormat::Money()}});
+        // No count of the rows under them: a print that wants a summary adds its own.
         const QStringList lines = Lines(report.Build().ToCsv());
-        ASSERT_EQ(lines.size(), 6);
-        EXPECT_EQ(lines.mid(0, 5), (QStringList{"Должники", "Фамилия,Сумма долга", "Иванов,1500.00",
-                                                "Петров,250.00", "Всего записей: 2"}));
-        EXPECT_TRUE(lines[5].endsWith(QStringLiteral(",Стр. 1 из 1")));
+        ASSERT_EQ(lines.size(), 5);
+        EXPECT_EQ(lines.mid(0, 4), (QStringList{"Должники", "Фамилия,Сумма долга", "Иванов,1500.00",
+                                                "Петров,250.00"}));
+        EXPECT_TRUE(lines[4].endsWith(QStringLiteral(",Стр. 1 из 1")));
         EXPECT_EQ(report.Page().Title(), QStringLiteral("Должники"));
     }
     {
