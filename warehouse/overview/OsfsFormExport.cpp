@@ -59,6 +59,92 @@
 
 using namespace OsfsFormParts;
 
+namespace {
+
+// The columns of each page's print, left to right, with their titles: the print forms' own, not
+// the grid's; a width in millimetres where a column needs its own (the material's name the room
+// a name needs, a date that of "31.12.2026", the movements' titles theirs), the others sharing
+// what is left. The movements print the material's unit beside the quantities, which are in it
+// (the packing's unit would name another). The inventory's "Всего" is the store and on-hand
+// quantities together.
+struct TPrintColumn
+{
+    const char* Field;
+    const char* Title;
+    double Width = 0;
+};
+const std::vector<TPrintColumn>& PrintColumns(TOsfsForm::TTab tab)
+{
+    static const std::array<std::vector<TPrintColumn>, TOsfsForm::TabCount> columns{
+        std::vector<TPrintColumn>{},
+        std::vector<TPrintColumn>{{"OSF_DATE", "Дата", 20},
+                                  {"STUFF_NAME", "Материал", 40},
+                                  {"OSF_WAR_NO", "Склад", 13},
+                                  {"OSF_STF_DEB", "Приход", 16},
+                                  {"OSF_STF_GIV", "Выдано", 16},
+                                  {"OSF_STF_KRE", "Расход", 16},
+                                  {"UNIT_DENOTE_1", "Ед.", 10},
+                                  {"CAB_CODE", "Каб.", 12},
+                                  {"OSF_DOC_NO", "Спец", 12},
+                                  {"OSF_PLA_NUM", "РМ", 10},
+                                  {"OSF_STF_PRC", "Цена", 16},
+                                  {"PRC_TOT_DEB", "Сумма П", 17},
+                                  {"PRC_TOT_GIV", "Сумма В", 17},
+                                  {"PRC_TOT_KRE", "Сумма Р", 17},
+                                  {"CUR_DENOTE", "", 8},
+                                  {"OSF_OSB_NO", "Накл", 12},
+                                  {"OSF_ORD_NO", "Счет", 12},
+                                  {"OSF_PAT_NO", "Кли", 12}},
+        std::vector<TPrintColumn>{{"PAR_DIV_NO", "Склад"},
+                                  {"PAR_NO", "Партия"},
+                                  {"STUFF_NAME", "Материал", 60},
+                                  {"PAR_STF_PRC", "Цена"},
+                                  {"CUR_DENOTE", "-"},
+                                  {"SUMDEBGIV1", "Остаток Н"},
+                                  {"SUMDEB", "Приход"},
+                                  {"SUMGIV", "Выдача"},
+                                  {"SUMDEBGIV2", "Остаток K"},
+                                  {"UNIT_DENOTE", "Ед."}},
+        std::vector<TPrintColumn>{{"PAR_DIV_NO", "Склад"},
+                                  {"PAR_NO", "Партия"},
+                                  {"STUFF_NAME", "Материал", 55},
+                                  {"PAR_STF_PRC", "Цена"},
+                                  {"CUR_DENOTE", "-"},
+                                  {"SUMDEB", "Приход"},
+                                  {"SUMGIV", "Выдача"},
+                                  {"SUMKRE", "Расход"},
+                                  {"UNIT_DENOTE", "Ед."},
+                                  {"SUMDEBGIV", "Прих-Выд", 22},
+                                  {"SUMGIVKRE", "Выд-Расх", 22},
+                                  {"SUMDEBKRE", "Прих-Расх", 22}},
+        std::vector<TPrintColumn>{{"STUFF_NAME", "Материал", 60},
+                                  {"SNAP_DATE", "Дата Н", 22},
+                                  {"WSF_DEBGIV", "На скл Н"},
+                                  {"WSF_GIVKRE", "На рук Н"},
+                                  {"SUM_DEB", "Приход"},
+                                  {"SUM_GIV", "Выдано"},
+                                  {"SUM_KRE", "Расход"},
+                                  {"DIF_DEBGIV", "На скл К"},
+                                  {"DIF_GIVKRE", "На рук К"},
+                                  {"UNIT_DENOTE", "Ед."},
+                                  {"STUFF_MIN_DIV", "Min С"},
+                                  {"STUFF_MIN_DOC", "Min В"},
+                                  {"STUFF_MIN_CAB", "Min К"},
+                                  {"STUFF_MIN_PLA", "Min М"}},
+        std::vector<TPrintColumn>{{"WSF_DATE", "Дата", 22},
+                                  {"STUFF_NAME", "Материал", 60},
+                                  {"WSF_WAR_NO", "Склад"},
+                                  {"WSF_DEBGIV", "На складе"},
+                                  {"WSF_GIVKRE", "На руках"},
+                                  {"WSF_CALC_SUM", "Всего"},
+                                  {"UNIT_DENOTE", "Ед."},
+                                  {"WSF_STF_PRC", "СВЦ"},
+                                  {"CUR_DENOTE", "Вал"}}};
+    return columns[size_t(tab)];
+}
+
+} // namespace
+
 bool TOsfsForm::ExportText(const QString& fileName)
 {
     QString name = fileName;
@@ -117,47 +203,42 @@ std::optional<TReportDocument> TOsfsForm::BuildTabReport()
     std::vector<TListColumn> columns;
     const TSvoView view = SvoViewOf(Filter(), View2RB->isChecked());
     const TSvoMinimum minimum = SvoMinimumOf(Filter());
+    const TFormatFn empty = [](const QVariant&, const QLocale&) { return QString(); };
     std::vector<QString> fields; // of each printed column
-    for (const auto& [field, head] : Columns(tab)) {
+    for (const TPrintColumn& printed : PrintColumns(tab)) {
+        const QString field = QLatin1String(printed.Field);
         int col = list->FindFieldIndex(field);
         if (col < 0)
             continue;
-        QString header = head;
+        // An empty title would take the grid's.
+        QString header = *printed.Title ? U(printed.Title) : QStringLiteral(" ");
         TFormatFn format;
         if (tab == SvoTab) {
-            // The print shows the columns the sheet shows, each with its title and its figures:
-            // a column the view hides (an opening no filter gives, the receipts of a holder, the
-            // consumption of a store) is left out, not printed empty.
-            const bool hidden =
-                (!view.StoreOpen &&
-                 (field == QLatin1String("WSF_DEBGIV") || field == QLatin1String("DIF_DEBGIV"))) ||
-                (!view.OnHandOpen &&
-                 (field == QLatin1String("WSF_GIVKRE") || field == QLatin1String("DIF_GIVKRE"))) ||
-                (!view.Deb && field == QLatin1String("SUM_DEB")) ||
-                (!view.Kre && field == QLatin1String("SUM_KRE"));
-            if (hidden)
-                continue;
-            if (field == QLatin1String("STUFF_NO") || field == QLatin1String("DIF_DEBKRE"))
-                continue;
+            // Every column keeps its place. An opening the sheet hides prints, with its closing,
+            // as an empty column without a title; the receipts of a holder and the consumption of
+            // a store, which the sheet hides too, print empty under their titles. Where the sheet
+            // shows receipts and consumption beside no opening (no division or holder filter),
+            // they print as shown.
+            const bool storeHidden = !view.StoreOpen && (field == QLatin1String("WSF_DEBGIV") ||
+                                                         field == QLatin1String("DIF_DEBGIV"));
+            const bool onHandHidden = !view.OnHandOpen && (field == QLatin1String("WSF_GIVKRE") ||
+                                                           field == QLatin1String("DIF_GIVKRE"));
+            if (storeHidden || onHandHidden) {
+                header = QStringLiteral(" ");
+                format = empty;
+            }
+            if ((!view.Deb && field == QLatin1String("SUM_DEB")) ||
+                (!view.Kre && field == QLatin1String("SUM_KRE")))
+                format = empty;
             // The first minimum column is the one of the filter that applies.
             if (field == QLatin1String("STUFF_MIN_DIV") && !minimum.MinColumn.isEmpty()) {
                 col = list->FindFieldIndex(minimum.MinColumn);
                 header = GetMes(minimum.HeaderMessage);
             }
         }
-        if (tab == WsfTab && field == QLatin1String("CUR_DENOTE"))
-            header = U("Вал");
-        // The material's name gets the room a name needs, a date the room of "31.12.2026"; the
-        // figures share what is left.
-        const double width = field == QLatin1String("STUFF_NAME")  ? 60
-                             : field == QLatin1String("SNAP_DATE") ? 22
-                                                                   : 0;
-        columns.emplace_back(col, header, width, Qt::AlignLeft, format);
+        columns.emplace_back(col, header, printed.Width, Qt::AlignLeft, format);
         fields.push_back(field);
     }
-    if (tab == WsfTab)
-        columns.emplace_back(list->FindFieldIndex(QStringLiteral("WSF_CALC_SUM")), U("Всего"), 0,
-                             Qt::AlignRight, TFormatFn{});
     TPageSetup page;
     if (tab == WsfTab)
         page.Portrait().Margins(10);

@@ -5,6 +5,7 @@
 #include "../StockFixture.h"
 #include "TestSql.h"
 #include "TestUi.h"
+#include "core/PdfText.h"
 #include "core/db/QueryModel.h"
 #include "core/lib/Lib.h"
 #include "core/lib/Messages.h"
@@ -332,49 +333,187 @@ TEST_P(TOsfsWindow, TurnoverPrintGivesTheMaterialNamesTheirRoom)
     EXPECT_TRUE(found);
 }
 
-// The turnover print shows the sheet's columns, each titled and filled: under "Вид 2" without a
-// division or holder the sheet shows receipts, issues and consumption and no opening, and so does
-// the print; "Дата Н" is wide enough for its dates, under either view.
+// The titles of a print's column header, left to right, as its text export gives them (a column
+// without a title as an empty text).
+QStringList PrintedTitles(const TReportDocument& doc)
+{
+    QStringList titles;
+    for (const TPlacedText& t : DetailCells(doc, TBandKind::ColumnHeader))
+        titles << t.Text.trimmed();
+    return titles;
+}
+
+// Each print has its own columns and titles, not the grid's: the titles of its column header,
+// and each of them again, in the same order, in the text of the PDF page it prints. No print
+// counts its rows.
+TEST_P(TOsfsWindow, EachPrintHasItsOwnColumns)
+{
+    const auto U = [](const char* text) { return QString::fromUtf8(text); };
+    const struct
+    {
+        TOsfsForm::TTab Tab;
+        QStringList Titles;
+    } prints[] = {
+        {TOsfsForm::OsfTab,
+         {U("Дата"),
+          U("Материал"),
+          U("Склад"),
+          U("Приход"),
+          U("Выдано"),
+          U("Расход"),
+          U("Ед."),
+          U("Каб."),
+          U("Спец"),
+          U("РМ"),
+          U("Цена"),
+          U("Сумма П"),
+          U("Сумма В"),
+          U("Сумма Р"),
+          {},
+          U("Накл"),
+          U("Счет"),
+          U("Кли")}},
+        {TOsfsForm::SclTab,
+         {U("Склад"), U("Партия"), U("Материал"), U("Цена"), U("-"), U("Остаток Н"), U("Приход"),
+          U("Выдача"), U("Остаток K"), U("Ед.")}},
+        {TOsfsForm::ParTab,
+         {U("Склад"), U("Партия"), U("Материал"), U("Цена"), U("-"), U("Приход"), U("Выдача"),
+          U("Расход"), U("Ед."), U("Прих-Выд"), U("Выд-Расх"), U("Прих-Расх")}},
+        // "Вид 2" under the division: the on-hand opening and closing without titles.
+        {TOsfsForm::SvoTab,
+         {U("Материал"),
+          U("Дата Н"),
+          U("На скл Н"),
+          {},
+          U("Приход"),
+          U("Выдано"),
+          U("Расход"),
+          U("На скл К"),
+          {},
+          U("Ед."),
+          GetMes(1220),
+          U("Min В"),
+          U("Min К"),
+          U("Min М")}},
+        {TOsfsForm::WsfTab,
+         {U("Дата"), U("Материал"), U("Склад"), U("На складе"), U("На руках"), U("Всего"), U("Ед."),
+          U("СВЦ"), U("Вал")}},
+    };
+    QTemporaryDir dir;
+    for (const auto& p : prints) {
+        SCOPED_TRACE(int(p.Tab));
+        Form->SetCurrentTab(p.Tab);
+        const std::optional<TReportDocument> doc = Form->BuildTabReport();
+        ASSERT_TRUE(doc.has_value());
+        EXPECT_EQ(PrintedTitles(*doc), p.Titles);
+        // Every word of a title fits its column (a title wraps between its words only).
+        for (const TPlacedText& t : DetailCells(*doc, TBandKind::ColumnHeader)) {
+            const QFontMetricsF metrics(ReportUnits::DotFont(t.Font));
+            for (const QString& word : t.Text.split(u' ', Qt::SkipEmptyParts))
+                EXPECT_GE(t.Rect.width(),
+                          ReportUnits::ToMm(metrics.horizontalAdvance(word)) + 2 * t.Padding)
+                    << word.toStdString();
+        }
+        EXPECT_FALSE(doc->ToText().contains(U("Всего записей")));
+        const QString pdf = dir.filePath(QStringLiteral("print%1.pdf").arg(int(p.Tab)));
+        ASSERT_TRUE(Form->PrintCurrentTab(pdf));
+        const QStringList pages = PdfPageTexts(pdf);
+        ASSERT_FALSE(pages.isEmpty());
+        // A title may be wrapped in its cell: the texts are compared without their spaces.
+        const auto bare = [](QString text) { return text.remove(QRegularExpression("\\s")); };
+        const QString page = bare(pages.first());
+        qsizetype at = 0;
+        for (const QString& title : p.Titles) {
+            if (title.isEmpty())
+                continue;
+            const qsizetype found = page.indexOf(bare(title), at);
+            EXPECT_GE(found, 0) << title.toStdString() << " in " << page.toStdString();
+            if (found >= 0)
+                at = found + bare(title).size();
+        }
+    }
+}
+
+// The turnover print keeps every column in its place, emptied where the sheet hides it: under
+// "Вид 2" with the division alone the on-hand opening and closing print empty without titles and
+// the consumption empty under its title; without a division or holder the openings and closings
+// print empty, the receipts, issues and consumption as the sheet shows them; "Вид 1" prints every
+// column. "Дата Н" is wide enough for its dates under either view.
 TEST_P(TOsfsWindow, TurnoverPrintShowsTheColumnsOfTheSheetFilled)
 {
-    NavigatorState().ByDiv = false;
     Form->SetCurrentTab(TOsfsForm::SvoTab);
-    Form->InitRefreshAll();
     ASSERT_TRUE(Form->View2RB->isChecked());
+    const auto U = [](const char* text) { return QString::fromUtf8(text); };
+    const QString date = Start.toString(QStringLiteral("dd.MM.yyyy"));
     struct TCase
     {
-        bool View2;
+        const char* Name;
+        bool Division, View2;
         QStringList Titles;
+        QStringList Syringe; // the row's texts, up to the unit
     };
-    const auto U = [](const char* text) { return QString::fromUtf8(text); };
-    const QString minimum = U("Min С"); // no division: no filter's minimum replaces it
     const TCase cases[] = {
-        {true,
-         {U("Материал"), U("Дата Н"), U("Приход"), U("Выдано"), U("Расход"), U("Ед."), minimum,
-          U("Min В"), U("Min К"), U("Min М")}},
-        {false,
+        {"store view",
+         true,
+         true,
+         {U("Материал"),
+          U("Дата Н"),
+          U("На скл Н"),
+          {},
+          U("Приход"),
+          U("Выдано"),
+          U("Расход"),
+          U("На скл К"),
+          {},
+          U("Ед."),
+          GetMes(1220),
+          U("Min В"),
+          U("Min К"),
+          U("Min М")},
+         {U("Шприц"), date, U("0"), {}, U("100"), U("60"), {}, U("40"), {}}},
+        {"no division, no holder",
+         false,
+         true,
+         {U("Материал"),
+          U("Дата Н"),
+          {},
+          {},
+          U("Приход"),
+          U("Выдано"),
+          U("Расход"),
+          {},
+          {},
+          U("Ед."),
+          U("Min С"),
+          U("Min В"),
+          U("Min К"),
+          U("Min М")},
+         {U("Шприц"), date, {}, {}, U("100"), U("60"), U("0"), {}, {}}},
+        {"every column",
+         false,
+         false,
          {U("Материал"), U("Дата Н"), U("На скл Н"), U("На рук Н"), U("Приход"), U("Выдано"),
-          U("Расход"), U("На скл К"), U("На рук К"), U("Ед."), minimum, U("Min В"), U("Min К"),
-          U("Min М")}},
+          U("Расход"), U("На скл К"), U("На рук К"), U("Ед."), U("Min С"), U("Min В"), U("Min К"),
+          U("Min М")},
+         {U("Шприц"), date, {}, {}, U("100"), U("60"), U("0"), U("40"), U("60")}},
     };
     for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        NavigatorState().ByDiv = c.Division;
         (c.View2 ? Form->View2RB : Form->View1RB)->setChecked(true);
         Form->InitRefreshAll();
         const std::optional<TReportDocument> doc = Form->BuildTabReport();
         ASSERT_TRUE(doc.has_value());
-        QStringList titles;
-        for (const TPlacedText& t : DetailCells(*doc, TBandKind::ColumnHeader))
-            titles << t.Text;
-        EXPECT_EQ(titles, c.Titles) << c.View2;
+        EXPECT_EQ(PrintedTitles(*doc), c.Titles);
         const QList<TPlacedText> cells = DetailCells(*doc);
-        // The syringes: 100 received and 60 issued in the period, nothing consumed.
-        const QStringList syringe = PrintedRow(cells, QStringLiteral("Шприц"));
-        EXPECT_TRUE(syringe.contains(QStringLiteral("100"))) << syringe.join(u'|').toStdString();
-        EXPECT_TRUE(syringe.contains(QStringLiteral("60"))) << syringe.join(u'|').toStdString();
-        const QRegularExpression date(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}$"));
+        QStringList syringe = PrintedRow(cells, QStringLiteral("Шприц"));
+        for (QString& t : syringe)
+            t = t.trimmed();
+        EXPECT_EQ(syringe.mid(0, c.Syringe.size()), c.Syringe);
+        const QRegularExpression dateText(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}$"));
         int dates = 0;
         for (const TPlacedText& t : cells) {
-            if (!date.match(t.Text).hasMatch())
+            if (!dateText.match(t.Text).hasMatch())
                 continue;
             ++dates;
             const double needed =
@@ -698,8 +837,8 @@ TEST_P(TOsfsWindow, ListsShowQuantitiesAndMoneyInTheirFormats)
 // grid under it move each other.
 TEST_P(TOsfsWindow, LineButtonsAndTheLinkedInventoryGrid)
 {
-    const qint64 course = AddLine(Gauze, 0, QVariant(), QVariant(), 2, 11, 31, 0, 120,
-                                  Start.addDays(7));
+    const qint64 course =
+        AddLine(Gauze, 0, QVariant(), QVariant(), 2, 11, 31, 0, 120, Start.addDays(7));
     Exec("update ORDSTF set OSF_ORD_NO = 77, OSF_PAT_NO = 62 where OSF_NO = :N", Key("N", course));
     Form->SetCurrentTab(TOsfsForm::OsfTab);
     TQuery& lines = Form->OsfList();
