@@ -232,8 +232,11 @@ private:
     void MarkSvoPrintRows(TReport& report, const std::vector<QString>& fields);
     void PickValue(QCheckBox* box, const std::function<bool()>& pick);
     void StepDay(int days);
-    // The window became the active one: the slot, the grid font, the navigator, the rights.
+    // The window became the active one: the slot, the grid font, the edition's captions, the
+    // navigator, the rights.
     void Activated();
+    // The room and workplace filters' captions of the user's edition.
+    void ApplyProfileCaptions();
     double CurrentNumber(TQuery& list, const char* field) const;
     QList<double> SelectedKeys(TTab tab, const char* keyField);
     bool ConfirmAdmin() const;

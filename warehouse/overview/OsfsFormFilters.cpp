@@ -58,6 +58,15 @@
 
 using namespace OsfsFormParts;
 
+void TOsfsForm::ApplyProfileCaptions()
+{
+    const bool food = ProfileCode == QLatin1String("KARVFOOD");
+    const bool clinic =
+        ProfileCode == QLatin1String("KARVELIN") || ProfileCode == QLatin1String("KARVDENT");
+    ByCabCB->setText(food ? U("Зал:") : clinic ? U("Кабинет:") : U("Помещение:"));
+    ByPlaCB->setText(food ? U("Столик:") : U("РМ:"));
+}
+
 QWidget* TOsfsForm::BuildFilterColumn()
 {
     auto* w = new QWidget(this);
@@ -95,18 +104,13 @@ QWidget* TOsfsForm::BuildFilterColumn()
     DocE = Edit(common, "DocE", true);
     DocSelBtn = Button(common, "DocSelBtn", QStringLiteral("..."));
     addRow(ByDocCB, DocE, DocSelBtn);
-    const QString cabCaption =
-        ProfileCode == QLatin1String("KARVFOOD")
-            ? U("Зал:")
-            : (ProfileCode == QLatin1String("KARVELIN") || ProfileCode == QLatin1String("KARVDENT")
-                   ? U("Кабинет:")
-                   : U("Помещение:"));
-    const QString plaCaption = ProfileCode == QLatin1String("KARVFOOD") ? U("Столик:") : U("РМ:");
-    ByCabCB = Box(common, "ByCabCB", cabCaption);
+    // The room and workplace captions follow the edition at every activation.
+    ByCabCB = Box(common, "ByCabCB", QString());
     CabE = Edit(common, "CabE", true);
     auto* cabSel = Button(common, "CabSelBtn", QStringLiteral("..."));
     addRow(ByCabCB, CabE, cabSel);
-    ByPlaCB = Box(common, "ByPlaCB", plaCaption);
+    ByPlaCB = Box(common, "ByPlaCB", QString());
+    ApplyProfileCaptions();
     PlaE = Edit(common, "PlaE");
     addRow(ByPlaCB, PlaE);
     ByStfCB = Box(common, "ByStfCB", U("Материал:"));

@@ -44,6 +44,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -483,8 +484,8 @@ void TOsfsForm::ShowMovementTotals()
     const auto n2 = [](double v) { return QString::asprintf("%10.2f", v).trimmed(); };
     // Receipts and the store balance say nothing of a holder.
     const bool holder = f.ByHolder();
-    Date1DBE->setText(
-        opening ? DateText(wsf.FieldByName(QStringLiteral("WSF_DATE")).AsDate()) : QString());
+    Date1DBE->setText(opening ? DateText(wsf.FieldByName(QStringLiteral("WSF_DATE")).AsDate())
+                              : QString());
     DebGiv1DBE->setText(opening ? n2(storeOpen) : QString());
     GivKre1DBE->setText(opening ? n2(onHandOpen) : QString());
     DebE->setText(holder ? QString() : n2(FTotals.Deb));
@@ -497,8 +498,8 @@ void TOsfsForm::ShowMovementTotals()
     DebGiv2E->setText(holder ? QString() : n2(FTotals.StoreClose));
     GivKre2E->setText(n2(FTotals.OnHandClose));
     QPalette store = DebGiv2E->palette();
-    store.setColor(QPalette::Text, FTotals.StoreClose >= StoreThreshold ? QColor(0, 128, 0)
-                                                                        : QColor(255, 0, 0));
+    store.setColor(QPalette::Text,
+                   FTotals.StoreClose >= StoreThreshold ? QColor(0, 128, 0) : QColor(255, 0, 0));
     DebGiv2E->setPalette(store);
     SunMesE->setText(FTotals.MixedCurrencies ? U("Сумма недостоверна. Операции в разных валютах.")
                                              : QString());
@@ -571,6 +572,11 @@ void TOsfsForm::keyPressEvent(QKeyEvent* event)
 void TOsfsForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Among the workplace's windows it is the frame that becomes the active one, and this widget
+    // hears nothing of it: the frame's activation is the window's.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        connect(frame, &QMdiSubWindow::aboutToActivate, this, &TOsfsForm::Activated,
+                Qt::UniqueConnection);
     Activated();
 }
 
@@ -585,6 +591,7 @@ void TOsfsForm::Activated()
 {
     MainState().ActiveFormCode = OsfsFormSlot;
     ApplyGridFontStyle(this);
+    ApplyProfileCaptions();
     // The lists follow the navigator's division (the stock state switches its filter on), so the
     // navigator is shown: the user sees which store is chosen and can choose another.
     if (TMainForm* main = MainForm())

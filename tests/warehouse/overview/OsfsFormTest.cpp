@@ -7,6 +7,7 @@
 #include "TestUi.h"
 #include "core/PdfText.h"
 #include "core/db/QueryModel.h"
+#include "core/lib/BaseLib.h"
 #include "core/lib/Lib.h"
 #include "core/lib/Messages.h"
 #include "core/report/ReportUnits.h"
@@ -21,6 +22,8 @@
 #include <QItemSelectionModel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -603,6 +606,39 @@ TEST_P(TOsfsWindow, AdministratorCommandsTestTheAdministrator)
     Form->show();
     EXPECT_TRUE(Form->DisParBtn->isEnabled());
     IsAdmin = false;
+}
+
+// The room and workplace filters take the captions of the user's edition each time the window
+// becomes the active one among the workplace's windows: an edition changed while the window stays
+// open shows at its next activation.
+TEST_P(TOsfsWindow, EditionCaptionsAtEveryActivation)
+{
+    const QString saved = ProfileCode;
+    QMdiArea area;
+    QMdiSubWindow* stock = area.addSubWindow(Form.get());
+    QMdiSubWindow* other = area.addSubWindow(new QWidget);
+    area.show();
+    stock->show();
+    other->show();
+    const struct
+    {
+        const char* Code;
+        const char* Room;
+        const char* Place;
+    } editions[] = {{"KARVFOOD", "Зал:", "Столик:"},   {"KARVELIN", "Кабинет:", "РМ:"},
+                    {"KARVSALE", "Помещение:", "РМ:"}, {"KARVDENT", "Кабинет:", "РМ:"},
+                    {"KARVFOOD", "Зал:", "Столик:"},   {"", "Помещение:", "РМ:"}};
+    for (const auto& e : editions) {
+        SCOPED_TRACE(e.Code);
+        area.setActiveSubWindow(other);
+        ProfileCode = QLatin1String(e.Code);
+        area.setActiveSubWindow(stock);
+        EXPECT_EQ(Form->ByCabCB->text(), QString::fromUtf8(e.Room));
+        EXPECT_EQ(Form->ByPlaCB->text(), QString::fromUtf8(e.Place));
+    }
+    ProfileCode = saved;
+    // The window goes with the fixture, not with the area.
+    Form->setParent(nullptr);
 }
 
 TEST_P(TOsfsWindow, MovementsFromAnInventorySnapshot)
