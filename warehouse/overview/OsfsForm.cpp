@@ -339,7 +339,9 @@ void TOsfsForm::BuildUi()
     OsfsPC->setMinimumWidth(420);
     split->widget(0)->setMinimumWidth(100);
     split->setStretchFactor(1, 1);
-    split->setSizes({200, 830, 300});
+    // The groups panel holds a long word of a group's name ("стоматологические") in bold beside
+    // its code.
+    split->setSizes({240, 790, 300});
     outer->addWidget(split, 1);
 }
 
@@ -520,11 +522,18 @@ QWidget* TOsfsForm::BuildGroupsPanel()
     SliGrid = MakeGrid(w, "SliGrid", false);
     FSliModel = new TQueryModel(FSli.get(), SliGrid);
     FSliModel->AttachView(SliGrid);
-    // The group names take the width the codes leave, and at least what the names need: a name
-    // longer than the panel is wide scrolls the codes aside rather than being cut. No row numbers
-    // in so narrow a panel.
-    SliGrid->verticalHeader()->hide();
-    KeepColumnFitted(SliGrid, QStringLiteral("SLI_NAME"), 1, FitAtLeastContent);
+    // The group names take the width the codes leave and wrap there: a name longer than the
+    // panel is wide shows whole on two or three lines rather than run past the panel's edge
+    // (the columns' modes are set as the lists are read, InitRefreshSli). No row numbers in so
+    // narrow a panel.
+    const auto wrapNames = [](QTableView* grid) {
+        grid->verticalHeader()->hide();
+        grid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        grid->setWordWrap(true);
+        grid->setTextElideMode(Qt::ElideNone);
+        grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    };
+    wrapNames(SliGrid);
     v->addWidget(SliGrid, 2);
     ByLisCB = Box(w, "ByLisCB", U("По группам"));
     v->addWidget(ByLisCB);
@@ -532,8 +541,7 @@ QWidget* TOsfsForm::BuildGroupsPanel()
     SubGrid = MakeGrid(w, "SubGrid", false);
     FSubModel = new TQueryModel(FSub.get(), SubGrid);
     FSubModel->AttachView(SubGrid);
-    SubGrid->verticalHeader()->hide();
-    KeepColumnFitted(SubGrid, QStringLiteral("SLI_NAME"), 1, FitAtLeastContent);
+    wrapNames(SubGrid);
     v->addWidget(SubGrid, 1);
     BySubCB = Box(w, "BySubCB", U("По подгруппам"));
     v->addWidget(BySubCB);

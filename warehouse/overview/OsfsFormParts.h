@@ -64,6 +64,8 @@ private:
 };
 
 QTableView* MakeGrid(QWidget* parent, const char* name, bool multi);
+// The widest a list's column other than its name grows to fit its values (pixels).
+constexpr int ListColumnMaximum = 300;
 QCheckBox* Box(QWidget* parent, const char* name, const QString& text, bool checked = false);
 QLineEdit* Edit(QWidget* parent, const char* name, bool readOnly = false);
 QPushButton* Button(QWidget* parent, const char* name, const QString& text,

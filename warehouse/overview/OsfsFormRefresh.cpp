@@ -230,6 +230,24 @@ void TOsfsForm::InitRefreshAll()
     RefreshTab(CurrentTab());
 }
 
+namespace {
+
+// The groups' or subgroups' names beside their codes: the code as wide as it needs in the grid's
+// font, the name the rest of the panel, its rows as high as their wrapped names.
+void ShowGroupColumns(QTableView* grid, TQueryModel* model, TQuery& list)
+{
+    ShowGridColumns(
+        grid, model, list,
+        {{QStringLiteral("SLI_NAME"), U("Наименование")}, {QStringLiteral("SLI_CODE"), U("Код")}});
+    QHeaderView* header = grid->horizontalHeader();
+    header->setSectionResizeMode(list.FindFieldIndex(QStringLiteral("SLI_NAME")),
+                                 QHeaderView::Stretch);
+    header->setSectionResizeMode(list.FindFieldIndex(QStringLiteral("SLI_CODE")),
+                                 QHeaderView::ResizeToContents);
+}
+
+} // namespace
+
 void TOsfsForm::InitRefreshSli()
 {
     const TStockSql s = BuildSliListSql(Filter());
@@ -240,9 +258,7 @@ void TOsfsForm::InitRefreshSli()
         FSli->SetParam(it.key(), it.value());
     try {
         ReopenAndLocate(FSli.get(), QStringLiteral("SLI_NO"));
-        ShowGridColumns(SliGrid, FSliModel, *FSli,
-                        {{QStringLiteral("SLI_NAME"), U("Наименование")},
-                         {QStringLiteral("SLI_CODE"), U("Код")}});
+        ShowGroupColumns(SliGrid, FSliModel, *FSli);
     } catch (const EDatabaseError& e) {
         ShowError(e.Message);
     }
@@ -259,9 +275,7 @@ void TOsfsForm::InitRefreshSub()
         FSub->SetParam(it.key(), it.value());
     try {
         ReopenAndLocate(FSub.get(), QStringLiteral("SLI_NO"));
-        ShowGridColumns(SubGrid, FSubModel, *FSub,
-                        {{QStringLiteral("SLI_NAME"), U("Наименование")},
-                         {QStringLiteral("SLI_CODE"), U("Код")}});
+        ShowGroupColumns(SubGrid, FSubModel, *FSub);
     } catch (const EDatabaseError& e) {
         ShowError(e.Message);
     }

@@ -22,6 +22,7 @@
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FlowLayout.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ListExport.h"
 #include "core/ui/PickDate.h"
@@ -75,6 +76,11 @@ QWidget* TOsfsForm::BuildTab(TTab tab)
                                             "ParGrid",  "SvoG",    "WsfGrid"};
     QTableView* grid = MakeGrid(page, gridNames[tab], true);
     FGrids[size_t(tab)] = grid;
+    // Keys, dates and figures as wide as they need in the grid's font (made bold by the user's
+    // grid style at activation), the name taking what they leave.
+    KeepColumnsSizedAndFitted(grid, tab == OsbTab ? QStringLiteral("ORG_NAME")
+                                                  : QStringLiteral("STUFF_NAME"),
+                              -1, ListColumnMaximum);
     TMarkedModel::TRule rule;
     if (tab == SvoTab)
         rule = [this](int row, int column, int role) -> QVariant {
@@ -264,6 +270,7 @@ QWidget* TOsfsForm::BuildTab(TTab tab)
         v->addLayout(bar);
         // The inventory rows under the sheet, with their own commands.
         WsfGrid1 = MakeGrid(page, "WsfGrid1", false);
+        KeepColumnsSizedAndFitted(WsfGrid1, QStringLiteral("STUFF_NAME"), -1, ListColumnMaximum);
         FWsf1Model = new TQueryModel(FWsf1.get(), WsfGrid1);
         FWsf1Model->AttachView(WsfGrid1);
         WsfGrid1->setMaximumHeight(160);

@@ -12,13 +12,17 @@
 #include "core/lib/Messages.h"
 #include "core/report/ReportUnits.h"
 #include "core/shell/MainState.h"
+#include "core/ui/BaseLibWindows.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
 #include "warehouse/lots/WsfEdit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLayout>
 #include <QLineEdit>
@@ -28,6 +32,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -527,6 +533,70 @@ TEST_P(TOsfsWindow, TurnoverPrintShowsTheColumnsOfTheSheetFilled)
         }
         EXPECT_EQ(dates, 2) << "the start of the period as each material's opening date";
     }
+}
+
+// At 1366×768 beside the navigator, with the users' grid style bold (applied as the window is
+// activated, after its lists were read): the lists' keys, dates and figures show whole, and the
+// group names wrap inside the groups panel rather than run past its edge.
+TEST_P(TOsfsWindow, ListsAndGroupNamesReadableBesideTheNavigator)
+{
+    Exec("insert into STFLISTS (SLI_NO, SLI_SLI_NO, SLI_CODE, SLI_NAME, SLI_DIV_NO) values (81, 0, "
+         "'01', 'Расходные материалы стоматологические оборотные', 11), (82, 0, 'ОборАм', "
+         "'Инструменты', 11), (83, 81, '01.01', 'Пломбировочные материалы светового отверждения', "
+         "11)");
+    // A count inside the period, for the inventory grids.
+    ExecSqlText(QStringLiteral("insert into WARSTF (WSF_NO, WSF_WAR_NO, WSF_STF_NO, WSF_DATE, "
+                               "WSF_DEBGIV, WSF_GIVKRE, WSF_PMT_NO) values (902, 11, :S, :D, "
+                               "1234.5, 0, 120)"),
+                {{"S", Syringe}, {"D", Start.addDays(3)}});
+    Form->InitRefreshSli();
+    SetGridFontStyle({.Bold = true});
+    Form->setAttribute(Qt::WA_DontShowOnScreen);
+    Form->resize(1366 - 240, 650);
+    Form->show();
+    const auto settle = [] {
+        QApplication::processEvents();
+        QApplication::processEvents();
+    };
+    settle();
+    const auto whole = [](QTableView* grid) {
+        SCOPED_TRACE(grid->objectName().toStdString());
+        ASSERT_GT(grid->model()->rowCount(), 0);
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            if (!grid->isColumnHidden(c)) {
+                EXPECT_GE(grid->columnWidth(c), GridColumnContentWidth(grid, c))
+                    << grid->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+            }
+        }
+    };
+    for (int t = 0; t < TOsfsForm::TabCount; ++t) {
+        Form->SetCurrentTab(TOsfsForm::TTab(t));
+        settle();
+        whole(Form->Grid(TOsfsForm::TTab(t)));
+    }
+    whole(Form->WsfGrid1);
+
+    for (QTableView* grid : {Form->SliGrid, Form->SubGrid}) {
+        SCOPED_TRACE(grid->objectName().toStdString());
+        ASSERT_GT(grid->model()->rowCount(), 0);
+        EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+        EXPECT_LE(grid->horizontalHeader()->length(), grid->viewport()->width());
+        const int name = GridFieldColumn(grid, QStringLiteral("SLI_NAME"));
+        ASSERT_GE(name, 0);
+        const QFontMetrics metrics(grid->font());
+        const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+        const int room = grid->columnWidth(name) - margin;
+        for (int r = 0; r < grid->model()->rowCount(); ++r) {
+            const QString text = grid->model()->index(r, name).data().toString();
+            for (const QString& word : text.split(u' '))
+                EXPECT_LE(metrics.horizontalAdvance(word), room) << word.toStdString();
+            EXPECT_GE(
+                grid->rowHeight(r),
+                metrics.boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap, text).height())
+                << text.toStdString();
+        }
+    }
+    SetGridFontStyle({});
 }
 
 TEST_P(TOsfsWindow, MenusTabPositionsAndHelp)
