@@ -92,16 +92,36 @@ struct TConverted
 };
 
 // A package's number is held to the range its editor holds it to: a course's payment coefficient
-// from 0 to 1, a line's quantity from 0 to a million, and every other amount below the money
-// limit (a course total of 1e300 would refuse every payment of the course). Empty when in range.
+// and every coefficient of a line (the line's own and its four specialists', which a line is
+// given together) from 0 to 1, a line's quantity from 0 to a million, a line's price from 0 (a
+// discount is the coefficient's), a currency rate above 0 (every conversion divides by it) and
+// not beyond a million units of the base currency, and every other amount below the money limit
+// (a course total of 1e300 would refuse every payment of the course). Empty when in range.
+constexpr double PackageRateLimit = 1e6;
+
 QString RangeError(const QString& column, double value, const QString& text)
 {
-    static const QStringList factors{QStringLiteral("ORD_ARGENCY_FACTOR"),
-                                     QStringLiteral("OJB_JOB_KO")};
+    static const QStringList factors{
+        QStringLiteral("ORD_ARGENCY_FACTOR"), QStringLiteral("OJB_JOB_KO"),
+        QStringLiteral("OJB_DOC_KO"),         QStringLiteral("OJB_MED_KO"),
+        QStringLiteral("OJB_ME3_KO"),         QStringLiteral("OJB_ME4_KO")};
+    static const QStringList rates{
+        QStringLiteral("ORD_CUR_RATE"),     QStringLiteral("OJB_CUR_RATE"),
+        QStringLiteral("OJB_USD_RATE"),     QStringLiteral("PSA_CUR_RATE_KRE"),
+        QStringLiteral("PSA_CUR_RATE_DEB"), QStringLiteral("PSA_USD_RATE")};
     if (factors.contains(column))
         return PaymentFactorInRange(value) ? QString() : PaymentFactorRangeText(text);
     if (column == u"OJB_JOB_QNT")
         return CourseQuantityInRange(value) ? QString() : CourseQuantityRangeText(text);
+    if (rates.contains(column))
+        return value > 0 && value <= PackageRateLimit
+                   ? QString()
+                   : QStringLiteral("Курс валюты %1 недопустим: укажите значение больше 0 и не "
+                                    "больше 1 000 000.")
+                         .arg(text);
+    if (column == u"OJB_JOB_PRC" && MoneyInRange(value) && value < 0)
+        return QStringLiteral("Цена %1 недопустима: цена услуги не может быть отрицательной.")
+            .arg(text);
     return MoneyInRange(value) ? QString() : MoneyRangeText(text);
 }
 

@@ -437,24 +437,51 @@ TEST_P(PackageImportTest, AmountsAndCoefficientsOutOfTheirRangesAreListedNotWrit
     const QVector<TPkgBlock> blocks{
         block("ORDERS", "ORD_NO", "ORD_TOTAL_PRICE",
               {{"101", "1e300"}, {"102", "-1e17"}, {"103", "9999999999999,99"}}),
-        block("ORDERS", "ORD_NO", "ORD_ARGENCY_FACTOR", {{"104", "5"}, {"105", "-1"}, {"106", "0,9"}}),
+        block("ORDERS", "ORD_NO", "ORD_ARGENCY_FACTOR",
+              {{"104", "5"}, {"105", "-1"}, {"106", "0,9"}}),
+        block("ORDERS", "ORD_NO", "ORD_CUR_RATE",
+              {{"107", "0"}, {"108", "-1"}, {"109", "1e12"}, {"110", "1"}}),
         block("ORDJOB", "OJB_NO", "OJB_JOB_KO", {{"201", "1,5"}, {"202", "1"}}),
         block("ORDJOB", "OJB_NO", "OJB_JOB_QNT", {{"203", "-2"}, {"204", "3"}}),
+        // The four specialists' coefficients are the line's coefficient too.
+        block("ORDJOB", "OJB_NO", "OJB_DOC_KO", {{"205", "5"}, {"206", "0,5"}}),
+        block("ORDJOB", "OJB_NO", "OJB_MED_KO", {{"207", "-3"}}),
+        block("ORDJOB", "OJB_NO", "OJB_ME4_KO", {{"208", "2"}}),
+        block("ORDJOB", "OJB_NO", "OJB_JOB_PRC", {{"209", "-1e12"}, {"210", "1500,5"}}),
+        block("ORDJOB", "OJB_NO", "OJB_USD_RATE", {{"211", "0"}, {"212", "92,5"}}),
         block("PATSALDO", "PSA_NO", "PSA_SUM_DEB",
               {{"301", "1e308"}, {"302", "-1e308"}, {"303", "720"}}),
+        block("PATSALDO", "PSA_NO", "PSA_CUR_RATE_DEB", {{"304", "0"}, {"305", "-5"}}),
+        block("PATSALDO", "PSA_NO", "PSA_CUR_RATE_KRE", {{"306", "1e12"}, {"307", "1"}}),
     };
     const TImportResult r =
         ImportExchangeFile(Db(), DefaultExchangeTables(), QString(), WritePackage(blocks));
     ASSERT_TRUE(r.Imported) << r.Refusal.toStdString();
-    EXPECT_EQ(r.RowsStored, 5);
+    EXPECT_EQ(r.RowsStored, 10);
+    const char* const rate = "Курс валюты";
     const struct
     {
         const char* Row;
         const char* Says;
-    } refused[] = {{"101", "вне допустимого диапазона"}, {"102", "вне допустимого диапазона"},
-                   {"104", "от 0 до 1"},                 {"105", "от 0 до 1"},
-                   {"201", "от 0 до 1"},                 {"203", "от 0 до 1 000 000"},
-                   {"301", "вне допустимого диапазона"}, {"302", "вне допустимого диапазона"}};
+    } refused[] = {{"101", "вне допустимого диапазона"},
+                   {"102", "вне допустимого диапазона"},
+                   {"104", "от 0 до 1"},
+                   {"105", "от 0 до 1"},
+                   {"107", rate},
+                   {"108", rate},
+                   {"109", rate},
+                   {"201", "от 0 до 1"},
+                   {"203", "от 0 до 1 000 000"},
+                   {"205", "от 0 до 1"},
+                   {"207", "от 0 до 1"},
+                   {"208", "от 0 до 1"},
+                   {"209", "не может быть отрицательной"},
+                   {"211", rate},
+                   {"301", "вне допустимого диапазона"},
+                   {"302", "вне допустимого диапазона"},
+                   {"304", rate},
+                   {"305", rate},
+                   {"306", rate}};
     ASSERT_EQ(r.Skipped.size(), std::size(refused)) << r.Skipped.join(u'\n').toStdString();
     for (size_t i = 0; i < std::size(refused); ++i) {
         EXPECT_TRUE(r.Skipped[int(i)].contains(QString::fromLatin1(refused[i].Row)))
@@ -462,12 +489,15 @@ TEST_P(PackageImportTest, AmountsAndCoefficientsOutOfTheirRangesAreListedNotWrit
         EXPECT_TRUE(r.Skipped[int(i)].contains(QString::fromUtf8(refused[i].Says)))
             << r.Skipped[int(i)].toStdString();
     }
-    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM ORDERS")).toInt(), 2);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM ORDERS")).toInt(), 3);
     EXPECT_DOUBLE_EQ(
         Value(QStringLiteral("SELECT ORD_TOTAL_PRICE FROM ORDERS WHERE ORD_NO = 103")).toDouble(),
         9999999999999.99);
-    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM ORDJOB")).toInt(), 2);
-    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM PATSALDO")).toInt(), 1);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM ORDJOB")).toInt(), 5);
+    EXPECT_DOUBLE_EQ(
+        Value(QStringLiteral("SELECT OJB_JOB_PRC FROM ORDJOB WHERE OJB_NO = 210")).toDouble(),
+        1500.5);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM PATSALDO")).toInt(), 2);
 }
 
 TEST_P(PackageImportTest, AnImportNeverJoinsATransactionItFindsOpen)
