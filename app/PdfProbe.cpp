@@ -1,16 +1,21 @@
 // The PDF check the program runs in a process of its own before it shows a PDF: the document
 // (a file named on the command line, or the bytes on standard input) is loaded with the same
 // library the viewer uses, and the text of one page (the first unless --page=N names another) is
-// taken. It prints the page count on the first line and the page's text after it (UTF-8, cut at
-// PageTextLimit characters), and ends with 0 when the document loads; 1 when it is no PDF.
-// A damaged or overgrown document whose loading or text never ends is stopped by the program at
-// its time limit, and one that takes more memory than --memory=MB allows ends here with a crash,
-// so that neither hangs nor exhausts the program itself.
+// taken. It prints the page count on the first line, on the second the number of text-showing
+// operators of the page ("?" when the file cannot be read for it), and the page's text after them
+// (UTF-8, cut at PageTextLimit characters); it ends with 0 when the document loads, 1 when it is no
+// PDF, and 3 (after the two lines) when the page holds more text than a page can be shown with.
+// A damaged document whose loading never ends is stopped by the program at its time limit; one
+// whose text is measured and small enough has its text read without that limit, however busy the
+// computer is; one that takes more memory than --memory=MB allows ends here with a crash, so that
+// neither hangs nor exhausts the program itself.
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QPdfDocument>
 #include <QPdfSelection>
+
+#include "core/ui/PdfTextSize.h"
 
 #include <sys/resource.h>
 
@@ -47,19 +52,37 @@ int main(int argc, char** argv)
     }
     QPdfDocument document;
     QBuffer buffer;
+    QFile file;
+    QByteArray bytes; // the file's bytes, for the measure of the page's text
     if (!fileName.isEmpty()) {
         document.load(fileName);
+        file.setFileName(fileName);
+        if (file.open(QIODevice::ReadOnly))
+            if (uchar* mapped = file.map(0, file.size()))
+                bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped),
+                                                qsizetype(file.size()));
     } else {
         QFile input;
         if (!input.open(stdin, QIODevice::ReadOnly))
             return 2;
         buffer.setData(input.readAll());
         buffer.open(QIODevice::ReadOnly);
+        bytes = buffer.data();
         document.load(&buffer);
     }
     if (document.status() != QPdfDocument::Status::Ready || document.pageCount() <= 0)
         return 1;
     std::printf("%d\n", document.pageCount());
+    const std::optional<qint64> textSize = page >= 1 && page <= document.pageCount()
+                                               ? PdfPageTextOperators(bytes, page)
+                                               : std::optional<qint64>(0);
+    if (textSize)
+        std::printf("%lld\n", static_cast<long long>(*textSize));
+    else
+        std::printf("?\n");
+    std::fflush(stdout);
+    if (textSize && *textSize > PdfPageTextLimit)
+        return 3;
     if (page >= 1 && page <= document.pageCount()) {
         const QByteArray text = document.getAllText(page - 1).text().left(PageTextLimit).toUtf8();
         std::fwrite(text.constData(), 1, size_t(text.size()), stdout);

@@ -42,3 +42,22 @@ inline QByteArray PdfOfHugePageText()
                      "<< /Length " + QByteArray::number(zlib.size()) +
                          " /Filter /FlateDecode >>\nstream\n" + zlib + "\nendstream"});
 }
+
+// One tall page of `lines` short lines ("Line 0" .. ), each shown by its own operator: an ordinary
+// long result page, whose text the PDF library reads in seconds, not in an instant.
+inline QByteArray PdfOfLongPage(int lines)
+{
+    const double height = 0.25 * lines + 20;
+    QByteArray content("BT /F1 0.2 Tf 10 " + QByteArray::number(height - 10) + " Td 0.25 TL\n");
+    for (int i = 0; i < lines; ++i)
+        content += "(Line " + QByteArray::number(i) + ") '\n";
+    content += "ET";
+    const QByteArray zlib = qCompress(content, 9).mid(4);
+    return BuildPdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 " + QByteArray::number(height) +
+             "] /Contents 4 0 R /Resources << /Font << /F1 << /Type /Font /Subtype "
+             "/Type1 /BaseFont /Helvetica >> >> >> >>",
+         "<< /Length " + QByteArray::number(zlib.size()) + " /Filter /FlateDecode >>\nstream\n" +
+             zlib + "\nendstream"});
+}

@@ -1,6 +1,7 @@
 #include "core/ui/PdfView.h"
 
 #include "core/ui/Dialogs.h"
+#include "core/ui/PdfTextSize.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 const QString PdfCannotBeShownText =
     QStringLiteral("Файл PDF не может быть показан: он поврежден или слишком сложен.");
@@ -45,8 +47,16 @@ int& TimeLimit()
     return milliseconds;
 }
 
+QString& ProbeProgramSet()
+{
+    static QString program;
+    return program;
+}
+
 QString ProbeProgram()
 {
+    if (!ProbeProgramSet().isEmpty())
+        return ProbeProgramSet();
     const QString beside =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("karvelin-pdfprobe"));
     if (QFileInfo(beside).isExecutable())
@@ -148,6 +158,11 @@ int PdfMemoryLimit()
     return MemoryLimit();
 }
 
+void SetPdfProbeProgram(const QString& program)
+{
+    ProbeProgramSet() = program;
+}
+
 void SetPdfMemoryLimit(int megabytes)
 {
     MemoryLimit() = megabytes;
@@ -173,11 +188,32 @@ TPdfProbe ProbePdfOutside(const QString& fileName, const QByteArray& bytes, int 
     if (fileName.isEmpty())
         probe.write(bytes);
     probe.closeWriteChannel();
+    // The helper first loads the document and measures the page's text (two lines: the page
+    // count and the measure), within the time limit: a damaged document may never load. A page
+    // whose text it could measure, and found small enough, is then read whatever the time it
+    // takes a busy computer (the text work grows with the size measured, and the helper refuses
+    // a page beyond it); only a bound far beyond any such page still stops a helper that hangs.
+    // A page it could not measure keeps the time limit for its text as well.
     // The window paints while the helper works; input waits, so that no second PDF is asked
     // for before this one is decided.
+    QByteArray out;
+    std::optional<bool> measured; // set once the two lines are read
     QEventLoop loop;
     QTimer limit;
     limit.setSingleShot(true);
+    const auto header = [&] {
+        out += probe.readAllStandardOutput();
+        if (measured)
+            return;
+        const qsizetype first = out.indexOf('\n');
+        const qsizetype second = first < 0 ? -1 : out.indexOf('\n', first + 1);
+        if (second < 0)
+            return;
+        measured = out.mid(first + 1, second - first - 1).trimmed() != "?";
+        if (*measured)
+            limit.start(PdfTextTimeBound);
+    };
+    QObject::connect(&probe, &QProcess::readyReadStandardOutput, &loop, header);
     QObject::connect(&probe, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
     limit.start(PdfLoadTimeLimit());
@@ -189,8 +225,10 @@ TPdfProbe ProbePdfOutside(const QString& fileName, const QByteArray& bytes, int 
         result.Check = TPdfCheck::TooSlow;
         return result;
     }
-    if (probe.exitStatus() != QProcess::NormalExit) {
-        // Ended by the memory limit (or broken by the document): nothing of it is shown.
+    header();
+    if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() == 3) {
+        // Ended by the memory limit (or broken by the document), or a page of more text than a
+        // page can be shown with: nothing of it is shown.
         result.Check = TPdfCheck::TooSlow;
         return result;
     }
@@ -199,11 +237,11 @@ TPdfProbe ProbePdfOutside(const QString& fileName, const QByteArray& bytes, int 
         return result;
     }
     result.Check = TPdfCheck::Loads;
-    const QString out = QString::fromUtf8(probe.readAllStandardOutput());
-    const qsizetype firstLineEnd = out.indexOf(u'\n');
+    const qsizetype first = out.indexOf('\n');
+    const qsizetype second = first < 0 ? -1 : out.indexOf('\n', first + 1);
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    if (firstLineEnd >= 0)
-        result.PageText = out.mid(firstLineEnd + 1).split(lineBreak);
+    if (second >= 0)
+        result.PageText = QString::fromUtf8(out.mid(second + 1)).split(lineBreak);
     return result;
 }
 

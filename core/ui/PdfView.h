@@ -26,26 +26,32 @@ constexpr int MaxPagesLaidOutTogether = 500;
 enum class TPdfCheck {
     Loads,     // a PDF the viewer can take
     NotPdf,    // not a PDF, or one without pages
-    TooSlow,   // still loading (or reading its text) at the time limit, or over the memory
-               // limit: it cannot be shown
+    TooSlow,   // still loading at the time limit, a page of more text than a page can be
+               // shown with, or over the memory limit: it cannot be shown
     NotChecked // the helper is missing: the PDF is loaded as it is
 };
 TPdfCheck CheckPdfOutside(const QString& fileName, const QByteArray& bytes = {});
-// The same check, taking the text of one page (from 1) in the helper as well: a page whose text
-// cannot be read within the time and memory limits makes the PDF one that cannot be shown
-// (TooSlow).
+// The same check, taking the text of one page (from 1) in the helper as well: a page of more text
+// than PdfPageTextLimit, or whose text cannot be read within the memory limit (or, when the helper
+// could not measure it, within the time limit), makes the PDF one that cannot be shown (TooSlow).
 struct TPdfProbe
 {
     TPdfCheck Check = TPdfCheck::NotChecked;
     QStringList PageText; // its lines, when it Loads
 };
 TPdfProbe ProbePdfOutside(const QString& fileName, const QByteArray& bytes, int page);
-// The time limit, in milliseconds (5 s).
+// The time limit of loading a PDF (and of reading a page's text that could not be measured), in
+// milliseconds (5 s).
 int PdfLoadTimeLimit();
+// A page's text measured and small enough (PdfTextSize.h) is read without that limit; this bound,
+// far beyond what such a page takes on a busy computer, only stops a helper that hangs.
+constexpr int PdfTextTimeBound = 180000;
 void SetPdfLoadTimeLimit(int milliseconds);
 // The memory the helper may take, in megabytes (1024); beyond it the PDF cannot be shown.
 int PdfMemoryLimit();
 void SetPdfMemoryLimit(int megabytes);
+// The helper run in place of karvelin-pdfprobe (empty: that one).
+void SetPdfProbeProgram(const QString& program);
 // What the panel says in place of a PDF that cannot be shown.
 extern const QString PdfCannotBeShownText;
 

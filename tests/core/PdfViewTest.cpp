@@ -5,6 +5,7 @@
 #include "PdfSamples.h"
 
 #include "core/ui/Dialogs.h"
+#include "core/ui/PdfTextSize.h"
 #include "core/ui/PdfView.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPdfWriter>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -273,6 +275,69 @@ QByteArray PdfOfPages(int pages)
     return BuildPdf(objects);
 }
 
+// A page's text measured from the file before the PDF library lays it out: its text-showing
+// operators, found through the page tree whatever way the file keeps its objects.
+TEST(PdfTextSize, ThePagesTextShowingOperatorsAreCountedFromTheFile)
+{
+    const auto content = [](const QByteArray& ops) {
+        const QByteArray zlib = qCompress(ops, 9).mid(4);
+        return "<< /Length " + QByteArray::number(zlib.size()) +
+               " /Filter /FlateDecode >>\nstream\n" + zlib + "\nendstream";
+    };
+    const QByteArray text = "BT (a) Tj [(b) 10 (c)] TJ (d) ' 1 2 (e) \" (not Tj) Tj ET";
+    // Pages in a tree of two levels; the second page's content in two streams.
+    const QByteArray tree = BuildPdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 3 >>",
+         "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] /Count 1 >>",
+         "<< /Type /Pages /Parent 2 0 R /Kids [6 0 R 7 0 R] /Count 2 >>",
+         "<< /Type /Page /Contents 8 0 R >>", "<< /Type /Page /Contents [8 0 R 9 0 R] >>",
+         "<< /Type /Page >>", content("(x) Tj"), content(text)});
+    // The catalogue and the pages packed in an object stream, the root named by a
+    // cross-reference stream rather than a trailer.
+    QByteArray objStm = "<< /Type /Catalog /Pages 3 0 R >>     "
+                        "<< /Type /Pages /Kids [4 0 R] /Count 1 >>"
+                        "<< /Type /Page /Contents 5 0 R >>";
+    objStm = "2 0 3 38 4 79 " + objStm;
+    const QByteArray withObjStm =
+        "%PDF-1.5\n1 0 obj\n<< /Type /ObjStm /N 3 /First 14 /Length " +
+        QByteArray::number(objStm.size()) + " >>\nstream\n" + objStm +
+        "\nendstream\nendobj\n5 0 obj\n" + content(text) +
+        "\nendobj\n6 0 obj\n<< /Type /XRef /Root 2 0 R /Size 7 /Length 0 >>\nstream\n\n"
+        "endstream\nendobj\nstartxref\n0\n%%EOF\n";
+    const QByteArray huge = PdfOfHugePageText();
+    const QByteArray longPage = PdfOfLongPage(60000);
+    const struct
+    {
+        const char* Name;
+        QByteArray Pdf;
+        int Page;
+        std::optional<qint64> Count;
+    } cases[] = {
+        {"the text bomb", huge, 1, 3000000},
+        {"a long page", longPage, 1, 60000},
+        {"the first of a tree", tree, 1, 1},
+        {"the second, two streams", tree, 2, 6},
+        {"a page without content", tree, 3, 0},
+        {"no such page", tree, 4, std::nullopt},
+        {"objects in an object stream", withObjStm, 1, 5},
+        {"a page tree that loops", LoopingPdf(), 1, std::nullopt},
+        {"a filter it does not read",
+         BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   "<< /Type /Page /Contents 4 0 R >>",
+                   "<< /Length 4 /Filter /LZWDecode >>\nstream\nabcd\nendstream"}),
+         1, std::nullopt},
+        {"no PDF", QByteArray("no pdf"), 1, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PdfPageTextOperators(c.Pdf, c.Page), c.Count) << c.Name;
+    EXPECT_GT(3000000, PdfPageTextLimit);
+    EXPECT_LE(60000, PdfPageTextLimit);
+    // A content that decodes beyond the bound counts as too much text.
+    EXPECT_GT(*PdfPageTextOperators(PdfOfLongPage(2000), 1, 1000), PdfPageTextLimit);
+    // A PDF written by Qt.
+    EXPECT_GT(PdfPageTextOperators(MakePdf(QStringLiteral("Первая")), 1).value_or(0), 0);
+}
+
 class PdfLimits : public ::testing::Test
 {
 protected:
@@ -332,8 +397,9 @@ TEST_F(PdfLimits, ALoopingPageTreeCannotBeShownAndTheProgramGoesOn)
     EXPECT_TRUE(form.Viewer());
 }
 
-// The page's text is read under the check's limits too: beyond them the PDF cannot be shown, and
-// the text of a PDF that can comes from the check.
+// A page of more text than a page can be shown with is refused by its size, however much time and
+// memory are left, and its text is never read here; the text of a PDF that can be shown comes
+// from the check.
 TEST_F(PdfLimits, APageOfHugeTextCannotBeShownAndItsTextIsNeverReadHere)
 {
     const QByteArray huge = PdfOfHugePageText();
@@ -345,12 +411,12 @@ TEST_F(PdfLimits, APageOfHugeTextCannotBeShownAndItsTextIsNeverReadHere)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(huge);
     }
-    // Beyond the time limit, and beyond the memory limit with time to spare.
-    for (const bool byMemory : {false, true}) {
-        SCOPED_TRACE(byMemory ? "the memory limit" : "the time limit");
-        if (byMemory) {
+    // Under the test's short time limit, and with time and memory to spare.
+    for (const bool spare : {false, true}) {
+        SCOPED_TRACE(spare ? "time and memory to spare" : "the short time limit");
+        if (spare) {
             SetPdfLoadTimeLimit(120000);
-            SetPdfMemoryLimit(256);
+            SetPdfMemoryLimit(4096);
         }
         TPdfViewForm form;
         ASSERT_TRUE(form.ShowBlob(MakePdf(QStringLiteral("Первая"))));
@@ -369,6 +435,57 @@ TEST_F(PdfLimits, APageOfHugeTextCannotBeShownAndItsTextIsNeverReadHere)
             EXPECT_TRUE(GetPdfPageText(form.Document(), 2)
                             .join(u' ')
                             .contains(QStringLiteral("Страница 2")));
+        }
+    }
+}
+
+// A long page of short lines is shown with its text, however long its text takes to read.
+TEST_F(PdfLimits, ALongPageOfShortLinesIsShownWithItsText)
+{
+    SetPdfLoadTimeLimit(60000);
+    TPdfViewForm form;
+    ASSERT_TRUE(form.ShowBlob(PdfOfLongPage(20000)));
+    EXPECT_TRUE(form.Viewer());
+    const QStringList text = GetPdfPageText(form.Document(), 1);
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_TRUE(text.first().startsWith(QStringLiteral("Line 0"))) << text.first().toStdString();
+}
+
+// The clock stops a helper still loading, or still reading a page it could not measure; a page
+// measured and small enough is read to its end, however busy the computer (a helper that takes its
+// time over it stands in for one here).
+TEST_F(PdfLimits, TheTimeLimitStopsTheLoadingNotAMeasuredPagesText)
+{
+    QTemporaryDir dir;
+    const auto helper = [&dir](const char* name, const char* script) {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("#!/bin/sh\ncat > /dev/null\n") + script);
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        return path;
+    };
+    const auto restore = qScopeGuard([] { SetPdfProbeProgram(QString()); });
+    SetPdfLoadTimeLimit(1500);
+    const struct
+    {
+        const char* Name;
+        const char* Script;
+        TPdfCheck Check;
+    } cases[] = {
+        {"measured.sh", "printf '1\\n20000\\n'\nsleep 3\nprintf 'Line 0\\nLine 1\\n'\n",
+         TPdfCheck::Loads},
+        {"unmeasured.sh", "printf '1\\n?\\n'\nsleep 3\nprintf 'Line 0\\n'\n", TPdfCheck::TooSlow},
+        {"loading.sh", "sleep 3\nprintf '1\\n0\\n'\n", TPdfCheck::TooSlow},
+        {"refused.sh", "printf '1\\n3000000\\n'\nexit 3\n", TPdfCheck::TooSlow},
+    };
+    for (const auto& c : cases) {
+        SetPdfProbeProgram(helper(c.Name, c.Script));
+        const TPdfProbe probe = ProbePdfOutside(QString(), MakePdf(QStringLiteral("Первая")), 1);
+        EXPECT_EQ(probe.Check, c.Check) << c.Name;
+        if (c.Check == TPdfCheck::Loads) {
+            EXPECT_EQ(probe.PageText.value(0), QStringLiteral("Line 0")) << c.Name;
         }
     }
 }
