@@ -990,8 +990,11 @@ void THiesForm::PasteCanItemClick()
     } catch (const EPremisesReadOnly& e) {
         ShowWarning(QString::fromUtf8(e.what()));
         return;
-    } catch (const std::exception&) {
-        return; // rolled back; the paste simply did not happen
+    } catch (const std::exception& e) {
+        // Rolled back; the user learns why nothing was pasted (the copied room deleted
+        // meanwhile on another workstation, a database error).
+        ShowError(QString::fromUtf8(e.what()));
+        return;
     }
     InitRefreshCan();
     FCan->Locate(QStringLiteral("CAB_NO"), key);

@@ -231,7 +231,9 @@ double PasteRoom(TDatabase* db, double copiedNo, double floorNo)
     src.SetParam(QStringLiteral("CabNo"), copiedNo);
     src.Open();
     if (src.Eof())
-        throw std::runtime_error("Копируемое помещение не найдено");
+        throw std::runtime_error(
+            "Копируемое помещение не найдено: оно удалено. Скопируйте помещение "
+            "заново.");
     const QString name =
         (QStringLiteral("Копия ") + src.FieldByName(QStringLiteral("CAB_NAME")).AsString())
             .left(60);

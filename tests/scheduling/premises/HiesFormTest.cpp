@@ -157,6 +157,29 @@ TEST_P(HiesFormTest, DeleteImportAndDivisionCommands)
               QStringLiteral("Выделенные помещения были прикреплены к подразделению <Отделение>"));
 }
 
+// Pasting a room that was deleted after it was copied (on another workstation) says why nothing
+// was pasted; a room still there is pasted as before.
+TEST_P(HiesFormTest, PastingARoomDeletedMeanwhileSaysSo)
+{
+    Open();
+    ASSERT_TRUE(Form->TabCan().Locate(QStringLiteral("CAB_NO"), 10));
+    Form->CopyCanItemClick();
+    Form->PasteCanItemClick();
+    EXPECT_EQ(Count("select count(*) from CABINETS where CAB_NAME = 'Копия Кабинет 101'"), 1);
+    EXPECT_TRUE(Dialog.ShownTexts().isEmpty()) << Dialog.ShownTexts().join(u' ').toStdString();
+
+    ASSERT_TRUE(Form->TabCan().Locate(QStringLiteral("CAB_NO"), 11));
+    Form->CopyCanItemClick();
+    Exec("delete from CABINETS where CAB_NO = 11");
+    const int rooms = Count("select count(*) from CABINETS");
+    Form->PasteCanItemClick();
+    ASSERT_EQ(Dialog.ShownTexts().size(), 1);
+    EXPECT_TRUE(
+        Dialog.ShownTexts().last().startsWith(QStringLiteral("Копируемое помещение не найдено")))
+        << Dialog.ShownTexts().last().toStdString();
+    EXPECT_EQ(Count("select count(*) from CABINETS"), rooms);
+}
+
 // "Связать" writes the element's identifier into the room: the binding survives a new code;
 // "Развязать" clears it.
 TEST_P(HiesFormTest, LinkBindsTheSelectedElementWhateverTheRoomsCode)
