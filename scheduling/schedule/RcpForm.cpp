@@ -94,7 +94,7 @@ TRcpForm::TRcpForm(QWidget* parent) : TVisEditorForm(parent)
     PickRoomOn(CacSelBtn, true, "RCP_CAC_NO", CacE);
     connect(ResetBtn, &QPushButton::clicked, this, &TRcpForm::ResetBtnClick);
     connect(StatusRG, &QButtonGroup::idClicked, this, &TRcpForm::StatusClick);
-    connect(DateDTP, &QDateEdit::dateChanged, this, [this] { StartChanged(); });
+    connect(DateDTP, &QDateEdit::dateChanged, this, [this] { DateChanged(); });
     connect(TPickerSta, &QTimeEdit::timeChanged, this, [this] { StartChanged(); });
     connect(TPickerFin, &QTimeEdit::timeChanged, this, [this] { FinishChanged(); });
     LocalizeForm(this);
@@ -166,6 +166,14 @@ void TRcpForm::StartChanged()
         return;
     const QDateTime at(DateDTP->date(), TPickerSta->time());
     MoveTimes([&at](QDateTime& s, QDateTime& f) { MoveReceptionStart(s, f, at); });
+}
+
+void TRcpForm::DateChanged()
+{
+    if (FSyncing)
+        return;
+    const QDate day = DateDTP->date();
+    MoveTimes([&day](QDateTime& s, QDateTime& f) { MoveReceptionDate(s, f, day); });
 }
 
 void TRcpForm::FinishChanged()

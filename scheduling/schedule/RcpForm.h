@@ -48,6 +48,7 @@ private:
     // The times moved by `move`, shown, and the entry marked changed.
     void MoveTimes(const std::function<void(QDateTime&, QDateTime&)>& move);
     void StartChanged();
+    void DateChanged();
     void FinishChanged();
 
     bool FSyncing = false;

@@ -58,6 +58,20 @@ void MoveReceptionStart(QDateTime& start, QDateTime& finish, const QDateTime& ne
         finish = start.addSecs(8 * 3600);
 }
 
+void MoveReceptionDate(QDateTime& start, QDateTime& finish, const QDate& newDay)
+{
+    // The finish moves by the days the start moves: moving only the start would stretch an
+    // entry shown as "09:00-18:00" over the days between (and pay them), or cut it to the
+    // 8 hours of the rule above.
+    const qint64 days = start.isValid() ? start.date().daysTo(newDay) : 0;
+    const QTime at = start.isValid() ? start.time() : QTime(0, 0);
+    start = QDateTime(newDay, at);
+    if (finish.isValid())
+        finish = finish.addDays(days);
+    if (!finish.isValid() || finish < start)
+        finish = start.addSecs(8 * 3600);
+}
+
 void MoveReceptionFinish(QDateTime& start, QDateTime& finish, const QDateTime& newFinish)
 {
     finish = newFinish;

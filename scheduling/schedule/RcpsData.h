@@ -27,6 +27,9 @@ bool StatusClearsHours(const QString& code);
 void ApplyReceptionStatus(const QString& code, QDateTime& start, QDateTime& finish);
 // A start moved past the finish moves the finish to start + 8 hours.
 void MoveReceptionStart(QDateTime& start, QDateTime& finish, const QDateTime& newStart);
+// A new date moves the start to that day at its time of day, and the finish by the same number
+// of days: the entry keeps its length.
+void MoveReceptionDate(QDateTime& start, QDateTime& finish, const QDate& newDay);
 // A finish moved before the start makes the start equal to it.
 void MoveReceptionFinish(QDateTime& start, QDateTime& finish, const QDateTime& newFinish);
 // The length of an entry in days (0.375 is 9 hours).

@@ -43,6 +43,19 @@ TEST(RcpRules, TimeAndStatusRules)
         EXPECT_TRUE(StatusClearsHours(QString::fromUtf8(code)));
     EXPECT_FALSE(StatusClearsHours(QStringLiteral("ДЕЖ")));
     EXPECT_DOUBLE_EQ(ReceptionDeltaDays(At(9, 0), At(18, 0)), 0.375);
+
+    // A new date moves the whole entry, back or forth: it keeps its 9 hours, a night shift its
+    // next morning.
+    for (const auto& [from, to, day, wantFrom, wantTo] :
+         {std::tuple{At(9, 0, 18), At(18, 0, 18), 16, At(9, 0, 16), At(18, 0, 16)},
+          std::tuple{At(9, 0, 10), At(18, 0, 10), 12, At(9, 0, 12), At(18, 0, 12)},
+          std::tuple{At(20, 0, 10), At(4, 0, 11), 15, At(20, 0, 15), At(4, 0, 16)}}) {
+        s = from;
+        f = to;
+        MoveReceptionDate(s, f, QDate(2023, 1, day));
+        EXPECT_EQ(s, wantFrom) << day;
+        EXPECT_EQ(f, wantTo) << day;
+    }
 }
 
 class RcpFormTest : public TVisTest
@@ -188,6 +201,24 @@ TEST_P(RcpFormTest, PickersFollowTheTimeRulesAndVacationClearsTheHours)
     EXPECT_EQ(TimeOf("select RCP_STA from RECEPTIONS"), At(0, 0));
     EXPECT_EQ(TimeOf("select RCP_FIN from RECEPTIONS"), At(0, 0));
     EXPECT_EQ(Str("select RCP_STATUS from RECEPTIONS"), QStringLiteral("ОТП"));
+}
+
+// "Дата:" moves the entry to the chosen day whole: shown as 09:00-18:00, it is stored as 9 hours
+// of that day, not from the new day's start to the old day's finish.
+TEST_P(RcpFormTest, ANewDateMovesTheFinishWithTheStart)
+{
+    AddReception(501, 20, At(9, 0, 18), At(18, 0, 18));
+    Runner.Queue([](QDialog* d) {
+        TRcpForm* f = Form(d);
+        f->DateDTP->setDate(QDate(2023, 1, 16));
+        EXPECT_EQ(f->TPickerSta->time(), QTime(9, 0));
+        EXPECT_EQ(f->TPickerFin->time(), QTime(18, 0));
+        PressOk(d);
+        return 2;
+    });
+    ASSERT_TRUE(Rcp->UpdateReception(501));
+    EXPECT_EQ(TimeOf("select RCP_STA from RECEPTIONS"), At(9, 0, 16));
+    EXPECT_EQ(TimeOf("select RCP_FIN from RECEPTIONS"), At(18, 0, 16));
 }
 
 TEST_P(RcpFormTest, ScheduleListOpensWithItsJoins)
