@@ -191,6 +191,36 @@ QString MoneyText(double amount)
         .trimmed();
 }
 
+TPsaView PsaViewOf(double viewCurNo)
+{
+    TPsaView v;
+    v.CurNo = viewCurNo;
+    if (viewCurNo != PsaUsdCurrencyNo && viewCurNo != PsaBaseCurrencyNo())
+        v.Rate = CurrencyRateOf(viewCurNo);
+    return v;
+}
+
+std::optional<double> PsaInView(const TPsaView& view, double sum, double curNo, double rate,
+                                double usdRate)
+{
+    if (view.CurNo == PsaUsdCurrencyNo) {
+        if (usdRate == 0)
+            return std::nullopt; // nothing divides by it
+        return sum * rate / usdRate;
+    }
+    if (view.CurNo == PsaBaseCurrencyNo())
+        return sum * rate;
+    // Any other currency: a side in it counts as it stands, a side in another currency by its
+    // value in the base currency over the view currency's rate. (Counting nothing here showed an
+    // account charged in such a currency as unpaid, and proposed and closed it only when it had
+    // been paid twice.)
+    if (curNo == view.CurNo)
+        return sum;
+    if (view.Rate <= 0)
+        return std::nullopt;
+    return sum * rate / view.Rate;
+}
+
 TAccountState AccountStateOf(double accountNo, double viewCurNo)
 {
     TAccountState s;
@@ -206,30 +236,23 @@ TAccountState AccountStateOf(double accountNo, double viewCurNo)
         s.Closed = !q.Fields(1).IsNull();
     }
     q.Close();
-    const bool usd = viewCurNo == PsaUsdCurrencyNo;
-    const bool base = viewCurNo == PsaBaseCurrencyNo();
-    if (usd || base) {
-        // Deposits and their returns (organisation 10) are not payments of the account; a row
-        // without an organisation is the client's own.
-        q.SetSql(QStringLiteral(
-            "select PSA_SUM_KRE, PSA_CUR_RATE_KRE, PSA_SUM_DEB, PSA_CUR_RATE_DEB, PSA_USD_RATE "
-            "from PATSALDO join CURRENCY D on (PSA_CUR_NO_DEB = D.CURRENCY_NO) join CURRENCY K on "
-            "(PSA_CUR_NO_KRE = K.CURRENCY_NO) where (PSA_ORD_NO = :O) and (coalesce(PSA_ORG_NO, "
-            "0) <> 10)"));
-        q.SetParam(QStringLiteral("O"), accountNo);
-        for (q.Open(); !q.Eof(); q.Next()) {
-            double kre = q.Fields(0).AsFloat() * q.Fields(1).AsFloat();
-            double deb = q.Fields(2).AsFloat() * q.Fields(3).AsFloat();
-            if (usd) {
-                const double rate = q.Fields(4).AsFloat();
-                if (rate == 0)
-                    continue; // nothing divides by it
-                kre /= rate;
-                deb /= rate;
-            }
-            s.Charged += kre;
-            s.Paid += deb;
-        }
+    const TPsaView view = PsaViewOf(viewCurNo);
+    // Deposits and their returns (organisation 10) are not payments of the account; a row
+    // without an organisation is the client's own.
+    q.SetSql(QStringLiteral(
+        "select PSA_SUM_KRE, PSA_CUR_NO_KRE, PSA_CUR_RATE_KRE, PSA_SUM_DEB, PSA_CUR_NO_DEB, "
+        "PSA_CUR_RATE_DEB, PSA_USD_RATE from PATSALDO join CURRENCY D on (PSA_CUR_NO_DEB = "
+        "D.CURRENCY_NO) join CURRENCY K on (PSA_CUR_NO_KRE = K.CURRENCY_NO) where (PSA_ORD_NO = "
+        ":O) and (coalesce(PSA_ORG_NO, 0) <> 10)"));
+    q.SetParam(QStringLiteral("O"), accountNo);
+    for (q.Open(); !q.Eof(); q.Next()) {
+        const double usdRate = q.Fields(6).AsFloat();
+        const auto kre = PsaInView(view, q.Fields(0).AsFloat(), q.Fields(1).AsFloat(),
+                                   q.Fields(2).AsFloat(), usdRate);
+        const auto deb = PsaInView(view, q.Fields(3).AsFloat(), q.Fields(4).AsFloat(),
+                                   q.Fields(5).AsFloat(), usdRate);
+        s.Charged += kre.value_or(0);
+        s.Paid += deb.value_or(0);
     }
     s.Undercharged = s.Total - s.Charged;
     s.Remaining = s.Total - s.Paid;

@@ -15,6 +15,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 class TQuery;
 
 // Rights read by the payment operations.
@@ -112,9 +114,21 @@ struct TAccountState
     double Remaining = 0;
     bool Closed = false; // ORD_PAID set
 };
-// The account's stored operations (deposits aside) converted into the view currency: the US
-// dollar (by each row's PSA_USD_RATE), the base currency (by the side's rate); in any other
-// currency the rows count nothing.
+// The currency an account's operations are shown in (the charged currency of the operation
+// edited), with the current rate of a currency that is neither the US dollar nor the base one.
+struct TPsaView
+{
+    double CurNo = 0;
+    double Rate = 0;
+};
+TPsaView PsaViewOf(double viewCurNo);
+// One side of an operation (its sum, currency and rate, and the row's PSA_USD_RATE) in the view
+// currency: the US dollar by the row's PSA_USD_RATE, the base currency by the side's rate, any
+// other currency as the sum itself when the side is in it, else by the side's rate over the view
+// currency's rate. Empty when a rate to divide by is 0.
+std::optional<double> PsaInView(const TPsaView& view, double sum, double curNo, double rate,
+                                double usdRate);
+// The account's stored operations (deposits aside) converted into the view currency (PsaInView).
 TAccountState AccountStateOf(double accountNo, double viewCurNo);
 // Amounts in kopecks, for comparisons that must not depend on binary fractions (an amount past
 // the money range counts as the range's limit).

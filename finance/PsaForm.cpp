@@ -1106,12 +1106,13 @@ void TPsaForm::InitRefreshOps()
     OpssDBG->setSortingEnabled(false);
     OpssDBG->setRowCount(0);
     if (account > 0) {
-        const bool usd = viewCur == PsaUsdCurrencyNo, base = viewCur == PsaBaseCurrencyNo();
+        const TPsaView view = PsaViewOf(viewCur);
         TQuery q(&RequireMainDatabase());
         q.SetSql(QStringLiteral(
             "select PSA_NO, PSA_DATE, PSA_PAYT_NAME, PSA_SUM_KRE, PSA_CUR_RATE_KRE, PSA_SUM_DEB, "
             "PSA_CUR_RATE_DEB, PSA_USD_RATE, PMT_NAME, PER_FULL_NAME, PSA_ORD_NO, ORG_NAME, "
-            "PSA_DOC_NO, PSA_MED_NO, K.CUR_DENOTE, D.CUR_DENOTE, PSA_PER_NO, PSA_ORG_NO "
+            "PSA_DOC_NO, PSA_MED_NO, K.CUR_DENOTE, D.CUR_DENOTE, PSA_PER_NO, PSA_ORG_NO, "
+            "PSA_CUR_NO_KRE, PSA_CUR_NO_DEB "
             "from PATSALDO join CURRENCY D on (PSA_CUR_NO_DEB = D.CURRENCY_NO) join CURRENCY K on "
             "(PSA_CUR_NO_KRE = K.CURRENCY_NO) left join ORGANIZATIONS on (PSA_ORG_NO = ORG_NO) "
             "left join PERSONS on (PSA_PER_NO = PER_NO) left join PAYMETHODS on (PSA_PMT_NO = "
@@ -1125,18 +1126,13 @@ void TPsaForm::InitRefreshOps()
             const int row = OpssDBG->rowCount();
             OpssDBG->insertRow(row);
             const double sumKre = q.Fields(3).AsFloat(), sumDeb = q.Fields(5).AsFloat();
-            double kre = sumKre * q.Fields(4).AsFloat();
-            double deb = sumDeb * q.Fields(6).AsFloat();
             const double usdRate = q.Fields(7).AsFloat();
-            QString kreText, debText;
-            if (base || (usd && usdRate != 0)) {
-                if (usd) {
-                    kre /= usdRate;
-                    deb /= usdRate;
-                }
-                kreText = MoneyText(kre);
-                debText = MoneyText(deb);
-            }
+            const std::optional<double> kre =
+                PsaInView(view, sumKre, q.Fields(18).AsFloat(), q.Fields(4).AsFloat(), usdRate);
+            const std::optional<double> deb =
+                PsaInView(view, sumDeb, q.Fields(19).AsFloat(), q.Fields(6).AsFloat(), usdRate);
+            const QString kreText = kre ? MoneyText(*kre) : QString();
+            const QString debText = deb ? MoneyText(*deb) : QString();
             // The computed sums in the view currency, the row's links, then its raw sums.
             const QStringList cells{KeyText(q.Fields(0).AsFloat()),
                                     q.Fields(1).AsDateTime().toString(DateFormat),
@@ -1163,8 +1159,8 @@ void TPsaForm::InitRefreshOps()
                 keys << c;
             keys[0] = q.Fields(0).AsFloat();
             keys[1] = q.Fields(1).AsDateTime();
-            keys[3] = kreText.isEmpty() ? 0.0 : kre;
-            keys[4] = debText.isEmpty() ? 0.0 : deb;
+            keys[3] = kre.value_or(0);
+            keys[4] = deb.value_or(0);
             for (const auto& [column, field] :
                  {std::pair{8, 10}, {10, 12}, {11, 13}, {17, 16}, {18, 17}})
                 keys[column] = q.Fields(field).AsFloat();

@@ -82,14 +82,40 @@ TEST_P(PsaDataTest, AccountStateCountsEachCurrencyByItsKey)
     const TAccountState usd = AccountStateOf(500, 101);
     EXPECT_EQ(Kopecks(usd.Charged), 11111);
     EXPECT_EQ(Kopecks(usd.Paid), 9333);
-    // A third currency counts nothing: all of the total is due.
+    // A third currency counts each side by its value over that currency's rate (100).
     const TAccountState eur = AccountStateOf(500, 102);
-    EXPECT_DOUBLE_EQ(eur.Paid, 0);
-    EXPECT_DOUBLE_EQ(eur.Remaining, 10000);
+    EXPECT_DOUBLE_EQ(eur.Charged, 100);
+    EXPECT_DOUBLE_EQ(eur.Paid, 84);
     // No account: an empty state.
     EXPECT_DOUBLE_EQ(AccountStateOf(0, 100).AccountNo, -1);
     Exec("update ORDERS set ORD_PAID = :D where ORD_NO = 500", {{"D", ServerNow()}});
     EXPECT_TRUE(AccountStateOf(500, 100).Closed);
+}
+
+// An account charged in a currency that is neither the dollar nor the base one shows what was
+// paid: in that currency as it stands, in another by its value. Only what is left is proposed
+// and closes the account; paying the whole total again is refused.
+TEST_P(PsaDataTest, AccountInAThirdCurrencyCountsWhatWasPaid)
+{
+    Exec("update ORDERS set ORD_TOTAL_PAY = 100, ORD_CRN_NO = 102 where ORD_NO = 500");
+    AddPsa(1, "K", 100, 102, 100, 0, 102, 100, 90); // 100 euros charged
+    AddPsa(2, "D", 0, 102, 100, 60, 102, 100, 90);  // 60 euros paid
+    AddPsa(3, "D", 0, 102, 100, 2000, 100, 1, 90);  // and 2000 roubles: 20 euros
+    TPsaStore s;
+    s.Type = QStringLiteral("D");
+    s.Date = ServerNow();
+    s.AccountNo = 500;
+    s.State = AccountStateOf(500, 102);
+    EXPECT_DOUBLE_EQ(s.State.Charged, 100);
+    EXPECT_DOUBLE_EQ(s.State.Paid, 80);
+    EXPECT_DOUBLE_EQ(s.State.Undercharged, 0);
+    EXPECT_DOUBLE_EQ(s.State.Remaining, 20);
+    s.SumDeb = 100;
+    bool close = false;
+    EXPECT_FALSE(CheckPsaStore(s, close));
+    EXPECT_TRUE(Dialogs_.ShownTexts().last().startsWith(QStringLiteral("Общая сумма оплаты")));
+    s.SumDeb = 20;
+    EXPECT_EQ(AccountClosing(s), TCloseAccount::Ask);
 }
 
 TEST_P(PsaDataTest, AccountClosesOnExactlyWhatIsDueNotAKopeckOff)
