@@ -561,6 +561,10 @@ void TOptForm::Prepare()
         settings.value(FiscalSettings::DriverKey).toString().trimmed().toLower());
     SparkDriverCB->setCurrentIndex(std::max(driver, 0));
     SparkClerkE->setText(settings.value(FiscalSettings::ClerkKey).toString());
+    FShownDriver = SparkDriverCB->currentData().toString();
+    FShownClerk = SparkClerkE->text().trimmed();
+    FOwnSettings = useNo != 0 && useNo == MainState().UserNo;
+    SparkDriverCB->parentWidget()->setEnabled(FOwnSettings);
     SparkClerkE->setPlaceholderText(PersonShortName(
         SelectFloat(QStringLiteral("select USE_PER_NO from USERS where USE_NO = :UseNo"),
                     {{QStringLiteral("UseNo"), useNo}})));
@@ -569,9 +573,17 @@ void TOptForm::Prepare()
 
 void TOptForm::AfterOk()
 {
+    // Another user's settings leave this computer's register as it is; the user's own write only
+    // what was changed here, so that a value another program wrote meanwhile is not put back.
+    if (!FOwnSettings)
+        return;
     QSettings settings;
-    settings.setValue(FiscalSettings::DriverKey, SparkDriverCB->currentData().toString());
-    settings.setValue(FiscalSettings::ClerkKey, SparkClerkE->text().trimmed());
+    const QString driver = SparkDriverCB->currentData().toString();
+    const QString clerk = SparkClerkE->text().trimmed();
+    if (driver != FShownDriver)
+        settings.setValue(FiscalSettings::DriverKey, driver);
+    if (clerk != FShownClerk)
+        settings.setValue(FiscalSettings::ClerkKey, clerk);
 }
 
 void TOptForm::ShowNames()

@@ -42,7 +42,8 @@ public:
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
     // The fiscal register of this workstation: its driver and the cashier on the receipts (kept
-    // in the per-user settings, written when the settings are stored).
+    // in this computer's per-user settings; written, when changed, by the logged-in user's own
+    // settings window, and left alone when an administrator edits another user's settings).
     QComboBox* SparkDriverCB;
     QLineEdit* SparkClerkE;
     QPushButton* SparkClerkBtn;
@@ -71,4 +72,10 @@ private:
 
     TPreDM& FPre;
     TQuery* FUdi;
+    // The fiscal register's settings as this computer had them when the window was shown, and
+    // whether the window edits the logged-in user's own row (only then are they this computer's
+    // to change).
+    QString FShownDriver;
+    QString FShownClerk;
+    bool FOwnSettings = false;
 };

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 class SparkUnitTest : public TPsaTest
@@ -253,6 +254,57 @@ TEST_P(SparkUnitTest, SettingsWindowSetsTheRegisterUpWithoutANewLogin)
     QFile::remove(file);
     SetFiscalDriverSetting(QString());
     SetFiscalClerkSetting(QString());
+}
+
+// The register's driver and cashier are this computer's: the settings window of another user (an
+// administrator at work) shows them disabled and writes nothing of them; the user's own window
+// writes only what was changed in it.
+TEST_P(SparkUnitTest, OnlyThisComputersOwnSettingsWindowWritesItsRegister)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"TARIFFS", "CABINETS", "PARAMETERS"}));
+    SetFiscalDriverSetting(QStringLiteral("journal"));
+    SetFiscalClerkSetting(QStringLiteral("Кассова К.К."));
+    const auto restore = qScopeGuard([] {
+        SetFiscalDriverSetting(QString());
+        SetFiscalClerkSetting(QString());
+    });
+    Exec("insert into USERS (USE_NO, USE_NAME, USE_PER_NO) values (1, 'АДМИН', 20), "
+         "(2, 'ДРУГОЙ', 20)");
+    Exec("insert into OPTIONS (OPT_NO, OPT_USE_NO) values (1, 1), (2, 2)");
+    MainState().UserNo = 1;
+    const auto edit = [this](double useNo, const std::function<void(TOptForm*)>& act) {
+        Pre->OptUserNo = useNo;
+        Runner.Queue([&act](QDialog* d) {
+            auto* f = qobject_cast<TOptForm*>(d);
+            EXPECT_NE(f, nullptr);
+            if (!f)
+                return 0;
+            act(f);
+            f->findChild<QCheckBox*>(QStringLiteral("SparkCB"))->click(); // a change to store
+            f->OKBtnClick();
+            return 0;
+        });
+        EXPECT_TRUE(
+            Pre->EditOpt([this] { return std::unique_ptr<TEditorForm>(new TOptForm(*Pre)); }));
+    };
+    edit(2, [](TOptForm* f) {
+        EXPECT_FALSE(f->SparkDriverCB->isEnabled());
+        EXPECT_FALSE(f->SparkClerkE->isEnabled());
+        f->SparkDriverCB->setCurrentIndex(0);
+        f->SparkClerkE->setText(QStringLiteral("Чужой Ч.Ч."));
+    });
+    EXPECT_EQ(FiscalDriverSetting(), QStringLiteral("journal"));
+    EXPECT_EQ(FiscalClerkSetting(), QStringLiteral("Кассова К.К."));
+    // The own window, the register left alone in it: a cashier written meanwhile (on this
+    // computer, by another session) stays.
+    edit(1, [](TOptForm* f) {
+        EXPECT_TRUE(f->SparkDriverCB->isEnabled());
+        SetFiscalClerkSetting(QStringLiteral("Новикова Н.Н."));
+    });
+    EXPECT_EQ(FiscalClerkSetting(), QStringLiteral("Новикова Н.Н."));
+    edit(1, [](TOptForm* f) { f->SparkClerkE->setText(QStringLiteral("Сменная С.С.")); });
+    EXPECT_EQ(FiscalClerkSetting(), QStringLiteral("Сменная С.С."));
+    EXPECT_EQ(FiscalDriverSetting(), QStringLiteral("journal"));
 }
 
 TEST(FiscalJournal, AppendsEachCallKeepsTheSessionAndHidesTheKey)
