@@ -7,6 +7,7 @@
 #include <QCollator>
 #include <QHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -16,6 +17,8 @@
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
+
+#include <algorithm>
 
 // ---------------------------------------------------------------------------------------------
 // SQLite functions: Unicode-aware UPPER and LOWER and a LIKE that folds Cyrillic and Latin case.
@@ -775,6 +778,7 @@ void TDatabase::Commit()
         QSqlDatabase db = Handle();
         const bool committed = db.commit();
         EndReleasableLocks(*this);
+        EndTxFiles(committed);
         if (!committed) {
             if (NoteLostConnection())
                 throw EDatabaseError(
@@ -800,8 +804,10 @@ void TDatabase::Commit()
             QSqlQuery q(Handle());
             q.exec(QStringLiteral("ROLLBACK"));
         }
+        EndTxFiles(false);
         throw;
     }
+    EndTxFiles(true);
 }
 
 void TDatabase::Rollback()
@@ -819,6 +825,7 @@ void TDatabase::Rollback()
     FAborted = false;
     FAbortReason.clear();
     FSavepoints.clear();
+    EndTxFiles(false);
     if (engineHasIt)
         RunControl(QStringLiteral("ROLLBACK"));
     if (Engine() == TEngine::PostgreSQL)
@@ -833,6 +840,7 @@ QString TDatabase::Savepoint()
     const QString name = QStringLiteral("KV_SP%1").arg(++FSavepointCounter);
     RunControl(QStringLiteral("SAVEPOINT ") + name);
     FSavepoints.append(name);
+    FSavepointFiles.insert(name, FTxFiles.size());
     return name;
 }
 
@@ -859,6 +867,13 @@ void TDatabase::RollbackToSavepoint(const QString& name)
         return; // the engine undid the whole transaction, the savepoint with it
     RunControl(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
     RunControl(QStringLiteral("RELEASE SAVEPOINT ") + name);
+    // The rows written after the savepoint are undone: their new files go, and the files of the
+    // rows they deleted stay.
+    const qsizetype mark = std::min(FSavepointFiles.value(name, 0), FTxFiles.size());
+    for (qsizetype i = mark; i < FTxFiles.size(); ++i)
+        if (!FTxFiles[i].OnCommit)
+            QFile::remove(FTxFiles[i].Path);
+    FTxFiles.erase(FTxFiles.begin() + mark, FTxFiles.end());
     ForgetSavepoint(name);
     // On PostgreSQL undoing to a savepoint set before the failure makes the transaction usable.
     FAborted = false;
@@ -881,6 +896,7 @@ void TDatabase::CommitAndContinue()
         for (const QString& name : savepoints) {
             RunControl(QStringLiteral("SAVEPOINT ") + name);
             FSavepoints.append(name);
+            FSavepointFiles.insert(name, 0); // everything named after the commit follows it
         }
     };
     try {
@@ -900,6 +916,31 @@ void TDatabase::CommitAndContinue()
         throw;
     }
     goOn();
+}
+
+void TDatabase::RemoveFileOnCommit(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    if (InTransaction())
+        FTxFiles.append({path, true});
+    else
+        QFile::remove(path);
+}
+
+void TDatabase::RemoveFileOnRollback(const QString& path)
+{
+    if (!path.isEmpty() && InTransaction())
+        FTxFiles.append({path, false});
+}
+
+void TDatabase::EndTxFiles(bool committed) noexcept
+{
+    for (const TTxFile& file : std::as_const(FTxFiles))
+        if (file.OnCommit == committed)
+            QFile::remove(file.Path);
+    FTxFiles.clear();
+    FSavepointFiles.clear();
 }
 
 bool TDatabase::TableExists(const QString& table)

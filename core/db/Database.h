@@ -91,6 +91,14 @@ public:
     // When the commit fails, the error is thrown and the caller still holds a new transaction.
     void CommitAndContinue();
 
+    // Files that follow the rows of the open transaction: a file whose row this transaction
+    // deletes is removed when the transaction is committed, and a file written for a row this
+    // transaction inserts is removed when that row is undone (a rollback, or a rollback to a
+    // savepoint set before the file was named). Outside a transaction the row's fate is settled
+    // already: the first is removed at once, the second kept.
+    void RemoveFileOnCommit(const QString& path);
+    void RemoveFileOnRollback(const QString& path);
+
     // Runs one statement without parameters (DDL, transaction control of the layer itself).
     void Exec(const QString& sql);
     // Brings the engine's statistics up to date where the engine leaves it to the program
@@ -198,6 +206,17 @@ private:
     std::shared_ptr<TDbFileLock> FFileLock;
     int FSavepointCounter = 0;
     QStringList FSavepoints; // set by Savepoint() and not yet released, oldest first
+    // The files of RemoveFileOnCommit / RemoveFileOnRollback, in the order named, and for each
+    // savepoint how many had been named when it was set.
+    struct TTxFile
+    {
+        QString Path;
+        bool OnCommit;
+    };
+    QList<TTxFile> FTxFiles;
+    QHash<QString, qsizetype> FSavepointFiles;
+    // The transaction ended: committed or not, its files are dealt with and forgotten.
+    void EndTxFiles(bool committed) noexcept;
     bool FSequenceTableChecked = false;
     // SQLite only: the highest key handed out per sequence in this run. A rollback undoes the
     // sequence table's update together with everything else; this mark keeps keys handed out

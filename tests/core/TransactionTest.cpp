@@ -9,7 +9,10 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/BaseLibEdit.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -281,6 +284,80 @@ TEST_P(TransactionTest, CommitAndContinueStoresSoFarAndTheOwnersGoOn)
     Insert(6);
     Db()->Rollback();
     EXPECT_EQ(StoredRows(QStringLiteral("where IT_NO in (5, 6)")), 1);
+}
+
+// Files follow the rows of the transaction: a file whose row is deleted goes at the commit and
+// stays at a rollback; a file written for a new row stays at the commit and goes when the row is
+// undone, by a rollback or by a rollback to a savepoint set before it; outside a transaction the
+// row is settled already.
+TEST_P(TransactionTest, FilesFollowTheRowsOfTheTransaction)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto file = [&dir](const char* name) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        return path;
+    };
+    const auto exists = [](const QString& path) { return QFileInfo::exists(path); };
+
+    struct TCase
+    {
+        const char* Name;
+        std::function<void()> End; // how the transaction ends
+        bool DeletedRowsFileStays;
+        bool NewRowsFileStays;
+    };
+    const std::vector<TCase> cases = {
+        {"commit", [this] { Db()->Commit(); }, false, true},
+        {"rollback", [this] { Db()->Rollback(); }, true, false},
+        {"commit and continue, then rollback",
+         [this] {
+             Db()->CommitAndContinue();
+             Db()->Rollback();
+         },
+         false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString deleted = file("deleted");
+        const QString added = file("added");
+        Db()->StartTransaction();
+        Db()->RemoveFileOnCommit(deleted);
+        Db()->RemoveFileOnRollback(added);
+        EXPECT_TRUE(exists(deleted) && exists(added)); // nothing happens before the end
+        c.End();
+        EXPECT_EQ(exists(deleted), c.DeletedRowsFileStays);
+        EXPECT_EQ(exists(added), c.NewRowsFileStays);
+    }
+
+    // A rollback to a savepoint undoes only what was named after it; a commit and continue keeps
+    // the savepoint, and what is named after the commit follows the rollback to it.
+    const QString before = file("before"), after = file("after"), gone = file("gone");
+    const QString later = file("later");
+    Db()->StartTransaction();
+    Db()->RemoveFileOnRollback(before);
+    const QString savepoint = Db()->Savepoint();
+    Db()->RemoveFileOnRollback(after);
+    Db()->RemoveFileOnCommit(gone);
+    Db()->RollbackToSavepoint(savepoint);
+    EXPECT_FALSE(exists(after));
+    EXPECT_TRUE(exists(gone)); // its row's delete was undone
+    const QString again = Db()->Savepoint();
+    Db()->CommitAndContinue();
+    Db()->RemoveFileOnRollback(later);
+    Db()->RollbackToSavepoint(again);
+    EXPECT_FALSE(exists(later));
+    Db()->Commit();
+    EXPECT_TRUE(exists(before) && exists(gone));
+
+    // Outside a transaction: the deleted row's file goes at once, the new row's file stays.
+    Db()->RemoveFileOnCommit(gone);
+    Db()->RemoveFileOnRollback(before);
+    EXPECT_FALSE(exists(gone));
+    EXPECT_TRUE(exists(before));
 }
 
 // --- saving a record that another connection changed ------------------------------------------
