@@ -254,8 +254,9 @@ bool CreateInvoiceOn(TPatientForm* card)
     if (!card->Contacts)
         return false;
     const bool on = card->Contacts->InsOrd1Btn->isEnabled();
-    if (!on)
+    if (!on) {
         EXPECT_FALSE(card->Contacts->InsOrd1BtnClick());
+    }
     return on;
 }
 } // namespace

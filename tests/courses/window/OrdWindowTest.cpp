@@ -411,8 +411,9 @@ TEST_P(OrdWindowTest, CardEntriesWrittenFromTheWindowStayWhateverTheWindowEndsWi
                   1);
         EXPECT_EQ(Count("select COUNT(*) from NOTES where NOTE_NO = 703"), c.Unlock ? 1 : 0);
         // The deletion was the window's own work: its Cancel takes it back.
-        if (c.Unlock)
+        if (c.Unlock) {
             EXPECT_EQ(entriesAfterDelete, 2);
+        }
         EXPECT_EQ(Count("select COUNT(*) from NOTES where NOTE_NO = 702"), 1);
         EXPECT_EQ(Count("select COUNT(*) from ORDPAS where OPA_NOTE_NO = 702"), 1);
         // The course itself is as it was: the unlocking was left.

@@ -338,11 +338,13 @@ TEST_P(PsaTabTest, CardRightsTurnTheirCommandsOff)
             ASSERT_NE(b, nullptr) << name.toStdString();
             EXPECT_EQ(b->isEnabled(), !c.Off.contains(name)) << name.toStdString();
         }
-        for (QAction* a : part->PsaDBG->actions())
-            if (a->objectName() == u"InsPsaItem" || a->objectName() == u"InsPsa1Item")
+        for (QAction* a : part->PsaDBG->actions()) {
+            if (a->objectName() == u"InsPsaItem" || a->objectName() == u"InsPsa1Item") {
                 EXPECT_EQ(a->isEnabled(), !c.Off.contains(a->objectName().replace(
                                               QStringLiteral("Item"), QStringLiteral("Btn"))))
                     << a->objectName().toStdString();
+            }
+        }
         EXPECT_EQ(part->PsaNotPC->isTabVisible(0), c.PaymentsShown);
         EXPECT_EQ(part->PsaNotPC->currentIndex() == 0, c.PaymentsShown);
         // A command that is off opens nothing.
