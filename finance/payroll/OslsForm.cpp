@@ -440,6 +440,7 @@ TOslsFilter TOslsForm::Filter() const
     }
     f.PaidOnly = ByPaidCB->isChecked();
     f.SeeHidden = HasUserFunction(RightHidden);
+    f.Engine = RequireMainDatabase().Engine();
     return f;
 }
 

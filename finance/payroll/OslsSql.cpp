@@ -41,31 +41,51 @@ struct TBuild
         Lines << QStringLiteral("  and (%1 = :Doc%2)").arg(RoleNo(role)).arg(role);
         Params.insert(QStringLiteral("Doc%1").arg(role), f.DocNo[i]);
     }
-    // `lookUp`: for a sum of a period's lines, a count of the line's course read by its key,
-    // which no engine turns into a join (on PostgreSQL the join reads every course to hash them
-    // for a month's lines). A list read in its order keeps the join, which the engines plan
-    // along the order's index.
-    void Hidden(const TOslsFilter& f, bool lookUp = false)
+    // The lines of courses of method 121 left out of a list: a semi-join, which the engines plan
+    // along the list's order.
+    void Hidden(const TOslsFilter& f)
     {
         if (f.SeeHidden)
             return;
-        if (lookUp)
-            Lines << QStringLiteral("  and ((select count(*) from ORDERS H where (H.ORD_NO = "
-                                    "OJB_ORD_NO) and (H.ORD_PMT_NO = :HiddenPmt)) = 0)");
-        else
-            Lines << QStringLiteral("  and not exists (select 1 from ORDERS H where (H.ORD_NO = "
-                                    "OJB_ORD_NO) and (H.ORD_PMT_NO = :HiddenPmt))");
+        Lines << QStringLiteral("  and not exists (select 1 from ORDERS H where (H.ORD_NO = "
+                                "OJB_ORD_NO) and (H.ORD_PMT_NO = :HiddenPmt))");
         Params.insert(QStringLiteral("HiddenPmt"), HiddenPayMethod);
+    }
+    // The same for a sum of a period's lines: each line's course looked up by its key (HiddenLink)
+    // and the line kept when it is of no course of method 121 (HiddenLinkCondition). The lines
+    // are read along the date index and each course is looked up by its key, not hashed whole:
+    // SQLite never moves the right table of a left join before its left one; PostgreSQL's
+    // lateral look-up, kept apart by its offset, is made once a course (it caches the look-ups of
+    // a key it has seen, and a course's lines are mostly of one month), and it yields a row for
+    // a line that counts, so that the planner expects the period's lines to count, not a few of
+    // them (which had it sort them all before summing them). A count subquery ran for every line.
+    QString HiddenLink(const TOslsFilter& f)
+    {
+        if (f.SeeHidden)
+            return {};
+        Params.insert(QStringLiteral("HiddenPmt"), HiddenPayMethod);
+        if (f.Engine == TEngine::PostgreSQL)
+            return QStringLiteral("\n  cross join lateral (select 1 as KL_SHOWN where not exists "
+                                  "(select 1 from ORDERS H where (H.ORD_NO = OJB_ORD_NO) and "
+                                  "(H.ORD_PMT_NO = :HiddenPmt)) offset 0) H");
+        return QStringLiteral(
+            "\n  left join ORDERS H on (H.ORD_NO = OJB_ORD_NO) and (H.ORD_PMT_NO = :HiddenPmt)");
+    }
+    void HiddenLinkCondition(const TOslsFilter& f)
+    {
+        if (!f.SeeHidden && f.Engine != TEngine::PostgreSQL)
+            Lines << QStringLiteral("  and (H.ORD_NO is null)");
     }
     void Paid(const TOslsFilter& f)
     {
         if (f.PaidOnly)
-            Lines << QStringLiteral("  and (ORD_PAID is not null)");
+            Lines << QStringLiteral("  and (ORDERS.ORD_PAID is not null)");
     }
     TOslsSql Done() const { return {Lines.join(u'\n'), Params}; }
 };
 
-const QString PaidJoin = QStringLiteral("\n  join ORDERS on (OJB_ORD_NO = ORD_NO)");
+// The course by its table's name: the look-up of method 121 names it H.
+const QString PaidJoin = QStringLiteral("\n  join ORDERS on (OJB_ORD_NO = ORDERS.ORD_NO)");
 
 QDateTime Midnight(const QDate& d)
 {
@@ -173,14 +193,14 @@ TOslsSql BuildOslsSummarySql(const TOslsFilter& f, int role)
                "from ORDJOB\n"
                "  join JOBS on (OJB_JOB_NO = JOB_NO)")
                    .arg(c) +
-               (f.PaidOnly ? PaidJoin : QString());
+               (f.PaidOnly ? PaidJoin : QString()) + b.HiddenLink(f);
     b.Lines << QStringLiteral("where (OJB_%1_NO <> 0)").arg(c);
     b.Paid(f);
     // Roles 1 and 2 take only the filters of specialists 1 and 2.
     for (int r = 1; r <= (role <= 2 ? 2 : 4); ++r)
         b.Doc(f, r);
     b.Period(f, QStringLiteral("OJB_DATE"));
-    b.Hidden(f, true);
+    b.HiddenLinkCondition(f);
     b.Lines << QStringLiteral("group by OJB_%1_NO) S").arg(c)
             << QStringLiteral("  join PERSONS on (PER_NO = S.KEY_NO)")
             << QStringLiteral("order by PER_FULL_NAME, PER_NO");
@@ -207,36 +227,57 @@ TOslsSql BuildOslsStatementSql(const TOslsFilter& f)
     // in the statement under all four filters whether paid or not.
     QString sum = QStringLiteral("((X.ROLE_NO <= 2) or (%1))").arg(other);
     if (f.PaidOnly)
-        sum += QStringLiteral(" and (ORD_PAID is not null)");
+        sum += QStringLiteral(" and (L.KL_PAID = 1)");
     const QString person = QStringLiteral("case X.ROLE_NO when 1 then OJB_DOC_NO when 2 then "
                                           "OJB_MED_NO when 3 then OJB_ME3_NO else OJB_ME4_NO end");
+    // The period's lines are summed first per their four specialists (and whether the course is
+    // paid): all that decides where a line counts. Only then is each group taken once per role,
+    // so that the lines themselves are read and summed once, not once per role, and the sums
+    // per role and person are grouped over the few groups.
+    TBuild l;
+    l.Params = params;
+    l.Lines << QStringLiteral(
+                   "from (select OJB_DOC_NO, OJB_MED_NO, OJB_ME3_NO, OJB_ME4_NO%1,\n"
+                   "  SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO*OJB_CUR_RATE) as L_JOB_KO,\n"
+                   "  SUM(OJB_DOC_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as L_DOC_PAY,\n"
+                   "  SUM(OJB_MED_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as L_MED_PAY,\n"
+                   "  SUM(OJB_ME3_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as L_ME3_PAY,\n"
+                   "  SUM(OJB_ME4_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as L_ME4_PAY,\n"
+                   "  COUNT(*) as L_LINES\n"
+                   "from ORDJOB\n"
+                   "  join JOBS on (OJB_JOB_NO = JOB_NO)")
+                   .arg(f.PaidOnly ? QStringLiteral(",\n  case when ORDERS.ORD_PAID is not null "
+                                                    "then 1 else 0 end as KL_PAID")
+                                   : QString());
+    if (f.PaidOnly)
+        l.Lines.back() += QStringLiteral("\n  left join ORDERS on (OJB_ORD_NO = ORDERS.ORD_NO)");
+    l.Lines.back() += l.HiddenLink(f);
+    l.Lines << QStringLiteral("where %1").arg(first);
+    l.Period(f, QStringLiteral("OJB_DATE"));
+    l.HiddenLinkCondition(f);
+    l.Lines << QStringLiteral("group by OJB_DOC_NO, OJB_MED_NO, OJB_ME3_NO, OJB_ME4_NO%1) L")
+                   .arg(f.PaidOnly ? QStringLiteral(", case when ORDERS.ORD_PAID is not null "
+                                                    "then 1 else 0 end")
+                                   : QString());
     TBuild b;
-    b.Params = params;
-    // Summed per role and person key first, named after: the names join the few sums, and the
-    // sums are grouped by numbers alone.
+    b.Params = l.Params;
+    // Summed per role and person key, named after: the names join the few sums, and the sums
+    // are grouped by numbers alone.
     b.Lines << QStringLiteral(
                    "select S.ROLE_NO, PER_NO, PER_FULL_NAME, S.SUM_JOB_KO, S.SUM_PAY_KO, "
                    "S.IN_ROLE, S.IN_LIST\n"
                    "from (select X.ROLE_NO, %3 as KEY_NO,\n"
-                   "  SUM(case when %1 then OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO*OJB_CUR_RATE end) "
-                   "as SUM_JOB_KO,\n"
-                   "  SUM(case when %1 then (case X.ROLE_NO when 1 then OJB_DOC_PRK when 2 then "
-                   "OJB_MED_PRK when 3 then OJB_ME3_PRK else OJB_ME4_PRK end)*OJB_JOB_QNT*"
-                   "OJB_CUR_RATE end) as SUM_PAY_KO,\n"
-                   "  COUNT(case when %1 then 1 end) as IN_ROLE,\n"
-                   "  COUNT(case when %2 then 1 end) as IN_LIST\n"
-                   "from ORDJOB\n"
-                   "  join JOBS on (OJB_JOB_NO = JOB_NO)")
-                   .arg(sum, other, person);
-    if (f.PaidOnly)
-        b.Lines << QStringLiteral("  left join ORDERS on (OJB_ORD_NO = ORD_NO)");
-    // The roles after the line, so that the period's lines are read once.
-    b.Lines << QStringLiteral("  cross join (select 1 as ROLE_NO union all select 2 union all "
+                   "  SUM(case when %1 then L_JOB_KO end) as SUM_JOB_KO,\n"
+                   "  SUM(case when %1 then (case X.ROLE_NO when 1 then L_DOC_PAY when 2 then "
+                   "L_MED_PAY when 3 then L_ME3_PAY else L_ME4_PAY end) end) as SUM_PAY_KO,\n"
+                   "  SUM(case when %1 then L_LINES else 0 end) as IN_ROLE,\n"
+                   "  SUM(case when %2 then L_LINES else 0 end) as IN_LIST")
+                   .arg(sum, other, person)
+            << l.Lines
+            << QStringLiteral("  cross join (select 1 as ROLE_NO union all select 2 union all "
                               "select 3 union all select 4) X")
-            << QStringLiteral("where (%1 <> 0) and %2").arg(person, first);
-    b.Period(f, QStringLiteral("OJB_DATE"));
-    b.Hidden(f, true);
-    b.Lines << QStringLiteral("group by X.ROLE_NO, %1) S").arg(person)
+            << QStringLiteral("where (%1 <> 0)").arg(person)
+            << QStringLiteral("group by X.ROLE_NO, %1) S").arg(person)
             << QStringLiteral("  join PERSONS on (PER_NO = S.KEY_NO)")
             << QStringLiteral("order by PER_FULL_NAME, PER_NO, S.ROLE_NO");
     return b.Done();
@@ -337,8 +378,10 @@ QList<TOslsRow> Persons(TDatabase* db, const TOslsSql& sql)
 
 } // namespace
 
-QList<TOslsRow> OslsGeneralStatement(TDatabase* db, const TOslsFilter& f)
+QList<TOslsRow> OslsGeneralStatement(TDatabase* db, const TOslsFilter& filter)
 {
+    TOslsFilter f = filter;
+    f.Engine = db->Engine();
     QList<TOslsRow> rows;
     TQuery q(db);
     Open(q, BuildOslsStatementSql(f));

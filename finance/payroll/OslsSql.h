@@ -5,6 +5,8 @@
 // together from grouped statements (the role summaries, the hours and the hourly rates of all
 // persons at once), never one statement per person.
 
+#include "core/db/Dialect.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -25,6 +27,9 @@ struct TOslsFilter
     bool PaidOnly = false;         // "Только оплаченные счета"
     // Lines of courses of payment method 121 count only for a user holding right 100000.
     bool SeeHidden = false;
+    // The database's engine: how the sums of a period look a line's course up (any engine's
+    // statement gives the same rows on both; the engine's own is the quick one).
+    TEngine Engine = TEngine::SQLite;
 };
 
 struct TOslsSql

@@ -314,17 +314,205 @@ TEST_P(OslsTest, RoleViewsAndSummaries)
     EXPECT_DOUBLE_EQ(q.FieldByName(QStringLiteral("SUM_PAY_KO")).AsFloat(), 10);
 }
 
-// The payroll's sums of a period read each line's course by its key to leave method 121 out (a
-// correlated look-up in the plan), not by a join that hashes every course.
+namespace {
+
+// Every column of every row of a statement, in its order; numbers to six decimals (an engine
+// sums in its own order).
+QStringList Rows(TDatabase* db, const TOslsSql& sql)
+{
+    TQuery q(db);
+    PrepareStatement(q, sql.Sql, sql.Params);
+    QStringList rows;
+    for (q.Open(); !q.Eof(); q.Next()) {
+        QStringList row;
+        for (int i = 0; i < q.FieldCount(); ++i) {
+            const TField& f = q.Fields(i);
+            bool number = false;
+            const double v = f.Value().toDouble(&number);
+            row << f.FieldName().toUpper() + u'=' +
+                       (f.IsNull() ? QStringLiteral("null")
+                        : number   ? QString::number(std::round(v * 1e6) / 1e6, 'f', 6)
+                                   : f.AsString());
+        }
+        rows << row.join(u' ');
+    }
+    return rows;
+}
+
+// The specialist filters of roles first..last.
+QString DocConditions(const TOslsFilter& f, int first, int last, QVariantMap& params)
+{
+    QString w;
+    for (int role = first; role <= last; ++role)
+        if (f.ByDoc[role - 1] && f.DocNo[role - 1] != 0) {
+            w += QStringLiteral(" and (OJB_%1_NO = :Doc%2)").arg(OslsRoleCode(role)).arg(role);
+            params.insert(QStringLiteral("Doc%1").arg(role), f.DocNo[role - 1]);
+        }
+    return w;
+}
+
+// The conditions the plain statements share: the specialist filters of roles first..last, the
+// period, and the lines of method 121 left out by a correlated test.
+QString PlainConditions(const TOslsFilter& f, int first, int last, QVariantMap& params)
+{
+    QString w = DocConditions(f, first, last, params);
+    if (f.ByDate) {
+        w += QStringLiteral(" and (OJB_DATE >= :DateFrom) and (OJB_DATE < :DateTo)");
+        params.insert(QStringLiteral("DateFrom"), QDateTime(f.From, QTime(0, 0)));
+        params.insert(QStringLiteral("DateTo"), QDateTime(f.To.addDays(1), QTime(0, 0)));
+    }
+    if (!f.SeeHidden)
+        w += QStringLiteral(" and not exists (select 1 from ORDERS H where (H.ORD_NO = "
+                            "OJB_ORD_NO) and (H.ORD_PMT_NO = 121))");
+    return w;
+}
+
+// A role's summary as the payroll describes it: the person, the line and the service joined,
+// the course too for the paid-only filter.
+TOslsSql PlainSummary(const TOslsFilter& f, int role)
+{
+    const QString c = OslsRoleCode(role);
+    TOslsSql s;
+    s.Sql = QStringLiteral(
+                "select PER_NO, PER_FULL_NAME, SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_CUR_RATE) as "
+                "SUM_JOB, SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO*OJB_CUR_RATE) as SUM_JOB_KO, "
+                "SUM(JOB_UET) as SUM_UET, SUM(OJB_%1_PRC*OJB_JOB_QNT*OJB_CUR_RATE) as SUM_PAY, "
+                "SUM(OJB_%1_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as SUM_PAY_KO, SUM(OJB_JOB_QNT) as "
+                "SUM_QNT from PERSONS, ORDJOB, JOBS%2 where (OJB_%1_NO = PER_NO) and (OJB_%1_NO "
+                "<> 0) and (OJB_JOB_NO = JOB_NO)%3")
+                .arg(c, f.PaidOnly ? QStringLiteral(", ORDERS") : QString(),
+                     f.PaidOnly ? QStringLiteral(" and (OJB_ORD_NO = ORD_NO) and (ORD_PAID is "
+                                                 "not null)")
+                                : QString()) +
+            PlainConditions(f, 1, role <= 2 ? 2 : 4, s.Params) +
+            QStringLiteral(" group by PER_NO, PER_FULL_NAME order by PER_FULL_NAME, PER_NO");
+    return s;
+}
+
+// The general statement's piece rates, role by role over each line: the persons each role's
+// lines name under the filters of specialists 1 and 2, with the sums of the lines that count in
+// the role's summary and the lines that name them in the statement.
+TOslsSql PlainStatement(const TOslsFilter& f)
+{
+    TOslsSql s;
+    const QString named = QStringLiteral("(1 = 1)") + DocConditions(f, 3, 4, s.Params);
+    QStringList roles;
+    for (int role = 1; role <= 4; ++role) {
+        const QString c = OslsRoleCode(role);
+        QString counts = role <= 2 ? QStringLiteral("(1 = 1)") : named;
+        if (f.PaidOnly)
+            counts += QStringLiteral(" and (ORD_PAID is not null)");
+        roles << QStringLiteral(
+                     "select %1 as ROLE_NO, PER_NO, PER_FULL_NAME, SUM(case when %2 then "
+                     "OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO*OJB_CUR_RATE end) as SUM_JOB_KO, "
+                     "SUM(case when %2 then OJB_%3_PRK*OJB_JOB_QNT*OJB_CUR_RATE end) as "
+                     "SUM_PAY_KO, COUNT(case when %2 then 1 end) as IN_ROLE, COUNT(case when %4 "
+                     "then 1 end) as IN_LIST from ORDJOB join PERSONS on (OJB_%3_NO = PER_NO) "
+                     "join JOBS on (OJB_JOB_NO = JOB_NO) left join ORDERS on (OJB_ORD_NO = "
+                     "ORD_NO) where (OJB_%3_NO <> 0)")
+                         .arg(QString::number(role), counts, c, named) +
+                     PlainConditions(f, 1, 2, s.Params) +
+                     QStringLiteral(" group by PER_NO, PER_FULL_NAME");
+    }
+    s.Sql = roles.join(QStringLiteral(" union all ")) +
+            QStringLiteral(" order by PER_FULL_NAME, PER_NO, ROLE_NO");
+    return s;
+}
+
+} // namespace
+
+// The role summaries and the general statement's piece rates of a period look each line's
+// course up by key; under every filter they give the rows of the plain statements, which join the
+// lines' persons, services and courses and test each line for method 121. Lines of no course, of
+// a course that is gone or of no method count; lines of method 121, of a service or a person that
+// is gone, do not.
+TEST_P(OslsTest, PeriodSumsGiveThePlainStatementsRows)
+{
+    Exec("update ORDJOB set OJB_DOC_PRK = OJB_NO, OJB_MED_PRK = 2 * OJB_NO, OJB_ME3_PRK = 3, "
+         "OJB_ME4_PRK = 4, OJB_DOC_PRC = 1, OJB_MED_PRC = 2");
+    Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_PMT_NO, ORD_PAID) values (503, 31, null, "
+         ":P)",
+         {{QStringLiteral("P"), QDateTime(Day, QTime(19, 0))}});
+    // no, ord, pat, doc, med, job, qnt, prc, ko, cur, rate, day offset, hour, dia
+    Line(11, 999, 30, 22, 20, 1, 2, 60, 1, 100, 1, 0, 16, 0);   // a course that is gone
+    Line(12, 503, 31, 21, 22, 2, 1, 70, 0.8, 100, 1, 0, 17, 0); // a course of no method
+    Line(13, 503, 31, 20, 0, 99, 1, 80, 1, 100, 1, 0, 18, 0);   // a service that is gone
+    Line(14, 500, 30, 77, 20, 1, 1, 90, 1, 100, 1, 0, 19, 0);   // a person who is gone
+    Exec("update ORDJOB set OJB_ME4_NO = 20, OJB_ME4_PRK = 5 where OJB_NO in (12, 6)");
+    Exec("update ORDJOB set OJB_ME3_NO = 22, OJB_ME3_PRK = 6 where OJB_NO = 7");
+    Exec("update ORDJOB set OJB_DOC_PRK = OJB_NO, OJB_MED_PRK = 2 * OJB_NO, OJB_DOC_PRC = 1, "
+         "OJB_MED_PRC = 2 where OJB_NO > 10");
+    const auto filter = [](bool byDate, bool paid, int role, double doc, bool hidden) {
+        TOslsFilter f = DayFilter();
+        f.ByDate = byDate;
+        f.PaidOnly = paid;
+        if (role > 0) {
+            f.ByDoc[role - 1] = true;
+            f.DocNo[role - 1] = doc;
+        }
+        f.SeeHidden = hidden;
+        return f;
+    };
+    const struct
+    {
+        const char* Name;
+        TOslsFilter Filter;
+    } cases[] = {
+        {"the day", filter(true, false, 0, 0, false)},
+        {"paid only", filter(true, true, 0, 0, false)},
+        {"with method 121", filter(true, false, 0, 0, true)},
+        {"specialist 1", filter(true, false, 1, 20, false)},
+        {"specialist 2, paid only", filter(true, true, 2, 22, false)},
+        {"specialist 3", filter(true, false, 3, 22, false)},
+        {"specialist 4, with method 121", filter(true, false, 4, 20, true)},
+        {"no period", filter(false, false, 0, 0, false)},
+    };
+    for (const auto& c : cases)
+        for (const TEngine engine : {TEngine::SQLite, TEngine::PostgreSQL}) {
+            if (engine == TEngine::PostgreSQL && Db()->Engine() != TEngine::PostgreSQL)
+                continue; // a lateral join: PostgreSQL's
+            SCOPED_TRACE(c.Name);
+            SCOPED_TRACE(int(engine));
+            TOslsFilter f = c.Filter;
+            f.Engine = engine;
+            for (int role = 1; role <= 4; ++role) {
+                SCOPED_TRACE(role);
+                const QStringList plain = Rows(Db(), PlainSummary(f, role));
+                EXPECT_EQ(Rows(Db(), BuildOslsSummarySql(f, role)), plain);
+            }
+            EXPECT_EQ(Rows(Db(), BuildOslsStatementSql(f)), Rows(Db(), PlainStatement(f)));
+        }
+    // The day's lines that count for specialist 20 in role 1: 1, 2 (two of it) and 5, each fee
+    // its line's key (13 is of a service that is gone).
+    const QStringList day = Rows(Db(), PlainSummary(filter(true, false, 0, 0, false), 1));
+    ASSERT_FALSE(day.isEmpty());
+    EXPECT_TRUE(day[0].startsWith(QStringLiteral("PER_NO=20.000000 PER_FULL_NAME=Врачев")))
+        << day[0].toStdString();
+    EXPECT_TRUE(day[0].contains(QStringLiteral("SUM_PAY_KO=10.000000"))) << day[0].toStdString();
+}
+
+// The payroll's sums of a period read the period's lines first and each line's course by its key
+// (on SQLite a look-up of its key after the line, on PostgreSQL a lateral look-up by the key),
+// neither a count subquery run for every line nor a join that hashes every course.
 TEST_P(OslsTest, PeriodSumsLookTheHiddenCourseUpByKey)
 {
     const bool sqlite = Db()->Engine() == TEngine::SQLite;
-    const QString lookUp =
-        sqlite ? QStringLiteral("CORRELATED SCALAR SUBQUERY") : QStringLiteral("SubPlan");
-    for (const TOslsSql& sql :
-         {BuildOslsSummarySql(DayFilter(), 1), BuildOslsStatementSql(DayFilter())}) {
+    TOslsFilter f = DayFilter();
+    f.Engine = Db()->Engine();
+    for (const TOslsSql& sql : {BuildOslsSummarySql(f, 1), BuildOslsStatementSql(f)}) {
         const QString plan = StatementPlan(Db(), sql.Sql, sql.Params);
-        EXPECT_TRUE(plan.contains(lookUp)) << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QStringLiteral("CORRELATED SCALAR SUBQUERY")))
+            << plan.toStdString();
+        if (sqlite) {
+            EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH H USING INTEGER PRIMARY KEY")))
+                << plan.toStdString();
+            EXPECT_LT(plan.indexOf(QStringLiteral(" ORDJOB")), plan.indexOf(QStringLiteral(" H ")))
+                << plan.toStdString();
+        } else {
+            // The line's course key is the look-up's parameter.
+            EXPECT_TRUE(plan.contains(QStringLiteral("(ord_no = $"))) << plan.toStdString();
+            EXPECT_FALSE(plan.contains(QStringLiteral("Anti Join"))) << plan.toStdString();
+        }
     }
 }
 
