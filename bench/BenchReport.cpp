@@ -56,12 +56,16 @@ TBenchTarget BenchTargetOf(const std::string& what)
     const auto it = Targets().find(what);
     if (it != Targets().end())
         return it->second;
-    // "prefix*" names every case that starts so.
+    // "prefix*" names every case that starts so; the longest such prefix holds.
+    TBenchTarget found = NoTarget;
+    size_t longest = 0;
     for (const auto& [name, target] : Targets())
-        if (!name.empty() && name.back() == '*' &&
-            what.compare(0, name.size() - 1, name, 0, name.size() - 1) == 0)
-            return target;
-    return NoTarget;
+        if (!name.empty() && name.back() == '*' && name.size() > longest &&
+            what.compare(0, name.size() - 1, name, 0, name.size() - 1) == 0) {
+            found = target;
+            longest = name.size();
+        }
+    return found;
 }
 
 std::map<std::string, double>& BenchMillis()

@@ -3,8 +3,9 @@
 // The benchmark programs' common report: the mean milliseconds of each case per iteration, by
 // engine and kind ("layer" through the program's own classes, "bare" through plain Qt SQL), each
 // layer case beside its target (the speed rules: first rows of a list 50 ms, a keystroke of a
-// search 100, a grid or a sheet 300, a save 200), and at the end one table of every layer case
-// beside its bare one, its target and whether it met it, and a line naming the cases over target.
+// search 100, a month's summary 150, a grid or a sheet 300, a save 200), and at the end one table
+// of every layer case beside its bare one, its target and whether it met it, and a line naming
+// the cases over target.
 
 #include "bench/BenchData.h"
 
@@ -21,12 +22,13 @@ enum TBenchTarget : int {
     NoTarget = 0,
     FirstRowsTarget = 50,
     KeystrokeTarget = 100,
+    SummaryTarget = 150,
     SaveTarget = 200,
     GridTarget = 300,
 };
 
 // A program's targets by case name (the `what` of RecordMillis; "prefix*" names every case that
-// starts so); a case not named has none.
+// starts so, the longest prefix first); a case not named has none.
 void SetBenchTargets(std::map<std::string, TBenchTarget> targets);
 TBenchTarget BenchTargetOf(const std::string& what);
 

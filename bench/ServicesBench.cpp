@@ -267,7 +267,7 @@ int Bare(TDatabase& db, const QString& sql, const QVariantMap& params, int rows)
     return n;
 }
 
-void Case(benchmark::State& state, const char* what, const TOjbsSql& sql, int rows,
+void Case(benchmark::State& state, const std::string& what, const TOjbsSql& sql, int rows,
           const QString& driver = {})
 {
     TDatabase& db = Db(BenchEngineOf(state));
@@ -299,15 +299,28 @@ TOjbsFilter RegisterMonth(const benchmark::State& s)
     return Register(EngineKind(BenchEngineOf(s)), MonthFrom, MonthTo);
 }
 
-TOslsFilter Payroll()
+// The payroll's filter of the month measured, for an engine.
+TOslsFilter Payroll(TEngine engine)
 {
     TOslsFilter f;
     f.From = MonthFrom;
     f.To = MonthTo;
+    f.Engine = engine;
     return f;
+}
+TOslsFilter Payroll(const benchmark::State& s)
+{
+    return Payroll(EngineKind(BenchEngineOf(s)));
 }
 
 const TOjbCurrency Roubles{100, 100, 101, QStringLiteral("руб.")};
+
+// A month's summaries are measured on the data as generated, and again after the bulk fill of
+// empty prices has rewritten nearly every line (AfterFill).
+std::string Named(const char* what, bool afterFill)
+{
+    return afterFill ? std::string(what) + ", after the fill" : std::string(what);
+}
 
 void Detail(benchmark::State& s, const char* what, const TOjbsFilter& f)
 {
@@ -328,44 +341,44 @@ void DetailAll(benchmark::State& s)
 }
 // The status totals of the detailed list as the window reads them, and the same count and sums
 // through plain Qt SQL.
-void DetailMonthTotals(benchmark::State& s)
+template <bool AfterFill> void DetailMonthTotals(benchmark::State& s)
 {
     TDatabase& db = Db(BenchEngineOf(s));
     const TOjbsSql sql = BuildOjbsDetailTotalRowsSql(RegisterMonth(s), Roubles);
-    const TOjbsSql sums{QStringLiteral("select count(*), sum(OJB_JOB_QNT), sum(CALC_TOTPRC_CUR), "
-                                       "sum(CALC_TOTPRK_CUR) from (\n") +
-                            sql.Sql + QStringLiteral("\n) KV_LIST"),
-                        sql.Params};
+    const QStringList fields = OjbsTotalFields(TOjbPage::Detail);
+    const TOjbsSql sums{ListTotalsSql(sql.Sql, fields), sql.Params};
     double layer = 0, bare = 0;
     for (auto _ : s) {
-        layer += TimedMs([&] {
-            benchmark::DoNotOptimize(
-                ListTotals(&db, sql.Sql, sql.Params, OjbsTotalFields(TOjbPage::Detail)));
-        });
+        layer += TimedMs(
+            [&] { benchmark::DoNotOptimize(ListTotals(&db, sql.Sql, sql.Params, fields)); });
         bare += TimedMs([&] { Bare(db, sums.Sql, sums.Params, -1); });
     }
-    RecordMillis(s, "detail, month, totals", "layer", layer);
-    RecordMillis(s, "detail, month, totals", "bare", bare);
+    const std::string what = Named("detail, month, totals", AfterFill);
+    RecordMillis(s, what, "layer", layer);
+    RecordMillis(s, what, "bare", bare);
 }
-void ServiceMonth(benchmark::State& s)
+template <bool AfterFill> void ServiceMonth(benchmark::State& s)
 {
-    Case(s, "services, month", BuildOjbsServiceSql(RegisterMonth(s), false, {}), -1);
+    Case(s, Named("services, month", AfterFill), BuildOjbsServiceSql(RegisterMonth(s), false, {}),
+         -1);
 }
-void ServiceDiaMonth(benchmark::State& s)
+template <bool AfterFill> void ServiceDiaMonth(benchmark::State& s)
 {
-    Case(s, "services by diagnoses, month", BuildOjbsServiceSql(RegisterMonth(s), true, {}), -1);
+    Case(s, Named("services by diagnoses, month", AfterFill),
+         BuildOjbsServiceSql(RegisterMonth(s), true, {}), -1);
 }
-void GroupMonth(benchmark::State& s)
+template <bool AfterFill> void GroupMonth(benchmark::State& s)
 {
-    Case(s, "groups, month", BuildOjbsGroupSql(RegisterMonth(s), {}), -1);
+    Case(s, Named("groups, month", AfterFill), BuildOjbsGroupSql(RegisterMonth(s), {}), -1);
 }
-void SpecialistMonth(benchmark::State& s)
+template <bool AfterFill> void SpecialistMonth(benchmark::State& s)
 {
-    Case(s, "specialists 1, month", BuildOjbsSpecialistSql(RegisterMonth(s), 1, {}), -1);
+    Case(s, Named("specialists 1, month", AfterFill),
+         BuildOjbsSpecialistSql(RegisterMonth(s), 1, {}), -1);
 }
-void ClientMonth(benchmark::State& s)
+template <bool AfterFill> void ClientMonth(benchmark::State& s)
 {
-    Case(s, "clients, month", BuildOjbsClientSql(RegisterMonth(s), {}), -1);
+    Case(s, Named("clients, month", AfterFill), BuildOjbsClientSql(RegisterMonth(s), {}), -1);
 }
 void ClientLines(benchmark::State& s)
 {
@@ -376,27 +389,45 @@ void ClientLines(benchmark::State& s)
 }
 void PayrollRoleMonth(benchmark::State& s)
 {
-    const TOslsSql sql = BuildOslsRoleSql(Payroll(), 1);
+    const TOslsSql sql = BuildOslsRoleSql(Payroll(s), 1);
     Case(s, "payroll role 1 view, month, first rows", {sql.Sql, sql.Params}, FirstRows);
 }
 void PayrollRole2Month(benchmark::State& s)
 {
-    const TOslsSql sql = BuildOslsRoleSql(Payroll(), 2);
+    const TOslsSql sql = BuildOslsRoleSql(Payroll(s), 2);
     Case(s, "payroll role 2 view, month, first rows", {sql.Sql, sql.Params}, FirstRows);
 }
-void PayrollSummaryMonth(benchmark::State& s)
+template <bool AfterFill> void PayrollSummaryMonth(benchmark::State& s)
 {
-    const TOslsSql sql = BuildOslsSummarySql(Payroll(), 1);
-    Case(s, "payroll role 1 summary, month", {sql.Sql, sql.Params}, -1);
+    const TOslsSql sql = BuildOslsSummarySql(Payroll(s), 1);
+    Case(s, Named("payroll role 1 summary, month", AfterFill), {sql.Sql, sql.Params}, -1);
 }
-void GeneralStatementMonth(benchmark::State& s)
+template <bool AfterFill> void PayrollSummary2Month(benchmark::State& s)
+{
+    const TOslsSql sql = BuildOslsSummarySql(Payroll(s), 2);
+    Case(s, Named("payroll role 2 summary, month", AfterFill), {sql.Sql, sql.Params}, -1);
+}
+// The general statement as the window builds it (its piece rates, then the hours and the hourly
+// rates of everybody), and its three statements through plain Qt SQL, every row read.
+template <bool AfterFill> void GeneralStatementMonth(benchmark::State& s)
 {
     TDatabase& db = Db(BenchEngineOf(s));
-    double layer = 0;
+    const TOslsFilter f = Payroll(s);
+    const TOslsSql statement = BuildOslsStatementSql(f);
+    const TOslsSql hours = BuildOslsHoursSql(db.Dialect(), f.From, f.To);
+    const TOslsSql rates = BuildOslsRatesSql();
+    double layer = 0, bare = 0;
     qsizetype n = 0;
-    for (auto _ : s)
-        layer += TimedMs([&] { n = OslsGeneralStatement(&db, Payroll()).size(); });
-    RecordMillis(s, "payroll general statement, month", "layer", layer);
+    for (auto _ : s) {
+        layer += TimedMs([&] { n = OslsGeneralStatement(&db, f).size(); });
+        bare += TimedMs([&] {
+            for (const TOslsSql* sql : {&statement, &hours, &rates})
+                Bare(db, sql->Sql, sql->Params, -1);
+        });
+    }
+    const std::string what = Named("payroll general statement, month", AfterFill);
+    RecordMillis(s, what, "layer", layer);
+    RecordMillis(s, what, "bare", bare);
     s.counters["rows"] = double(n);
 }
 void BulkFill(benchmark::State& s)
@@ -420,8 +451,9 @@ std::vector<std::pair<const char*, TOjbsSql>> Summaries(TEngine engine)
             {"groups, month", BuildOjbsGroupSql(month, {})},
             {"specialists 1, month", BuildOjbsSpecialistSql(month, 1, {})},
             {"clients, month", BuildOjbsClientSql(month, {})},
-            {"payroll role 1 summary, month", osls(BuildOslsSummarySql(Payroll(), 1))},
-            {"payroll general statement, month", osls(BuildOslsStatementSql(Payroll()))}};
+            {"payroll role 1 summary, month", osls(BuildOslsSummarySql(Payroll(engine), 1))},
+            {"payroll role 2 summary, month", osls(BuildOslsSummarySql(Payroll(engine), 2))},
+            {"payroll general statement, month", osls(BuildOslsStatementSql(Payroll(engine)))}};
 }
 
 // With KARVELIN_BENCH_EXPLAIN set ("sqlite", "pg" or any other text for both), the plan of each
@@ -440,18 +472,23 @@ void Explain(TBenchEngine bench)
 BENCHMARK(DetailDay)->Apply(OnBenchEngines);
 BENCHMARK(DetailMonth)->Apply(OnBenchEngines);
 BENCHMARK(DetailAll)->Apply(OnBenchEngines);
-BENCHMARK(DetailMonthTotals)->Apply(OnBenchEngines);
-BENCHMARK(ServiceMonth)->Apply(OnBenchEngines);
-BENCHMARK(ServiceDiaMonth)->Apply(OnBenchEngines);
-BENCHMARK(GroupMonth)->Apply(OnBenchEngines);
-BENCHMARK(SpecialistMonth)->Apply(OnBenchEngines);
-BENCHMARK(ClientMonth)->Apply(OnBenchEngines);
 BENCHMARK(ClientLines)->Apply(OnBenchEngines);
 BENCHMARK(PayrollRoleMonth)->Apply(OnBenchEngines);
 BENCHMARK(PayrollRole2Month)->Apply(OnBenchEngines);
-BENCHMARK(PayrollSummaryMonth)->Apply(OnBenchEngines);
-BENCHMARK(GeneralStatementMonth)->Apply(OnBenchEngines);
+// The month's summaries, on the data as generated and again after the bulk fill.
+#define KV_MONTH_SUMMARIES(AfterFill)                                                              \
+    BENCHMARK(DetailMonthTotals<AfterFill>)->Apply(OnBenchEngines);                                \
+    BENCHMARK(ServiceMonth<AfterFill>)->Apply(OnBenchEngines);                                     \
+    BENCHMARK(ServiceDiaMonth<AfterFill>)->Apply(OnBenchEngines);                                  \
+    BENCHMARK(GroupMonth<AfterFill>)->Apply(OnBenchEngines);                                       \
+    BENCHMARK(SpecialistMonth<AfterFill>)->Apply(OnBenchEngines);                                  \
+    BENCHMARK(ClientMonth<AfterFill>)->Apply(OnBenchEngines);                                      \
+    BENCHMARK(PayrollSummaryMonth<AfterFill>)->Apply(OnBenchEngines);                              \
+    BENCHMARK(PayrollSummary2Month<AfterFill>)->Apply(OnBenchEngines);                             \
+    BENCHMARK(GeneralStatementMonth<AfterFill>)->Apply(OnBenchEngines)
+KV_MONTH_SUMMARIES(false);
 BENCHMARK(BulkFill)->Apply(OnBenchEngines)->Iterations(1);
+KV_MONTH_SUMMARIES(true);
 
 int main(int argc, char** argv)
 {
@@ -463,16 +500,17 @@ int main(int argc, char** argv)
                 if (BenchExplains(e))
                     Explain(e);
             SetBenchTargets({{"detail, *", FirstRowsTarget},
-                             {"detail, month, totals", GridTarget},
-                             {"services, month", GridTarget},
-                             {"services by diagnoses, month", GridTarget},
-                             {"groups, month", GridTarget},
-                             {"specialists 1, month", GridTarget},
-                             {"clients, month", GridTarget},
+                             {"detail, month, totals*", SummaryTarget},
+                             {"services, month*", SummaryTarget},
+                             {"services by diagnoses, month*", SummaryTarget},
+                             {"groups, month*", SummaryTarget},
+                             {"specialists 1, month*", SummaryTarget},
+                             {"clients, month*", SummaryTarget},
                              {"a client's lines", FirstRowsTarget},
                              {"payroll role*", FirstRowsTarget},
-                             {"payroll role 1 summary, month", GridTarget},
-                             {"payroll general statement, month", GridTarget}});
+                             {"payroll role 1 summary, month*", SummaryTarget},
+                             {"payroll role 2 summary, month*", SummaryTarget},
+                             {"payroll general statement, month*", SummaryTarget}});
         },
         [] { SetMainDatabase(nullptr); });
 }

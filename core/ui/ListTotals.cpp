@@ -3,8 +3,7 @@
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 
-TListTotals ListTotals(TDatabase* db, const QString& sql, const QVariantMap& params,
-                       const QStringList& sumFields)
+QString ListTotalsSql(const QString& sql, const QStringList& sumFields)
 {
     QStringList select = {QStringLiteral("count(*) as KV_ROWS")};
     for (qsizetype i = 0; i < sumFields.size(); ++i) {
@@ -18,9 +17,15 @@ TListTotals ListTotals(TDatabase* db, const QString& sql, const QVariantMap& par
     if (!lines.isEmpty() &&
         lines.back().trimmed().startsWith(QStringLiteral("order by"), Qt::CaseInsensitive))
         lines.removeLast();
+    return QStringLiteral("select %1 from (\n%2\n) KV_LIST")
+        .arg(select.join(u','), lines.join(u'\n'));
+}
+
+TListTotals ListTotals(TDatabase* db, const QString& sql, const QVariantMap& params,
+                       const QStringList& sumFields)
+{
     TQuery q(db);
-    q.SetSql(QStringLiteral("select %1 from (\n%2\n) KV_LIST")
-                 .arg(select.join(u','), lines.join(u'\n')));
+    q.SetSql(ListTotalsSql(sql, sumFields));
     for (auto it = params.begin(); it != params.end(); ++it)
         q.SetParam(it.key(), it.value());
     q.Open();

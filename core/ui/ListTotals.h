@@ -21,3 +21,6 @@ struct TListTotals
 // the sum fields must be columns of its select list.
 TListTotals ListTotals(TDatabase* db, const QString& sql, const QVariantMap& params,
                        const QStringList& sumFields);
+// The statement ListTotals runs: the count and the sums over the list's statement, with the list's
+// parameters.
+QString ListTotalsSql(const QString& sql, const QStringList& sumFields);
