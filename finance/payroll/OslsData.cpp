@@ -212,6 +212,30 @@ QString FillEmptyPricesSql()
              differs.join(QStringLiteral("\n      or ")));
 }
 
+namespace {
+
+// The fill rewrites nearly every line of a clinic's history. On PostgreSQL each rewritten line
+// leaves its old version behind, in the table and in every index, until a vacuum: the month's
+// summaries read twice the pages and the index-only reads of the lines fall back to the table
+// until autovacuum comes round, which on a large table may be long. Vacuumed and analysed here,
+// once the last batch is committed (a vacuum runs outside any transaction; one the caller holds
+// open leaves it to autovacuum). On SQLite the lines are rewritten in place, and their
+// statistics are gathered again. The table stays readable and writable meanwhile; a failure
+// only leaves the table as the fill left it.
+void TidyLines(TDatabase* db)
+{
+    if (db->InTransaction())
+        return;
+    try {
+        db->Exec(db->Engine() == TEngine::PostgreSQL ? QStringLiteral("vacuum (analyze) ORDJOB")
+                                                     : QStringLiteral("analyze ORDJOB"));
+    } catch (const EDatabaseError&) {
+        // the table's upkeep is an aid: the fill's lines are stored all the same
+    }
+}
+
+} // namespace
+
 bool FillEmptyPrices(const TFillProgress& progress)
 {
     TDatabase* db = &RequireMainDatabase();
@@ -225,14 +249,20 @@ bool FillEmptyPrices(const TFillProgress& progress)
     range.Close();
     const qint64 total = last - first + 1;
     const QString sql = FillEmptyPricesSql();
+    bool whole = true, written = false;
     for (qint64 from = first; from <= last; from += FillBatchKeys) {
-        if (progress && !progress(from - first, total))
-            return false;
+        if (progress && !progress(from - first, total)) {
+            whole = false;
+            break;
+        }
         // Each batch whole or not at all; the batches done stay when the run is stopped.
         TTransactionScope tx(db);
         ExecSqlText(sql, {{QStringLiteral("FromNo"), from},
                           {QStringLiteral("ToNo"), from + FillBatchKeys}});
         tx.Commit();
+        written = true;
     }
-    return !progress || progress(total, total);
+    if (written)
+        TidyLines(db);
+    return whole && (!progress || progress(total, total));
 }

@@ -271,6 +271,47 @@ TEST_P(OslsTest, StoppedBulkFillKeepsTheBatchesDone)
     EXPECT_TRUE(FillEmptyPrices());
 }
 
+// The fill leaves the lines' table as fit to read as before it: its statistics tell the lines
+// there are now (statistics taken before lines were added would not), and on PostgreSQL the old
+// versions of the rewritten lines are vacuumed.
+// A run stopped after a batch leaves it so too.
+TEST_P(OslsTest, BulkFillLeavesTheLinesVacuumedAndAnalysed)
+{
+    const bool sqlite = Db()->Engine() == TEngine::SQLite;
+    const auto counted = [sqlite] {
+        // SQLite's statistics of an index begin with the rows it holds.
+        return Count(sqlite ? "select MAX(cast(stat as integer)) from sqlite_stat1 where "
+                              "upper(tbl) = 'ORDJOB'"
+                            : "select cast(reltuples as integer) from pg_class where oid = "
+                              "'ORDJOB'::regclass");
+    };
+    const auto addLines = [](int from, int n) {
+        for (int i = 0; i < n; ++i)
+            Exec("insert into ORDJOB (OJB_NO, OJB_JOB_NO, OJB_TRF_NO, OJB_JOB_CUR_NO, "
+                 "OJB_DOC_PRC) values (:N, 1, 1, 100, 0)",
+                 {{QStringLiteral("N"), from + i}});
+    };
+    const auto vacuums = [sqlite] {
+        return sqlite ? 0
+                      : Count("select vacuum_count from pg_stat_user_tables where relid = "
+                              "'ORDJOB'::regclass");
+    };
+    Exec("analyze ORDJOB");
+    addLines(1000, 40);
+    const int lines = Count("select COUNT(*) from ORDJOB");
+    const int vacuumed = vacuums();
+    ASSERT_NE(counted(), lines);
+    EXPECT_TRUE(FillEmptyPrices());
+    EXPECT_EQ(counted(), lines);
+    if (!sqlite) {
+        EXPECT_EQ(vacuums(), vacuumed + 1);
+    }
+
+    addLines(60000, 30);
+    EXPECT_FALSE(FillEmptyPrices([](qint64 done, qint64) { return done == 0; }));
+    EXPECT_EQ(counted(), lines + 30);
+}
+
 TEST_P(OslsTest, RoleViewsAndSummaries)
 {
     const auto keys = [this](const TOslsSql& sql, const char* field = "OJB_NO") {
