@@ -17,6 +17,7 @@
 #include "bench/BenchLists.h"
 #include "bench/BenchReport.h"
 #include "clients/card/PatCardCourses.h"
+#include "clients/orgs/Currencies.h"
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
@@ -414,6 +415,10 @@ void ByCode_Layer(benchmark::State& state)
     RecordMillis(state, "20 lines by code", "layer", total);
 }
 
+// The same work bare: each service found by its code with its price in the course's tariff and
+// its line inserted, then the course repriced by its tariff as the module does it (its
+// statement), its sums read and stored, the lines priced in the tariff counted and the course's
+// lines read again.
 void ByCode_Bare(benchmark::State& state)
 {
     TDatabase& db = Db(BenchEngineOf(state));
@@ -423,22 +428,58 @@ void ByCode_Bare(benchmark::State& state)
         total += TimedMs([&] {
             db.StartTransaction();
             QSqlQuery q(db.Handle());
+            q.prepare(QStringLiteral("select ORD_TRF_NO, ORD_CRN_NO from ORDERS where ORD_NO = ?"));
+            q.addBindValue(BigCourse());
+            q.exec();
+            q.next();
+            const QVariant trf = q.value(0), cur = q.value(1);
             for (int k = 1; k <= 20; ++k) {
                 q.prepare(QStringLiteral("select JOB_NO, JPR_COST from JOBS join JOBPRICES on "
                                          "JPR_JOB_NO = JOB_NO where JOB_DENOTE = ? and "
-                                         "JPR_TRF_NO = 1"));
+                                         "JPR_TRF_NO = ?"));
                 q.addBindValue(QStringLiteral("J") +
                                QString::number(k * 97).rightJustified(5, u'0'));
+                q.addBindValue(trf);
                 q.exec();
                 q.next();
-                const QVariant job = q.value(0);
+                const QVariant job = q.value(0), price = q.value(1);
                 q.prepare(QStringLiteral("insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_JOB_NO, "
-                                         "OJB_JOB_QNT, OJB_JOB_KO) values (?, ?, ?, 1, 1)"));
+                                         "OJB_JOB_QNT, OJB_JOB_KO, OJB_JOB_PRC, OJB_TRF_NO) "
+                                         "values (?, ?, ?, 1, 1, ?, ?)"));
                 q.addBindValue(++key);
                 q.addBindValue(BigCourse());
                 q.addBindValue(job);
+                q.addBindValue(price);
+                q.addBindValue(trf);
                 q.exec();
             }
+            q.prepare(QStringLiteral(
+                "update ORDJOB set OJB_JOB_PRC = (select P.JPR_COST * CP.CUR_RATE_USD / "
+                "CI.CUR_RATE_USD from JOBPRICES P join CURRENCY CP on (CP.CURRENCY_NO = "
+                "P.JPR_CURRENCY_NO) join CURRENCY CI on (CI.CURRENCY_NO = :OrdCurNo) where "
+                "P.JPR_NO = (select MIN(P2.JPR_NO) from JOBPRICES P2 where (P2.JPR_JOB_NO = "
+                "ORDJOB.OJB_JOB_NO) and (P2.JPR_TRF_NO = :OrdTrfNo))), OJB_TRF_NO = :OrdTrfNo, "
+                "OJB_JOB_CUR_NO = :OrdCurNo, OJB_CUR_RATE = (select CUR_RATE_USD from CURRENCY "
+                "where CURRENCY_NO = :OrdCurNo), OJB_USD_RATE = (select CUR_RATE_USD from "
+                "CURRENCY where CURRENCY_NO = :UsdNo) where (OJB_ORD_NO = :OrdNo) and "
+                "((OJB_CHECK is null) or (OJB_CHECK <> 1))"));
+            q.bindValue(QStringLiteral(":OrdCurNo"), cur);
+            q.bindValue(QStringLiteral(":OrdTrfNo"), trf);
+            q.bindValue(QStringLiteral(":UsdNo"), UsdCurrencyNo);
+            q.bindValue(QStringLiteral(":OrdNo"), BigCourse());
+            q.exec();
+            BigCourseTotals(q, {JobTotalsSql, DoneJobTotalsSql}, true);
+            StoreBigCourseTotals(q);
+            q.prepare(QStringLiteral("select COUNT(*) from ORDJOB where (OJB_ORD_NO = ?) and "
+                                     "(OJB_JOB_NO in (select JPR_JOB_NO from JOBPRICES where "
+                                     "JPR_TRF_NO = ?))"));
+            q.addBindValue(BigCourse());
+            q.addBindValue(trf);
+            q.exec();
+            q.next();
+            const TOrdSql lines = JobListSql(BigCourse());
+            ExecBare(q, lines.Text, lines.Params);
+            ReadBareRows(q, -1);
             db.Commit();
         });
         state.PauseTiming();

@@ -20,6 +20,7 @@
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/Lib.h"
+#include "core/ui/ListTotals.h"
 #include "finance/PsaData.h"
 #include "finance/journal/OpsBooks.h"
 #include "finance/journal/OpsSql.h"
@@ -270,27 +271,33 @@ void List_Bare(benchmark::State& state)
     RecordMillis(state, c.Name, "bare", total);
 }
 
+// The list of a month's operations (both pages) and the fields its status bar sums.
+TOpsSql MonthOps(const TDatabase& db)
+{
+    return BuildOpsSql(db.Dialect(), Period(MonthStart(), MonthEnd()), TOpsPage::Both, Roubles());
+}
+QStringList MonthOpsTotalFields()
+{
+    return OpsTotalFields(TOpsPage::Income) + OpsTotalFields(TOpsPage::Expense);
+}
+
 void Totals_Layer(benchmark::State& state)
 {
     TDatabase& db = Db(BenchEngineOf(state));
-    const TOpsSql sql =
-        BuildOpsSql(db.Dialect(), Period(MonthStart(), MonthEnd()), TOpsPage::Both, Roubles());
-    const QStringList fields = OpsTotalFields(TOpsPage::Income) + OpsTotalFields(TOpsPage::Expense);
-    RecordMillis(
-        state, "status totals of a month", "layer",
-        TimeListTotals(state, db, sql.Sql, sql.Params, fields, "no operations in the month"));
+    const TOpsSql sql = MonthOps(db);
+    RecordMillis(state, "status totals of a month", "layer",
+                 TimeListTotals(state, db, sql.Sql, sql.Params, MonthOpsTotalFields(),
+                                "no operations in the month"));
 }
 
+// The same count and sums through plain Qt SQL: the statement ListTotals runs over the list's.
 void Totals_Bare(benchmark::State& state)
 {
     TDatabase& db = Db(BenchEngineOf(state));
-    const QString sql = QStringLiteral(
-        "select count(*), sum(PSA_SUM_KRE * PSA_CUR_RATE_KRE), sum(PSA_SUM_DEB * "
-        "PSA_CUR_RATE_DEB), sum(PSA_SUR_KRE * PSA_CUR_RATE_KRE), sum(PSA_SUR_DEB * "
-        "PSA_CUR_RATE_DEB) from PATSALDO where coalesce(PSA_ORG_NO, 0) <> 10 and PSA_DATE >= ? "
-        "and PSA_DATE < ? and coalesce(PSA_PMT_NO, 0) <> 121");
+    const TOpsSql sql = MonthOps(db);
     RecordMillis(state, "status totals of a month", "bare",
-                 TimeBarePeriodSums(state, db, sql, MonthStart(), MonthEnd()));
+                 TimeBareList(state, db, ListTotalsSql(sql.Sql, MonthOpsTotalFields()),
+                              sql.Params, -1, 0, BenchBindable));
 }
 
 void CaseArgs(benchmark::internal::Benchmark* b)
