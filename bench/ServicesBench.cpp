@@ -103,7 +103,12 @@ QString IntDiv(TEngine, const QString& a, const QString& b)
 void Generate(TDatabase& db)
 {
     const TEngine e = db.Engine();
-    if (BenchTableHas(db, QStringLiteral("ORDJOB"), Lines()))
+    // Data kept on a server from an earlier run is taken when the bulk fill has not rewritten
+    // it since (the fill gives line 1 its fee for specialist 1): a month's summaries are measured
+    // on the lines as generated, and again after the fill.
+    if (BenchTableHas(db, QStringLiteral("ORDJOB"), Lines()) &&
+        BenchTableHas(db, QStringLiteral("ORDJOB"), 1,
+                      QStringLiteral("(OJB_NO = 1) and (OJB_DOC_PRC = 0)")))
         return;
     const QStringList tables = {
         "ORDJOB",        "ORDERS",   "JOBS",      "CURRENCY", "PERSONS",    "POSPER",
