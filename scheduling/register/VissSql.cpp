@@ -42,15 +42,18 @@ const TListLookup ListLookups[] = {
      "  left join VISTYPES on VIS_VTY_NO = VTY_NO"},
     {"STA_NAME", "STA_NAME", "select STA_NAME from STATES where STA_NO = V.VIS_STA_NO",
      "  left join STATES on VIS_STA_NO = STA_NO"},
-    {"ORD_TOTAL_PAY", "ORD_TOTAL_PAY",
-     "select ORD_TOTAL_PAY from ORDERS where ORD_NO = V.VIS_ORD_NO",
-     "  left join ORDERS on VIS_ORD_NO = ORD_NO"},
-    {"ORD_NOTE", "ORD_NOTE", "select ORD_NOTE from ORDERS where ORD_NO = V.VIS_ORD_NO", nullptr},
-    {"ORD_CRN_NO", "ORD_CRN_NO", "select ORD_CRN_NO from ORDERS where ORD_NO = V.VIS_ORD_NO",
-     nullptr},
+    {"ORD_TOTAL_PAY", "ORD_TOTAL_PAY", nullptr, "  left join ORDERS on VIS_ORD_NO = ORD_NO"},
+    {"ORD_NOTE", "ORD_NOTE", nullptr, nullptr},
+    {"ORD_CRN_NO", "ORD_CRN_NO", nullptr, nullptr},
     {"JOB_NAME", "JOB_NAME", "select JOB_NAME from JOBS where JOB_NO = V.VIS_JOB_NO",
      "  left join JOBS on VIS_JOB_NO = JOB_NO"},
 };
+
+// The columns of the visit's course (those of ListLookups without a subquery of their own) are
+// read from one look-up of the course by key, not one subquery each, each of which read the row.
+const char* const CourseLookUp =
+    "  left join lateral (select ORD_TOTAL_PAY, ORD_NOTE, ORD_CRN_NO from ORDERS where ORD_NO = "
+    "V.VIS_ORD_NO offset 0) O on (1 = 1)";
 
 // The lookups are subqueries on PostgreSQL: it takes some 15-20 ms to plan the list as a join of
 // nine tables, more than reading a page of it takes, and a list is planned more than once as it
@@ -64,8 +67,11 @@ bool LooksUp(TEngine engine)
 
 QString ListColumn(const TListLookup& l, bool looked)
 {
-    return looked ? QStringLiteral("(%1) as %2").arg(QLatin1String(l.Looked), QLatin1String(l.Name))
-                  : QString::fromLatin1(l.Joined);
+    if (!looked)
+        return QString::fromLatin1(l.Joined);
+    if (!l.Looked)
+        return QStringLiteral("O.") + QLatin1String(l.Name);
+    return QStringLiteral("(%1) as %2").arg(QLatin1String(l.Looked), QLatin1String(l.Name));
 }
 
 QString ListSelect(TEngine engine)
@@ -77,7 +83,7 @@ QString ListSelect(TEngine engine)
     QString text = QString::fromLatin1(ListHead).arg(ListColumn(ListAuthor, looked),
                                                      tail.join(QStringLiteral(", ")));
     if (looked)
-        return text;
+        return text + u'\n' + QLatin1String(CourseLookUp);
     text += u'\n' + QLatin1String(ListAuthor.Join);
     for (const TListLookup& l : ListLookups)
         if (l.Join)

@@ -354,10 +354,13 @@ TEST_P(VissSqlTest, LookedUpNamesAndCodesAreThoseOfTheJoins)
                            QString::number(V6) + "|Сидоров|101|Прием у врача|||||"})
                   .join(u'\n')
                   .toStdString());
+    // On PostgreSQL the names and codes are looked up by key, the course once for its three
+    // columns.
     if (Db()->Engine() == TEngine::PostgreSQL) {
         const QString plan = StatementPlan(Db(), sql.Text, sql.Params);
-        EXPECT_FALSE(plan.contains(QStringLiteral("Left Join"))) << plan.toStdString();
+        EXPECT_EQ(plan.count(QStringLiteral("Left Join")), 1) << plan.toStdString();
         EXPECT_TRUE(plan.contains(QStringLiteral("SubPlan"))) << plan.toStdString();
+        EXPECT_EQ(plan.count(QStringLiteral(" on orders")), 1) << plan.toStdString();
     }
 }
 
