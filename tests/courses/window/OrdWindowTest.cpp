@@ -1385,7 +1385,7 @@ TEST_P(OrdWindowTest, TheAutomaticChargeGoesToTheNewCourseWhateverTheListShows)
          },
          0},
         {"the user's division", "ORD_DIV_NO = 3", 120, [](TPatCardCourses*) {}, 100020},
-        {"\"+\" unticked", "ORD_PMT_NO = 120", 121, [](TPatCardCourses*) {}, 100000},
+        {"121 not to be seen", "ORD_PMT_NO = 120", 121, [](TPatCardCourses*) {}, 0},
         {"an empty list", "ORD_PAT_NO = 63", 120,
          [](TPatCardCourses* c) { c->ByOrdFinCB->setChecked(true); }, 0},
     };
@@ -1428,7 +1428,8 @@ TEST_P(OrdWindowTest, TheAutomaticChargeGoesToTheNewCourseWhateverTheListShows)
                   1);
         EXPECT_EQ(Count("select COUNT(*) from PATSALDO where PSA_ORD_NO = 500"), 1);
         EXPECT_EQ(payments->SalRubE->text(), QStringLiteral("-900.00"));
-        // The payments stand on the new charge (the "ФО:" filter and "+" unticked hide it).
+        // The payments stand on the new charge (the "ФО:" filter, and 121 to a user who may not see
+        // it, hide it).
         TQuery& psa = payments->TabPsaQuery();
         EXPECT_EQ(psa.FieldByName(QStringLiteral("PSA_ORD_NO")).AsFloat(),
                   c.ClientPmt == 120 ? key : 500);
