@@ -137,7 +137,7 @@ namespace {
 // inner editor (a card entry, a line's editor) stored its work; what such a store kept of the
 // course goes now, as the window's Cancel says: its diagnosis, service and material lines, and
 // the row with the rest of what refers to it, unless card entries stay with the row (an entry
-// keeps its course).
+// keeps its course; the row's totals are then those of no lines).
 void DiscardKeptPartOfNewCourse(TDatabase& db, double ordNo)
 {
     auto rows = [&db, ordNo](const char* sql) {
@@ -161,6 +161,9 @@ void DiscardKeptPartOfNewCourse(TDatabase& db, double ordNo)
     TTransactionScope tx(&db, TTransactionScope::TMode::Savepoint);
     TQuery work(&db);
     CascadeDelete(work, tables, keys, ordNo, &db);
+    // A row that stays says what it holds now: no lines, nothing to pay.
+    if (entries)
+        StoreOrdTotals(&db, ordNo);
     tx.Commit();
     // Inside a caller's transaction these deletes are kept as the stores they undo were: that
     // transaction was stored up to the inner store already, and nothing of the caller's came

@@ -6,6 +6,7 @@
 
 #include "TestDb.h"
 #include "TestLogin.h"
+#include "RegisterModulesOnce.h"
 
 #include "app/Modules.h"
 #include "core/db/SharedQueries.h"
@@ -33,11 +34,7 @@ protected:
     void SetUp() override
     {
         TDbTest::SetUp();
-        static const bool registered = [] {
-            RegisterAllModules();
-            return true;
-        }();
-        (void)registered;
+        RegisterModulesOnce();
         const QString password = QStringLiteral("Экран-1");
         PrepareLoginBase(TestDb(), password);
         Main = std::make_unique<TMainForm>();

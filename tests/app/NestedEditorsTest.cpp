@@ -4,7 +4,7 @@
 #include "TestDb.h"
 #include "TestSql.h"
 
-#include "app/Modules.h"
+#include "RegisterModulesOnce.h"
 #include "clients/card/PatCardCourses.h"
 #include "core/lib/CourseLock.h"
 #include "core/lib/LibData.h"
@@ -27,20 +27,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
-
-namespace {
-
-void RegisterOnce()
-{
-    static const bool registered = [] {
-        RegisterAllModules();
-        return true;
-    }();
-    (void)registered;
-}
-
-} // namespace
 
 class NestedEditorsTest : public TSqlDbTest
 {
@@ -48,7 +36,7 @@ protected:
     void SetUp() override
     {
         TSqlDbTest::SetUp();
-        RegisterOnce();
+        RegisterModulesOnce();
         ASSERT_TRUE(Docs.isValid());
         TCreateDatabaseOptions options;
         options.AdminPassword = QStringLiteral("вложенные");
@@ -66,6 +54,10 @@ protected:
              "(62, 'Петров Петр', 'Петров', 'Персонал', null, null)");
         Exec("insert into TARIFFS (TRF_NO, TRF_NAME, TRF_CODE, TRF_ON_OFF) values "
              "(1, 'Основной', 'ОСН', '+')");
+        Exec("insert into JOBS (JOB_NO, JOB_NAME, JOB_DENOTE, JOB_NAME_SHORT, JOB_TYPE) values "
+             "(201, 'Осмотр', 'A', 'Осм', 'У')");
+        Exec("insert into JOBPRICES (JPR_NO, JPR_JOB_NO, JPR_TRF_NO, JPR_COST, JPR_CURRENCY_NO, "
+             "JPR_COST_DOC, JPR_COST_MED) values (1, 201, 1, 1000, 100, 0, 0)");
         Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_DOC1_NO, ORD_TRF_NO, ORD_CRN_NO, "
              "ORD_PMT_NO, ORD_ARGENCY_FACTOR, ORD_INC_STFS, ORD_TYPE, ORD_STRT) values "
              "(500, 61, 62, 1, 100, 120, 1, 0, 101, :Strt)",
@@ -192,8 +184,9 @@ TEST_P(NestedEditorsTest, ACardEntryConfirmedInAStoredCourseStaysWhateverTheCour
     }
 }
 
-// A new course: a line written, then a card entry stored with an attachment, then another line;
-// the course's Cancel deletes its lines but leaves its row, posted for the entry, and the entry.
+// A new course: a service written, then a card entry stored with an attachment, then a diagnosis;
+// the course's Cancel deletes its lines but leaves its row, posted for the entry (and showing no
+// lines' totals now), and the entry.
 TEST_P(NestedEditorsTest, ANewCoursesCancelAfterACardEntryKeepsTheRowAndTheEntryAndDropsTheLines)
 {
     TCardCourseHandOver h;
@@ -208,7 +201,9 @@ TEST_P(NestedEditorsTest, ANewCoursesCancelAfterACardEntryKeepsTheRowAndTheEntry
         TOrdWindowForm* f = Course(d);
         ordNo = f->Dm().OrdNo();
         const QVariantMap key{{QStringLiteral("No"), ordNo}};
-        Exec("insert into ORDDIA (ODI_NO, ODI_ORD_NO, ODI_PAT_NO) values (900, :No, 61)", key);
+        f->CodeG->setItem(0, 0, new QTableWidgetItem(QStringLiteral("A")));
+        f->CodeG->setItem(0, 1, new QTableWidgetItem(QStringLiteral("1")));
+        EXPECT_TRUE(f->AddByCodesClick());
         Runner.Queue([&](QDialog* n) {
             auto* note = qobject_cast<TOrvNoteForm*>(n);
             EXPECT_NE(note, nullptr);
@@ -221,6 +216,8 @@ TEST_P(NestedEditorsTest, ANewCoursesCancelAfterACardEntryKeepsTheRowAndTheEntry
         });
         f->LeftPC->setCurrentWidget(f->NoteTS);
         f->InsNoteClick();
+        // The row was posted as the window showed it, its service's total included.
+        EXPECT_EQ(Number("select ORD_TOTAL_PRC_ALL from ORDERS where ORD_NO = :No", key), 1000);
         EXPECT_EQ(OrderLockHolder(*Db(), ordNo), MainState().UserNo);
         Exec("insert into ORDDIA (ODI_NO, ODI_ORD_NO, ODI_PAT_NO) values (901, :No, 61)", key);
         f->CancelBtn->click();
@@ -234,7 +231,9 @@ TEST_P(NestedEditorsTest, ANewCoursesCancelAfterACardEntryKeepsTheRowAndTheEntry
     const QVariantMap key{{QStringLiteral("No"), ordNo}};
     EXPECT_FALSE(Db()->InTransaction());
     EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = :No and ORD_PAT_NO = 61", key), 1);
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = :No", key), 0);
     EXPECT_EQ(Count("select COUNT(*) from ORDDIA where ODI_ORD_NO = :No", key), 0);
+    EXPECT_EQ(Number("select ORD_TOTAL_PRC_ALL from ORDERS where ORD_NO = :No", key), 0);
     ASSERT_EQ(Count("select COUNT(*) from NOTES where NOTE_ORD_NO = :No and NOTE_TITLE = "
                     "'Первичный осмотр'",
                     key),

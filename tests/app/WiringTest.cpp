@@ -3,6 +3,7 @@
 #include "TestDb.h"
 #include "TestSql.h"
 
+#include "RegisterModulesOnce.h"
 #include "app/Modules.h"
 #include "clients/card/PatCard.h"
 #include "clients/list/PatientsData.h"
@@ -31,16 +32,6 @@
 
 namespace {
 
-// The modules are registered once per test program, as the program does at its start.
-void RegisterOnce()
-{
-    static const bool registered = [] {
-        RegisterAllModules();
-        return true;
-    }();
-    (void)registered;
-}
-
 // True when the hook was set; the hook is put back as it was.
 template <typename TSetter>
 bool HookSet(TSetter set)
@@ -55,7 +46,7 @@ bool HookSet(TSetter set)
 
 TEST(WiringTest, EveryNameAWindowIsAskedByHasItsProvider)
 {
-    RegisterOnce();
+    RegisterModulesOnce();
     for (const QString& form : RecordForm::All())
         EXPECT_TRUE(HasRecordOpener(form)) << "record window " << form.toStdString();
     for (TPickerKind kind : AllPickerKinds)
@@ -78,7 +69,7 @@ TEST(WiringTest, EveryNameAWindowIsAskedByHasItsProvider)
 
 TEST(WiringTest, TheCoursesHooksOfOtherSubsystemsAreSet)
 {
-    RegisterOnce();
+    RegisterModulesOnce();
     const TOrdEditors& editors = TOrdsDM::Editors();
     EXPECT_TRUE(editors.Dia && editors.Job && editors.Stf && editors.Ore);
     EXPECT_TRUE(bool(TOrdJobForm::ToothPicker()));
@@ -98,7 +89,7 @@ protected:
     void SetUp() override
     {
         TMainDbTest::SetUp();
-        RegisterOnce();
+        RegisterModulesOnce();
         TCreateDatabaseOptions options;
         options.AdminPassword = QStringLiteral("wiring");
         CreateDatabase(*Db(), options);

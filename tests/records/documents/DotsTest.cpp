@@ -41,6 +41,24 @@ protected:
         NavigatorState() = TNavigatorState();
         TDocumentsTest::TearDown();
     }
+    // The top-level folder node with the name, null when there is none.
+    static QTreeWidgetItem* TopFolder(TDotsForm& form, const QString& name)
+    {
+        for (int i = 0; i < form.TreeView->topLevelItemCount(); ++i)
+            if (form.TreeView->topLevelItem(i)->text(0) == name)
+                return form.TreeView->topLevelItem(i);
+        return nullptr;
+    }
+    // The folder dialog, when it opens: the name typed, OK.
+    static void QueueFolderNamed(TScriptedModalRunner& runner, const QString& name)
+    {
+        runner.Queue([name](QDialog* d) {
+            auto* f = qobject_cast<TDotListForm*>(d);
+            TypeText(f->NameE, name);
+            f->OKBtn->click();
+            return -1;
+        });
+    }
     QStringList Codes(const TDotsSql& sql, const char* field)
     {
         QStringList codes = StatementColumn(Db(), sql.Text, sql.Params, QString::fromLatin1(field));
@@ -144,10 +162,7 @@ TEST_P(DotsTest, TheWindowLoadsLazilyAndAddsAFolderWithItsCounter)
     EXPECT_EQ(form.LisP->text(), QStringLiteral("Папки - 3"));
     // The first folder by code is current; its child is loaded when it opens.
     EXPECT_EQ(form.CurrentFolder(), 1);
-    QTreeWidgetItem* first = nullptr;
-    for (int i = 0; i < 3; ++i)
-        if (form.TreeView->topLevelItem(i)->text(0) == QStringLiteral("Справки"))
-            first = form.TreeView->topLevelItem(i);
+    QTreeWidgetItem* first = TopFolder(form, QStringLiteral("Справки"));
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(first->childCount(), 1);
     EXPECT_EQ(first->child(0)->text(0), QStringLiteral("New Item"));
@@ -163,12 +178,7 @@ TEST_P(DotsTest, TheWindowLoadsLazilyAndAddsAFolderWithItsCounter)
 
     // A new folder one level below "Справки": the counter goes up with it.
     form.TreeView->setCurrentItem(first);
-    runner.Queue([](QDialog* d) {
-        auto* f = qobject_cast<TDotListForm*>(d);
-        TypeText(f->NameE, QStringLiteral("Для бассейна"));
-        f->OKBtn->click();
-        return -1;
-    });
+    QueueFolderNamed(runner, QStringLiteral("Для бассейна"));
     ASSERT_TRUE(form.AddFolder(true)) << dialogs.ShownTexts().join(QLatin1Char(';')).toStdString();
     EXPECT_EQ(Count("select DTL_CHILDS from DOTLISTS where DTL_NO = 1"), 2);
     EXPECT_EQ(Count("select count(*) from DOTLISTS where DTL_DTL_NO = 1 and DTL_NAME = 'Для "
@@ -210,18 +220,10 @@ TEST_P(DotsTest, ANewFolderIsStoredOnlyWithItsParentsCounter)
     TScriptedModalRunner runner;
     TDotsForm form;
     form.show();
-    QTreeWidgetItem* first = nullptr;
-    for (int i = 0; i < form.TreeView->topLevelItemCount(); ++i)
-        if (form.TreeView->topLevelItem(i)->text(0) == QStringLiteral("Справки"))
-            first = form.TreeView->topLevelItem(i);
+    QTreeWidgetItem* first = TopFolder(form, QStringLiteral("Справки"));
     ASSERT_NE(first, nullptr);
     form.TreeView->setCurrentItem(first);
-    runner.Queue([](QDialog* d) {
-        auto* f = qobject_cast<TDotListForm*>(d);
-        TypeText(f->NameE, QStringLiteral("Для бассейна"));
-        f->OKBtn->click();
-        return -1;
-    });
+    QueueFolderNamed(runner, QStringLiteral("Для бассейна"));
     EXPECT_FALSE(form.AddFolder(true));
     EXPECT_EQ(dialogs.ShownTexts().size(), 1);
     EXPECT_FALSE(Db()->InTransaction());
