@@ -463,6 +463,9 @@ bool TVissDM::Store(const std::function<bool(double& key)>& protocol, const QStr
     bool stored = false;
     double key = 0;
     try {
+        // The visit is stored in this transaction with its queued writes and its log row, or
+        // not at all: its editor is opened without the database, so that its OK joins this
+        // transaction instead of committing it.
         TTransactionScope tx(FDb);
         // A record only looked at is never stored, whatever its editor answered.
         stored = protocol(key) && !view;
@@ -525,7 +528,7 @@ bool TVissDM::InsVis(const TEditorFactory& editor, TQuery* list, int vtyNo, doub
     return Store(
         [&](double& key) {
             const bool ok = InsertViaFormKey(*FUdi, list, QStringLiteral("VIS_NO_SEQ"),
-                                             QStringLiteral("VIS_NO"), editor, FDb, key);
+                                             QStringLiteral("VIS_NO"), editor, nullptr, key);
             if (ok && newKey)
                 *newKey = key;
             return ok;
@@ -544,7 +547,7 @@ bool TVissDM::UpdVis(const TEditorFactory& editor, double key, TQuery* list,
     return Store(
         [&](double& stored) {
             stored = key;
-            return UpdateViaFormKey(*FUdi, list, FDb, QStringLiteral("VIS_NO"), editor, key);
+            return UpdateViaFormKey(*FUdi, list, nullptr, QStringLiteral("VIS_NO"), editor, key);
         },
         QStringLiteral("U"), view);
 }
