@@ -49,6 +49,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace OrgCardParts;
 
 // --- the organisation card -----------------------------------------------------------------------
@@ -578,20 +580,32 @@ bool TOrgForm::Validate()
 bool RunOrgCard(TQuery& udi, TQuery* list, double key, double* newKey)
 {
     // The protocol runs without a transaction of its own, so that the tabs' commands commit
-    // their own work; the row and its audit share the transaction begun when OK decides.
+    // their own work; the row and its audit share the transaction begun when OK decides. Inside
+    // a caller's transaction (the card opened from an editor) that is a savepoint there, and the
+    // card's store commits as an inner editor's OK does: what the user confirmed in the card is
+    // kept whatever the caller does next.
     TDatabase& db = RequireMainDatabase();
     bool began = false;
-    const TEditorFactory card = [&udi, &db, &began] {
-        // Shown again after a store refused as changed by another user: that attempt's audit row
-        // is undone, and OK begins a new transaction.
-        if (began) {
-            began = false;
+    QString savepoint;
+    const auto undo = [&db, &began, &savepoint] {
+        const bool own = std::exchange(began, false);
+        const QString inner = std::exchange(savepoint, QString());
+        if (own)
             db.Rollback();
-        }
+        else if (!inner.isEmpty() && db.InTransaction())
+            db.RollbackToSavepoint(inner);
+    };
+    const TEditorFactory card = [&udi, &db, &began, &savepoint, &undo] {
+        // Shown again after a store refused as changed by another user: that attempt's audit row
+        // is undone, and OK begins anew.
+        undo();
         auto form = std::make_unique<TOrgForm>(udi);
-        form->BeforeStore = [&db, &began] {
+        form->BeforeStore = [&db, &began, &savepoint] {
+            if (began || !savepoint.isEmpty())
+                return;
+            began = db.StartTransaction();
             if (!began)
-                began = db.StartTransaction();
+                savepoint = db.Savepoint();
         };
         return std::unique_ptr<TEditorForm>(form.release());
     };
@@ -607,15 +621,22 @@ bool RunOrgCard(TQuery& udi, TQuery* list, double key, double* newKey)
             stored = UpdateViaFormKey(udi, list, nullptr, QStringLiteral("ORG_NO"), card, key);
         }
     } catch (...) {
-        if (began)
-            db.Rollback();
+        try {
+            undo();
+        } catch (const EDatabaseError&) {
+            // Already failing; the first error is the one told.
+        }
         throw;
     }
-    if (began) {
-        if (stored)
-            db.Commit();
-        else
-            db.Rollback();
+    if (!stored) {
+        undo();
+    } else if (std::exchange(began, false)) {
+        db.Commit();
+    } else if (!savepoint.isEmpty() && db.InTransaction()) {
+        // The caller's work so far is stored with the card; the caller goes on in a new
+        // transaction, whose Cancel undoes only what comes after.
+        db.ReleaseSavepoint(std::exchange(savepoint, QString()));
+        db.CommitAndContinue();
     }
     return stored;
 }

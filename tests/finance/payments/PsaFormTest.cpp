@@ -3,6 +3,7 @@
 // operation opens read-only; a read-only user stores by no button.
 #include "PsaFixture.h"
 
+#include "clients/orgs/OrgsForms.h"
 #include "core/db/DbLocks.h"
 #include "core/lib/CourseLock.h"
 #include "core/lib/LibPickers.h"
@@ -614,7 +615,9 @@ TEST_P(PsaFormTest, PickersLinksAndTheExpensePanel)
               1);
 }
 
-TEST_P(PsaFormTest, AClickOnTheOrganisationOpensItsCard)
+// The organisation card opened from the payment editor stores at its OK: the payment's Cancel
+// afterwards leaves the organisation as the card stored it.
+TEST_P(PsaFormTest, AClickOnTheOrganisationOpensItsCardWhoseOkOutlivesThePaymentsCancel)
 {
     // What the organisation card reads.
     ASSERT_NO_FATAL_FAILURE(CreateTables(
@@ -628,15 +631,26 @@ TEST_P(PsaFormTest, AClickOnTheOrganisationOpensItsCard)
     PaymentDefaults().OrgNo = 5;
     Runner.Queue([this](QDialog* d) {
         auto* f = static_cast<TPsaForm*>(d);
-        Runner.QueueResult(QDialog::Rejected);
+        Runner.Queue([](QDialog* c) {
+            auto* card = static_cast<TOrgForm*>(c);
+            card->NameE->setText(QStringLiteral("Страховая Плюс"));
+            Q_EMIT card->NameE->textEdited(card->NameE->text());
+            PressOk(c);
+            return 0;
+        });
         QTest::mouseClick(f->OrgE, Qt::LeftButton);
         EXPECT_EQ(Runner.Shown(), 2);
-        EXPECT_EQ(f->OrgE->text(), "Страховая");
+        EXPECT_EQ(f->OrgE->text(), "Страховая Плюс");
         return QDialog::Rejected;
     });
-    RunPaymentEditor(0, nullptr);
+    EXPECT_FALSE(RunPaymentEditor(0, nullptr));
     SetUdiDM(nullptr);
     EXPECT_TRUE(Runner.AllUsed());
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_EQ(Count("select count(*) from ORGANIZATIONS where ORG_NO = 5 and ORG_NAME = "
+                    "'Страховая Плюс'"),
+              1);
+    EXPECT_EQ(Count("select count(*) from PATSALDO"), 0);
 }
 
 TEST_P(PsaFormTest, ClosingTheAccountKeepsTheDayWithoutItsTime)
