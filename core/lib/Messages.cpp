@@ -4,9 +4,6 @@
 #include "core/db/SharedQueries.h"
 #include "core/lib/Localization.h"
 
-#include <QHash>
-#include <QPointer>
-
 #include <map>
 
 namespace {
@@ -26,53 +23,24 @@ std::map<int, const char*>& BuiltIn()
     return texts;
 }
 
-struct TMessageCache
-{
-    QPointer<TDatabase> Db; // null again once that connection object is gone
-    QString Where;
-    QHash<QString, QHash<int, QString>> Texts; // by column, then number
-};
-
-TMessageCache& Cache()
-{
-    static TMessageCache cache;
-    return cache;
-}
-
 bool ShowNumbers = false;
 
+// Read on every call, so that a text another workstation changes is seen at once.
 QString ReadText(int number, const QString& column)
 {
     TDatabase* db = MainDatabase();
     if (!db || !db->Connected())
         return {};
-    TMessageCache& cache = Cache();
-    const TConnectionParams& p = db->Params();
-    const QString where = db->ConnectionName() + u'|' + p.FileName + u'|' + p.Host + u'|' +
-                          p.DatabaseName + u'|' + p.Options;
-    if (cache.Db.data() != db || cache.Where != where) {
-        cache.Texts.clear();
-        cache.Db = db;
-        cache.Where = where;
-    }
-    QHash<int, QString>& texts = cache.Texts[column];
-    const auto it = texts.constFind(number);
-    if (it != texts.constEnd())
-        return *it;
-    QString text;
     try {
         TQuery q(db);
         // The column is one of four fixed names; the number is bound.
         q.SetSql(QStringLiteral("select %1 from MESSAGES where MES_NO = :MesNo").arg(column));
         q.SetParam(QStringLiteral("MesNo"), number);
         q.Open();
-        if (!q.Eof())
-            text = q.Fields(0).AsString();
+        return q.Eof() ? QString() : q.Fields(0).AsString();
     } catch (const EDatabaseError&) {
         return {};
     }
-    texts.insert(number, text);
-    return text;
 }
 } // namespace
 
@@ -122,9 +90,4 @@ void SetShowMessageNumbers(bool show)
 bool ShowMessageNumbers()
 {
     return ShowNumbers;
-}
-
-void InvalidateMessageCache()
-{
-    Cache() = TMessageCache();
 }

@@ -13,13 +13,11 @@
 // text gives " Mes(n)" alone. With the message numbers shown (the main window's "Показывать номера
 // сообщений"), " Mes(n)" is appended to every text.
 //
-// Texts are cached per database and language; the message editor calls InvalidateMessageCache
-// after a change.
+// Nothing is kept between calls: a text changed on another workstation is read at the next call.
 QString GetMes(int number);
 
 void SetShowMessageNumbers(bool show);
 bool ShowMessageNumbers();
-void InvalidateMessageCache();
 // The MESSAGES column read for the current language settings.
 QString MessageColumn();
 // Each subsystem adds the Russian texts of the numbers it uses (a number already known keeps its

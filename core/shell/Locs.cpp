@@ -72,7 +72,6 @@ bool StoreMessage(TMesForm& form, double key, bool insert)
         return false;
     }
     form.MesNoE->setText(QString::number(qint64(key)));
-    InvalidateMessageCache();
     return true;
 }
 
@@ -196,7 +195,6 @@ bool DeleteMessage(double key)
         ShowError(e.Message);
         return false;
     }
-    InvalidateMessageCache();
     return true;
 }
 

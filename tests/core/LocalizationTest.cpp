@@ -107,7 +107,6 @@ protected:
         MainState() = TMainState();
         MainState().LoggedIn = true;
         IsAdmin = true;
-        InvalidateMessageCache();
         SetShowMessageNumbers(false);
     }
     void TearDown() override
@@ -115,7 +114,6 @@ protected:
         MainState() = TMainState();
         IsAdmin = false;
         SetShowMessageNumbers(false);
-        InvalidateMessageCache();
         TMainDbTest::TearDown();
     }
     int LocRows(const QString& form)
@@ -368,13 +366,13 @@ TEST_P(LocalizationTest, GetMesReadsTheLanguageColumnAndMarksMissingTexts)
         SetShowMessageNumbers(c.Numbers);
         EXPECT_EQ(GetMes(c.No), QString::fromUtf8(c.Text)) << c.Lang << c.Switch << c.No;
     }
-    // The cache is per language and is emptied by the message editor.
+    // Nothing is kept between calls: a text changed in the table (by the message editor here,
+    // or on another workstation) is what the next call reads.
     SetShowMessageNumbers(false);
     MainState().Lang = QStringLiteral("English");
     MainState().LangOn = QStringLiteral("Yes");
-    ExecSqlText(QStringLiteral("update MESSAGES set MES_ENG = 'Hi' where MES_NO = 5001"));
     EXPECT_EQ(GetMes(5001), QStringLiteral("Hello"));
-    InvalidateMessageCache();
+    ExecSqlText(QStringLiteral("update MESSAGES set MES_ENG = 'Hi' where MES_NO = 5001"));
     EXPECT_EQ(GetMes(5001), QStringLiteral("Hi"));
 }
 

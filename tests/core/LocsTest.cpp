@@ -28,7 +28,6 @@ protected:
         MainState() = TMainState();
         MainState().LoggedIn = true;
         IsAdmin = true;
-        InvalidateMessageCache();
         ExecSqlText(QStringLiteral("insert into MESSAGES (MES_NO, MES_RUS, MES_ENG) values "
                                    "(1, 'Сохранить 100%', 'Save 100%')"));
         ExecSqlText(QStringLiteral("insert into MESSAGES (MES_NO, MES_RUS, MES_ENG) values "
@@ -40,7 +39,6 @@ protected:
     {
         MainState() = TMainState();
         IsAdmin = false;
-        InvalidateMessageCache();
         TMainDbTest::TearDown();
     }
     QList<int> Found(const QString& mode, const QString& text, const QString& sort = "MES_NO")

@@ -37,7 +37,6 @@ protected:
     {
         TDbTest::SetUp();
         PrepareLoginBase(TestDb(), Password);
-        InvalidateMessageCache();
     }
     void TearDown() override
     {
@@ -45,7 +44,6 @@ protected:
         SetMainDatabase(nullptr);
         MainState() = TMainState();
         SetShowMessageNumbers(false);
-        InvalidateMessageCache();
         TDbTest::TearDown();
     }
     void LogIn()

@@ -88,7 +88,6 @@ TEST_P(CalcSlsFormTest, QuestionsAndLabelsAreTheMessageTableTexts)
     // The texts come from the messages table; a text changed there is what the dialog shows.
     ASSERT_NO_FATAL_FAILURE(CreateTables({"MESSAGES"}));
     Exec("insert into MESSAGES (MES_NO, MES_RUS) values (994, 'Готово'), (992, 'Нед. ')");
-    InvalidateMessageCache();
     QStringList weekLabels;
     const QString question = GetMes(991);
     Dialogs_.QueueAnswer(QMessageBox::Yes);
@@ -106,7 +105,6 @@ TEST_P(CalcSlsFormTest, QuestionsAndLabelsAreTheMessageTableTexts)
     EXPECT_TRUE(asked.startsWith(GetMes(996))) << asked.toStdString();
     EXPECT_TRUE(asked.endsWith(GetMes(997))) << asked.toStdString();
     EXPECT_GT(Count("select count(*) from SALSTA"), 0);
-    InvalidateMessageCache();
 }
 
 KV_INSTANTIATE_ENGINES(CalcSlsFormTest);
