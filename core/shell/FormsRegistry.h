@@ -63,6 +63,17 @@ private:
 
 TFormsRegistry& FormsRegistry();
 
+// A registry window with choices of its own that the main window's save step stores (on closing
+// the program, before another login and before a change of workplace): a registry window is
+// never closed by its user (its close box minimises it), and the workplace frees it without a
+// close event.
+class ISavesWithMainWindow
+{
+public:
+    virtual ~ISavesWithMainWindow() = default;
+    virtual void SaveWithMainWindow() = 0;
+};
+
 // How the window of a slot is made. Each subsystem registers its list windows here; a slot
 // without a factory opens a stand-in window that names what will be there.
 using TWindowFactory = std::function<QWidget*(QWidget* owner)>;

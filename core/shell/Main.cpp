@@ -1213,6 +1213,18 @@ void TMainForm::SaveState()
     SaveConnectionSettings(s);
     if (FLoginDM)
         FLoginDM->SaveLastOpe();
+    // The open windows of the workplace that keep choices of their own (the booking grids' print
+    // buttons) store them now.
+    if (MainState().OpeNo != 0) {
+        const TFormsRegistry& reg = FormsRegistry();
+        for (int slot = 0; slot < FormsRegistrySize; ++slot) {
+            QWidget* w = reg.Created(slot) ? reg.Window(slot) : nullptr;
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
+                w = sub->widget();
+            if (auto* saver = dynamic_cast<ISavesWithMainWindow*>(w))
+                saver->SaveWithMainWindow();
+        }
+    }
 }
 
 void TMainForm::FileExit()

@@ -7,6 +7,7 @@
 // visit editors by type and the cards, mark reserve time, print tickets and quick-print
 // templates, and reload their visits on a timer while they are the active window.
 
+#include "core/shell/FormsRegistry.h"
 #include "core/shell/Navigator.h"
 #include "scheduling/grids/BookingCellDelegate.h"
 #include "scheduling/grids/VisGridData.h"
@@ -54,7 +55,7 @@ private:
     TVisGridBook& FBook;
 };
 
-class TVisGridForm : public QWidget, public INavigatorFollower
+class TVisGridForm : public QWidget, public INavigatorFollower, public ISavesWithMainWindow
 {
     Q_OBJECT
 public:
@@ -70,6 +71,7 @@ public:
     void NavigatorRefresh() override { InitRefreshCells(); }
     void SetPrintContext(TTemplateContext& context) const;
     void SaveQuickPrint();
+    void SaveWithMainWindow() override { SaveQuickPrint(); }
 
     // Commands.
     void SelectCell(int col, int row);

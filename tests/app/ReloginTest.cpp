@@ -8,16 +8,22 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
+#include "core/report/QuickPrint.h"
+#include "core/shell/FormsRegistry.h"
 #include "core/shell/Main.h"
 #include "core/shell/MainState.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
 #include "scheduling/VisData.h"
+#include "scheduling/grids/VisDayForm.h"
+#include "scheduling/register/VissForm.h"
 #include "scheduling/schedule/RcpsData.h"
 #include "warehouse/ledger/OsfsData.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QMdiSubWindow>
+#include <QSpinBox>
 
 namespace {
 
@@ -105,6 +111,46 @@ TEST_P(ReloginTest, NewLoginsWithTheDaysWindowsOpenAreQuiet)
         EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{CloseBaseQuestion})
             << login << ": " << Dialogs_.ShownTexts().join(u'|').toStdString();
     }
+}
+
+// The booking grids' print buttons are stored by the main window's save step: at a new login
+// and when the program closes (the grids themselves are never closed: their close box minimises
+// them, and the workplace frees them).
+TEST_P(ReloginTest, TheGridsPrintButtonsAreStoredByTheMainWindow)
+{
+    ASSERT_TRUE(MainState().LoggedIn);
+    Main->show(); // the grids load their buttons when they are first shown
+    const auto grid = [this](const char* action, int slot) -> TVisGridForm* {
+        Main->Action(QLatin1String(action))->trigger();
+        QCoreApplication::processEvents();
+        QWidget* w = FormsRegistry().Window(slot);
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
+            w = sub->widget();
+        return qobject_cast<TVisGridForm*>(w);
+    };
+    const auto stored = [] {
+        TQuery q(MainDatabase());
+        q.SetSql(QStringLiteral("select OPT_DOV_COPIES1 from OPTIONS where OPT_USE_NO = :U"));
+        q.SetParam(QStringLiteral("U"), MainState().UserNo);
+        q.Open();
+        return q.Eof() ? -1 : q.Fields(0).AsInteger();
+    };
+    TVisGridForm* day = grid("VisDayAction", VisDayFormSlot);
+    ASSERT_NE(day, nullptr);
+    day->QuickPrint->Button(1).CopiesE->setValue(3);
+    day->parentWidget()->close(); // minimised, not closed
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), AdminPassword));
+    Main->Action(QStringLiteral("OpenBaseAction"))->trigger();
+    ASSERT_TRUE(MainState().LoggedIn);
+    EXPECT_EQ(stored(), 3);
+
+    TVisGridForm* days = grid("VisDaysAction", VisDaysFormSlot);
+    ASSERT_NE(days, nullptr);
+    EXPECT_EQ(days->QuickPrint->Button(1).CopiesE->value(), 3);
+    days->QuickPrint->Button(1).CopiesE->setValue(4);
+    Main->close();
+    EXPECT_EQ(stored(), 4);
 }
 
 } // namespace
