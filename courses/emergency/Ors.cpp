@@ -150,6 +150,8 @@ TOrdWindowParams TOrsForm::Params()
         QStringLiteral("CenterBtn"),  QStringLiteral("RightBtn"),      QStringLiteral("BulletBtn"),
         QStringLiteral("FindItem")};
     p.CodeEntryByDia = true;
+    p.CodeTitleMessage = 592;
+    p.QntTitleMessage = 593;
     // "Услуги:", "Материалы:", "ИТОГО:" and "ИТОГО с КО:".
     p.TotalFields = {"ORD_JOBS_PRICE", "ORD_STFS_PRICE", "ORD_TOTAL_PRICE", "ORD_TOTAL_PAY"};
     // Materials are issued and written off from the call's division; the write-off room is the
@@ -160,6 +162,8 @@ TOrdWindowParams TOrsForm::Params()
     p.WriteOffRoomOfPerson = true;
     // The call card's own messages.
     AddBuiltInMessages({
+        {592, "Код"},
+        {593, "Кол-во"},
         {599, "Диагнозы / параметры состояния для удаления не выделены."},
         {600, "Удалить выделенные диагнозы / параметры состояния из курса лечения?"},
         {601, "Услуги для удаления не выделены."},
@@ -175,6 +179,9 @@ TOrdWindowParams TOrsForm::Params()
     p.DiaNoneMessage = 599;
     p.DiaDeleteMessage = 600;
     p.JobsNoneMessage = 601;
+    // A call's service lines go with their materials whatever their verification mark, and
+    // without change-log rows.
+    p.JobsDeleteGuarded = false;
     p.JobsDeleteQuestion = GetMes(602);
     p.StfsDeleteMessage = 603;
     p.JobsByDiaOff = GetMes(604);

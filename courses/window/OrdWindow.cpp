@@ -876,7 +876,8 @@ QWidget* TOrdWindowForm::BuildJobsPage()
     l->addWidget(new QLabel(L("Ввод по кодам:"), page));
     CodeG = new QTableWidget(1, 2, page);
     CodeG->setObjectName(QStringLiteral("CodeG"));
-    CodeG->setHorizontalHeaderLabels({GetMes(645), GetMes(646)});
+    CodeG->setHorizontalHeaderLabels(
+        {GetMes(FParams.CodeTitleMessage), GetMes(FParams.QntTitleMessage)});
     CodeG->setItem(0, 1, new QTableWidgetItem(QStringLiteral("1")));
     CodeG->verticalHeader()->hide();
     CodeG->setMaximumHeight(140);

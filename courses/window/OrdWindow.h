@@ -122,11 +122,17 @@ struct TOrdWindowParams
     QStringList RichCommands;
     // The code entry and "Добавить по стандарту..." follow "По диагнозу" (the call card).
     bool CodeEntryByDia = false;
+    // The messages that title the code entry's code and quantity columns.
+    int CodeTitleMessage = 645;
+    int QntTitleMessage = 646;
     // The code entry without a tariff; empty: the general window's message.
     QString CodeNoTariffText;
     // "Удалить" of the services with no line selected: this message and nothing deleted (0: the
     // current line is deleted).
     int JobsNoneMessage = 0;
+    // "Удалить" of the services refuses verified lines and writes each deleted line's "D" row;
+    // off, every selected line goes, unlogged (the call card).
+    bool JobsDeleteGuarded = true;
     // A service programme's course keeps the service line editor ("Изменить", double click,
     // Enter) (the dental window).
     bool ProgrammeJobEdit = false;

@@ -364,7 +364,8 @@ void TOrdWindowForm::DelJobsClick()
             ? L("Удалить выделенные услуги и связанные с ними материалы ?")
             : FParams.JobsDeleteQuestion,
         [&](const TField&) {
-            if (jobs.FieldByName(QStringLiteral("OJB_CHECK")).AsInteger() != 0) {
+            if (FParams.JobsDeleteGuarded &&
+                jobs.FieldByName(QStringLiteral("OJB_CHECK")).AsInteger() != 0) {
                 const QString refusal =
                     FParams.JobVerifiedRefusal.isEmpty()
                         ? L("Услуга <%1/%2> имеет признак верификации и ее удаление невозможно. "
@@ -385,7 +386,7 @@ void TOrdWindowForm::DelJobsClick()
         TQuery work(dm.Database());
         for (double k : keys) {
             // The "D" row goes with the delete it records.
-            if (jobs.Locate(QStringLiteral("OJB_NO"), k))
+            if (FParams.JobsDeleteGuarded && jobs.Locate(QStringLiteral("OJB_NO"), k))
                 dm.LogOjb(QStringLiteral("D"));
             CascadeDelete(work, {QStringLiteral("ORDSTF"), QStringLiteral("ORDJOB")},
                           {QStringLiteral("OSF_OJB_NO"), QStringLiteral("OJB_NO")}, k,

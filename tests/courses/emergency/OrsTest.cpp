@@ -681,6 +681,41 @@ TEST_P(OrsTest, APaidCallWritesTheKindsOfLinesItsSwitchesKeepAndOkStoresThem)
     RegisterServiceSetPicker(nullptr);
 }
 
+// A call's "Удалить" of the services takes a verified line too, with its material line, and
+// writes no change row for it (the course windows refuse a verified line and log each delete).
+// The code entry is titled by the call card's own messages.
+TEST_P(OrsTest, DeletingAServiceLineTakesAVerifiedOneUnlogged)
+{
+    Rights << CourseAudit::OjbDelete << CourseAudit::OsfDelete;
+    Exec("insert into MESSAGES (MES_NO, MES_RUS) values (592, 'Шифр'), (593, 'Число'), "
+         "(645, 'Код услуги'), (646, 'Количество')");
+    Exec("insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_PAT_NO, OJB_JOB_NO, OJB_JOB_QNT, "
+         "OJB_JOB_KO, OJB_OBJ_NO, OJB_CHECK) values (960, 600, 61, 202, 1, 1, 0, 1)");
+    Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_OJB_NO, OSF_STF_NO, OSF_STF_KRE) values "
+         "(970, 600, 960, 402, 1)");
+    Runner.Queue([this](QDialog* d) {
+        TOrsForm* f = Form(d);
+        EXPECT_EQ(f->CodeG->horizontalHeaderItem(0)->text(), QStringLiteral("Шифр"));
+        EXPECT_EQ(f->CodeG->horizontalHeaderItem(1)->text(), QStringLiteral("Число"));
+        TQuery& jobs = Dm->TabJobQuery();
+        EXPECT_TRUE(jobs.Locate(QStringLiteral("OJB_NO"), 960));
+        f->JobG->clearSelection();
+        f->JobG->selectRow(jobs.RecNo() - 1);
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        f->DelJobsClick();
+        EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_NO = 960"), 0);
+        EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_NO = 970"), 0);
+        f->OKBtn->click();
+        return 0;
+    });
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Ors, 600));
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = 600"), 0);
+    EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = :Fun",
+                    {{"Fun", CourseAudit::OjbDelete}}),
+              0);
+    EXPECT_FALSE(Dialogs_.ShownTexts().join(u'\n').contains(QStringLiteral("верификации")));
+}
+
 TEST_P(OrsTest, TheCloseBoxOfALockedOrPaidCallStoresNothing)
 {
     Rights << CourseAudit::OrdUpdate << 105011;
