@@ -27,7 +27,9 @@ const char* const BillColumns =
     "ORD_FINI, ORD_PAID, ORD_TOTAL_PRICE, ORD_TOTAL_PAY, ORD_TYPE, ORD_CRN_NO, ORD_PMT_NO, "
     "ORD_TOTAL_PRC_ALL, ORD_TOTAL_PAY_ALL, ORD_DIV_NO, ORD_ORG_NO, ORD_MOVE, ORD_CAB_NO";
 const char* const JoinedColumns = "TRF_NAME, CUR_DENOTE, DIV_NAME, DIV_COLOR, ORG_NAME, PMT_NAME";
-// A bill without a tariff, currency or payment method row is not listed.
+// A bill without a tariff, currency or payment method row is not listed here, although the client
+// card's list of courses shows it: the register lists only the bills it can name whole. Such a
+// bill is found (and mended) from its client's card.
 const char* const InnerJoins = "\n  join TARIFFS on ORD_TRF_NO = TRF_NO"
                                "\n  join CURRENCY on ORD_CRN_NO = CURRENCY_NO"
                                "\n  join PAYMETHODS on ORD_PMT_NO = PMT_NO";

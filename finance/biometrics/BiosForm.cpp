@@ -578,6 +578,9 @@ void TBiosForm::PasswordBtnClick()
     ManInBtn->setEnabled(false);
     ManOutBtn->setEnabled(false);
     double perNo = 0;
+    // The user's name is asked with the password: passwords are kept as hashes that cannot be
+    // looked up by value, and user names are unique, so one password never stands for two
+    // users and there is no "Неоднозначный пароль" to tell.
     try {
         perNo = FDm->CheckPassword(UserNameE->text(), PasswordE->text());
     } catch (const std::exception& e) {

@@ -178,6 +178,10 @@ TOpsSql BuildOpsSql(const TDialect& dialect, const TOpsFilter& f, TOpsPage page,
             QStringLiteral("case when PSA_CHECK = 1 then '#' else '-' end as CalcCheck, "
                            "case when PSA_MOVE = 1 then '%' else '-' end as CalcMove\n"
                            "from PATSALDO\n"
+                           // An operation whose currency rows are missing is left out of the
+                           // journal, although the client card's payments list shows it: the
+                           // journal lists only what it can convert. Such an operation is found
+                           // (and mended) from its client's card.
                            "  join CURRENCY D on (D.CURRENCY_NO = PSA_CUR_NO_DEB)\n"
                            "  join CURRENCY K on (K.CURRENCY_NO = PSA_CUR_NO_KRE)\n"
                            "  left join ORGANIZATIONS on (ORG_NO = PSA_ORG_NO)\n"

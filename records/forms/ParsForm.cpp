@@ -281,6 +281,10 @@ void DeleteSelectedRows(TQuery& query, QTableView* grid, const QString& keyField
 
 // Runs an import of pasted columns: its error, or how many lines it read and the first of those
 // it skipped.
+// The pasted columns are checked line by line before anything is written and written in one
+// transaction; the lines left out are told together at the end, each with its line number and
+// reason, rather than in a message box per failing line that would stop the import as many times
+// as there are bad lines.
 template <typename F> void ImportColumns(F&& import)
 {
     TColumnImportReport report;
