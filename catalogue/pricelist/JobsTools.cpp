@@ -3,8 +3,10 @@
 #include "catalogue/CatalogueSql.h"
 #include "catalogue/pricelist/JobsData.h"
 #include "core/db/Database.h"
+#include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/TableKeys.h"
+#include "core/lib/Messages.h"
 
 #include <cmath>
 
@@ -137,6 +139,22 @@ qint64 HeaderFromGroup(TDatabase& db, qint64 group, qint64 tariff, qint64 curren
     return job;
 }
 
+namespace {
+
+// The prices of a tariff deleted; a database error is told as message 1308 with its reason.
+void DeletePricesOfTariff(TDatabase& db, qint64 tariff)
+{
+    try {
+        Exec(db, QStringLiteral("delete from JOBPRICES where JPR_TRF_NO = :TrfNo"),
+             {{QStringLiteral("TrfNo"), tariff}});
+    } catch (const EDatabaseError& e) {
+        AddJobsMessages();
+        throw EDatabaseError(GetMes(1308) + u'\n' + e.Message, e.Sql, e.Detail);
+    }
+}
+
+} // namespace
+
 QString CreateTariffPrices(TDatabase& db, qint64 tariff1, qint64 tariff2, double k)
 {
     RequireJobsWritable();
@@ -145,8 +163,9 @@ QString CreateTariffPrices(TDatabase& db, qint64 tariff1, qint64 tariff2, double
     if (!std::isfinite(k))
         return Str("Неверный коэффициент.");
     TTransactionScope tx(&db);
-    Exec(db, QStringLiteral("delete from JOBPRICES where JPR_TRF_NO = :TrfNo"),
-         {{QStringLiteral("TrfNo"), tariff2}});
+    // Tariff 2's old prices go first: a failure there stops the run with nothing changed, rather
+    // than adding the new prices beside the old ones.
+    DeletePricesOfTariff(db, tariff2);
     TQuery q(&db);
     q.SetSql(
         QStringLiteral("select JPR_JOB_NO, JPR_COST, JPR_CURRENCY_NO, JPR_COST_DOC, "
@@ -156,18 +175,23 @@ QString CreateTariffPrices(TDatabase& db, qint64 tariff1, qint64 tariff2, double
     const auto times = [k](const TField& f) {
         return f.IsNull() ? QVariant() : QVariant(k * f.AsFloat());
     };
-    for (; !q.Eof(); q.Next())
-        Exec(db,
-             QStringLiteral("insert into JOBPRICES (JPR_NO, JPR_JOB_NO, JPR_TRF_NO, JPR_COST, "
-                            "JPR_CURRENCY_NO, JPR_COST_DOC, JPR_COST_MED) values (:JprNo, :JobNo, "
-                            ":TrfNo, :Cost, :CurNo, :Doc, :Med)"),
-             {{QStringLiteral("JprNo"), NewTableKeyOn(db, JobPricesTableNo)},
-              {QStringLiteral("JobNo"), q.Fields(0).AsLargeInt()},
-              {QStringLiteral("TrfNo"), tariff2},
-              {QStringLiteral("Cost"), times(q.Fields(1))},
-              {QStringLiteral("CurNo"), q.Fields(2).Value()},
-              {QStringLiteral("Doc"), times(q.Fields(3))},
-              {QStringLiteral("Med"), times(q.Fields(4))}});
+    try {
+        for (; !q.Eof(); q.Next())
+            Exec(db,
+                 QStringLiteral("insert into JOBPRICES (JPR_NO, JPR_JOB_NO, JPR_TRF_NO, "
+                                "JPR_COST, JPR_CURRENCY_NO, JPR_COST_DOC, JPR_COST_MED) values "
+                                "(:JprNo, :JobNo, :TrfNo, :Cost, :CurNo, :Doc, :Med)"),
+                 {{QStringLiteral("JprNo"), NewTableKeyOn(db, JobPricesTableNo)},
+                  {QStringLiteral("JobNo"), q.Fields(0).AsLargeInt()},
+                  {QStringLiteral("TrfNo"), tariff2},
+                  {QStringLiteral("Cost"), times(q.Fields(1))},
+                  {QStringLiteral("CurNo"), q.Fields(2).Value()},
+                  {QStringLiteral("Doc"), times(q.Fields(3))},
+                  {QStringLiteral("Med"), times(q.Fields(4))}});
+    } catch (const EDatabaseError& e) {
+        AddJobsMessages();
+        throw EDatabaseError(GetMes(1303) + u'\n' + e.Message, e.Sql, e.Detail);
+    }
     tx.Commit();
     return {};
 }
@@ -176,8 +200,7 @@ void DeleteTariffPrices(TDatabase& db, qint64 tariff)
 {
     RequireJobsWritable();
     TTransactionScope tx(&db);
-    Exec(db, QStringLiteral("delete from JOBPRICES where JPR_TRF_NO = :TrfNo"),
-         {{QStringLiteral("TrfNo"), tariff}});
+    DeletePricesOfTariff(db, tariff);
     tx.Commit();
 }
 

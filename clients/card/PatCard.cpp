@@ -588,8 +588,8 @@ void TPatientForm::InitInsert()
                 : value);
     };
     set("PER_SEX", QStringLiteral("-"));
-    set("PER_STAFF", QStringLiteral("Нет"));
-    set("PER_CLIENT", ClientMark);
+    set("PER_STAFF", GetMesRus(1617));
+    set("PER_CLIENT", GetMesRus(1618));
     set("PER_LAS_NAME", FDM.NewPersonName);
     if (TUdiDM* udi = UdiDM()) {
         set("PER_COUNTRY", udi->DefCountryName);
@@ -1043,7 +1043,6 @@ bool OpenClientCard(double perNo)
 void RegisterPatientCard()
 {
     AddBuiltInMessages({
-        {1613, "Снимки RVG: "},
         {1633, "Адрес проживания совпадает с адресом регистрации"},
         {1635, "Имени нет в словаре имен. Исправить?"},
         {1636, "Отчества нет в словаре отчеств. Исправить?"},

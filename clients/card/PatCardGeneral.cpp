@@ -1274,7 +1274,8 @@ void TPatientForm::JornDeleteItemClick()
     if (!FWritable || HasUserFunction(ClientsReadOnlyRight) || !FJournal->Active() ||
         FJournal->IsEmpty())
         return;
-    if (!AskYesNo(QStringLiteral("Удалить заметку?")))
+    if (Dialogs().Question(GetMes(1671), QMessageBox::Ok | QMessageBox::Cancel,
+                           QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     TTransactionScope tx(FDM.Database());
     TQuery work(FDM.Database());

@@ -19,6 +19,12 @@ std::map<int, const char*>& BuiltIn()
         {740, "Книжная"},
         {741, "Альбомная"},
         {742, "Шаблон документа не выбран."},
+        {743, "Шаблон документа не выбран или не указан клиент: документ не может быть "
+              "открыт в редакторе."},
+        // The visits' delete and its audit note, asked and written by the client card and by the
+        // visits alike.
+        {1800, "Удалить запись о приеме / контакте?"},
+        {1830, "Удален прием / контакт"},
     };
     return texts;
 }
@@ -80,6 +86,15 @@ QString GetMes(int number)
     if (ShowNumbers || !known)
         text += QStringLiteral(" Mes(%1)").arg(number);
     return text;
+}
+
+QString GetMesRus(int number)
+{
+    const QString text = ReadText(number, QStringLiteral("MES_RUS"));
+    if (!text.isEmpty())
+        return text;
+    const auto it = BuiltIn().find(number);
+    return it != BuiltIn().end() ? QString::fromUtf8(it->second) : QString();
 }
 
 void SetShowMessageNumbers(bool show)

@@ -15,6 +15,10 @@
 //
 // Nothing is kept between calls: a text changed on another workstation is read at the next call.
 QString GetMes(int number);
+// The Russian text of a message (MES_RUS, else the program's own), whatever the interface
+// language and never marked with its number: for the words the system stores and compares
+// ('Пациент', 'Персонал'), which stay Russian in any language.
+QString GetMesRus(int number);
 
 void SetShowMessageNumbers(bool show);
 bool ShowMessageNumbers();

@@ -1,5 +1,7 @@
 #include "core/shell/FormsRegistry.h"
 
+#include "core/lib/Messages.h"
+
 #include <map>
 
 const std::vector<TRegistrySlotDef>& RegistrySlotDefs()
@@ -40,7 +42,7 @@ const std::vector<TRegistrySlotDef>& RegistrySlotDefs()
         {31, "ObjsForm", "ObjsAction", "Объекты работы"},
         {32, "OrgsForm", "OrgsAction", "Организации"},
         {33, "OjbsForm", "OjbsAction", "Общий учет услуг"},
-        {34, "OsfsForm", "OsfsAction", "Общий учет материалов"},
+        {34, "OsfsForm", "OsfsAction", "Общий учет материалов", 1558},
         {35, "OrvsForm", "OrvsAction", "Счета"},
         {36, "OpssForm", "OpssAction", "Общий учет начислений и платежей"},
         {37, "OslsForm", "OslsAction", "Расчет зарплаты"},
@@ -108,7 +110,14 @@ QString TFormsRegistry::ActionName(int slot) const
 
 QString TFormsRegistry::Title(int slot) const
 {
-    return Valid(slot) ? QString::fromUtf8(RegistrySlotDefs()[size_t(slot)].Title) : QString();
+    if (!Valid(slot))
+        return {};
+    const TRegistrySlotDef& d = RegistrySlotDefs()[size_t(slot)];
+    if (d.TitleMessage != 0) {
+        AddBuiltInMessages({{d.TitleMessage, d.Title}});
+        return GetMes(d.TitleMessage);
+    }
+    return QString::fromUtf8(d.Title);
 }
 
 int TFormsRegistry::FindByName(const QString& formName) const

@@ -22,6 +22,7 @@ struct TRegistrySlotDef
     const char* FormName; // empty: no workplace grants it
     const char* Action;   // the main-window action shown when granted; empty: none
     const char* Title;    // what the window is, for its stand-in until it is built
+    int TitleMessage = 0; // the numbered message that gives the title instead, when not 0
 };
 const std::vector<TRegistrySlotDef>& RegistrySlotDefs();
 

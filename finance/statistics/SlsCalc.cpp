@@ -299,6 +299,17 @@ void CalcSlsWeek(TDatabase* db, const QDate& w, const TSlsCalcOptions& options,
         say(GetMes(1003));
     const QHash<qint64, TPair> byOpe =
         registrars.isEmpty() ? QHash<qint64, TPair>() : CountVisits(db, "VIS_OPE_NO", w);
+    // Each registrar by name (his rows are counted with the others' above).
+    if (!registrars.isEmpty()) {
+        TQuery name(db);
+        name.SetSql(QStringLiteral("select PER_FULL_NAME from PERSONS where PER_NO = :N"));
+        for (qint64 ope : registrars) {
+            name.Close();
+            name.SetParam(QStringLiteral("N"), double(ope));
+            name.Open();
+            say(GetMes(1004) + (name.Eof() ? QString() : name.Fields(0).AsString()));
+        }
+    }
     const QHash<qint64, TPair> pays = SumPayments(db, w);
     const QHash<qint64, TPair> patients = CountNewPatients(db, w);
 
@@ -374,6 +385,16 @@ void AddSlsMessages()
         {997, "Продолжить?"},
         {998, "Удаление старых данных по регистраторам..."},
         {1003, "Расчет по регистраторам..."},
+        {1004, "Расчет по регистратору: "},
+        // The statistics windows: the specialist's charts, the period's totals row, the
+        // registrar's charts (the name between 1025 and 1026, and between 1027 and 1028).
+        {1018, "Работа специалиста: "},
+        {1019, "Рейтинг специалиста: "},
+        {1020, "Всего за период"},
+        {1025, "Регистрация приемов: "},
+        {1026, ""},
+        {1027, "Регистрация клиентов: "},
+        {1028, ""},
     });
 }
 

@@ -5,6 +5,7 @@
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
 #include "core/report/Report.h"
 #include "core/shell/FormsRegistry.h"
@@ -17,6 +18,7 @@
 #include "core/ui/PickDate.h"
 #include "finance/statistics/AdvsForm.h"
 #include "finance/statistics/CalcSls.h"
+#include "finance/statistics/SlsCalc.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -610,9 +612,10 @@ void TSlsOpesForm::Refresh()
                  {figures[2 * i], figures[2 * i + 1]});
     const QList<TSlsRow> weeks = FOpeNo ? SlsWeeks(Db(), p, 0, FOpeNo) : QList<TSlsRow>();
     TabGrid->Show(weeks, SlsOpeWeekColumns());
-    ShowLines(PatientsChart, QStringLiteral("Регистрация клиентов: ") + OpeEdit->text(), weeks,
+    AddSlsMessages();
+    ShowLines(PatientsChart, GetMes(1027) + OpeEdit->text() + GetMes(1028), weeks,
               {{QStringLiteral("Новых клиентов"), QStringLiteral("SLS_PAT")}});
-    ShowLines(VisitsChart, QStringLiteral("Регистрация приемов: ") + OpeEdit->text(), weeks,
+    ShowLines(VisitsChart, GetMes(1025) + OpeEdit->text() + GetMes(1026), weeks,
               {{QStringLiteral("Перв. обращения"), QStringLiteral("SLS_POB")},
                {QStringLiteral("Перв. обращения по рек."), QStringLiteral("SLS_POR")},
                {QStringLiteral("Перв. запись"), QStringLiteral("SLS_PZA")},
@@ -741,12 +744,17 @@ void TSlsDocsForm::Refresh()
     // With nobody chosen the weekly page shows the enterprise's weeks.
     const QList<TSlsRow> weeks = SlsWeeks(Db(), p, FDocNo, 0);
     TabGrid->Show(weeks, SlsDocWeekColumns());
-    ShowLines(VisitsChart, QStringLiteral("Работа специалиста: ") + FDocName, weeks,
+    // Titled by messages 1018 and 1019 until a specialist is chosen; the visits chart then
+    // names him after its own words.
+    AddSlsMessages();
+    ShowLines(VisitsChart,
+              (FDocNo == 0 ? GetMes(1018) : QStringLiteral("Работа специалиста: ")) + FDocName,
+              weeks,
               {{QStringLiteral("Перв. консультации"), QStringLiteral("SLS_PKO")},
                {QStringLiteral("Перв. консульт. по рек."), QStringLiteral("SLS_PKR")},
                {QStringLiteral("Перв. лечения"), QStringLiteral("SLS_PLE")},
                {QStringLiteral("Лечений всего"), QStringLiteral("SLS_TLE")}});
-    ShowLines(RatingChart, QStringLiteral("Рейтинг специалиста: ") + FDocName, weeks,
+    ShowLines(RatingChart, GetMes(1019) + FDocName, weeks,
               {{QStringLiteral("Рейтинг, руб."), QStringLiteral("SLS_RAT_RUBW")},
                {QStringLiteral("Рейтинг, $"), QStringLiteral("SLS_RAT_USDW")},
                {QStringLiteral("Рейтинг', руб."), QStringLiteral("SLS_RAT_RUBB")},

@@ -1,6 +1,7 @@
 #include "finance/statistics/SlsViews.h"
 
 #include "core/db/Query.h"
+#include "core/lib/Messages.h"
 #include "finance/statistics/SlsCalc.h"
 
 #include <QDateTime>
@@ -112,7 +113,8 @@ TSlsRow SlsDocsTotals(TDatabase* db, const TSlsPeriod& period)
                    .arg(SumList(DocSums), PeriodWhere),
                period);
     TSlsRow row = rows.value(0);
-    row.insert(QStringLiteral("PER_FULL_NAME"), QStringLiteral("Всего за период"));
+    AddSlsMessages();
+    row.insert(QStringLiteral("PER_FULL_NAME"), GetMes(1020));
     return row;
 }
 

@@ -686,7 +686,7 @@ bool TVisGridForm::DeleteItemClick()
 {
     TVissDM& vis = *EnsureVissDM();
     if (FBook->SelVisNo == 0) {
-        ShowMessage(U("Выберите запись для удаления."));
+        ShowMessage(GetMes(1845));
         return false;
     }
     vis.GridVisNo = FBook->SelVisNo;

@@ -108,7 +108,8 @@ void FreeRcpsDM()
 TRcpsDM::TRcpsDM(TDatabase* db, QObject* parent) : QObject(parent), FDb(db ? db : MainDatabase())
 {
     setObjectName(QStringLiteral("RcpsDM"));
-    AddBuiltInMessages({{1034, "Необходимо указать специалиста и кабинет."}});
+    AddBuiltInMessages({{1034, "Необходимо указать специалиста и кабинет."},
+                        {1048, "На месяц с: "}});
     FUdi = std::make_unique<TQuery>(FDb);
     FUdi->SetSql(QStringLiteral("select * from RECEPTIONS where RCP_NO = :UdiNo"));
     FTab = std::make_unique<TQuery>(FDb);

@@ -8,6 +8,7 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/Lib.h"
 #include "core/lib/LibPickers.h"
+#include "core/lib/Messages.h"
 #include "core/report/PrintLib.h"
 #include "core/report/Report.h"
 #include "core/shell/FormsRegistry.h"
@@ -712,7 +713,7 @@ void TRcpsForm::Print7BtnClick()
 void TRcpsForm::Print31BtnClick()
 {
     PreviewLines(FBook.MonthLines(),
-                 U("На месяц с: ") + FBook.State.First.toString(QStringLiteral("dd.MM.yyyy")));
+                 GetMes(1048) + FBook.State.First.toString(QStringLiteral("dd.MM.yyyy")));
 }
 
 bool TRcpsForm::PrintExcelBtnClick(const QString& fileName)

@@ -6,6 +6,7 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/Localization.h"
 #include "core/lib/Messages.h"
+#include "core/shell/FormsRegistry.h"
 #include "core/shell/MainState.h"
 #include "core/ui/Dialogs.h"
 #include "schema/CreateDatabase.h"
@@ -374,6 +375,19 @@ TEST_P(LocalizationTest, GetMesReadsTheLanguageColumnAndMarksMissingTexts)
     EXPECT_EQ(GetMes(5001), QStringLiteral("Hello"));
     ExecSqlText(QStringLiteral("update MESSAGES set MES_ENG = 'Hi' where MES_NO = 5001"));
     EXPECT_EQ(GetMes(5001), QStringLiteral("Hi"));
+
+    // A stored word is read in Russian whatever the language, never marked with its number.
+    SetShowMessageNumbers(true);
+    EXPECT_EQ(GetMesRus(5001), QStringLiteral("Привет"));
+    EXPECT_EQ(GetMesRus(9999), QString());
+    SetShowMessageNumbers(false);
+
+    // The stock overview's title in the forms registry is message 1558, its own words when the
+    // table has no text.
+    MainState().LangOn = QStringLiteral("No");
+    EXPECT_EQ(FormsRegistry().Title(34), QStringLiteral("Общий учет материалов"));
+    ExecSqlText(QStringLiteral("insert into MESSAGES (MES_NO, MES_RUS) values (1558, 'Склад')"));
+    EXPECT_EQ(FormsRegistry().Title(34), QStringLiteral("Склад"));
 }
 
 KV_INSTANTIATE_ENGINES(LocalizationTest);

@@ -5,11 +5,14 @@
 #include "core/report/ExcelLib.h"
 #include "scheduling/schedule/RcpsData.h"
 #include "scheduling/schedule/RcpsForm.h"
+#include "scheduling/register/VissPrint.h"
+#include "core/report/Report.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QWheelEvent>
@@ -288,6 +291,30 @@ TEST_P(RcpsGridTest, WeekPrintAndTimesheetReadBack)
     ASSERT_TRUE(book.WriteTimesheet(file, shipped));
     ASSERT_TRUE(ReadSheet(file, QStringLiteral("Sheet1"), data));
     EXPECT_EQ(data.Cell(1, 1), head.Cell(1, 1));
+}
+
+// The month's print names its period by message 1048 (the program's own text when the table has
+// none), the week's by its own words.
+TEST_P(RcpsGridTest, MonthPrintNamesItsPeriodByItsMessage)
+{
+    Entry(20, 30, On(0, 9), On(0, 13));
+    QStringList printed;
+    const TReportPreviewHook previous = SetReportPreviewHook(
+        [&printed](const TReportDocument& doc, const QString&) { printed << doc.ToText(); });
+    const auto restore = qScopeGuard([&previous] { SetReportPreviewHook(previous); });
+    TRcpsForm form(nullptr, Db());
+    form.DateE->setDate(Monday);
+    Q_EMIT form.DateE->editingFinished();
+    form.Print31BtnClick();
+    Exec("insert into MESSAGES (MES_NO, MES_RUS) values (1048, 'Месяц, начиная с ')");
+    form.Print31BtnClick();
+    form.Print7BtnClick();
+    ASSERT_EQ(printed.size(), 3);
+    EXPECT_TRUE(printed[0].contains(QStringLiteral("На месяц с: 13.03.2023")))
+        << printed[0].toStdString();
+    EXPECT_TRUE(printed[1].contains(QStringLiteral("Месяц, начиная с 13.03.2023")))
+        << printed[1].toStdString();
+    EXPECT_TRUE(printed[2].contains(QStringLiteral("На неделю с: 13.03.2023 по: 19.03.2023")));
 }
 
 TEST_P(RcpsGridTest, DaysCountMustBeAPositiveWholeNumber)

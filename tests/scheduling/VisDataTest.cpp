@@ -2,6 +2,7 @@
 
 #include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
+#include "core/lib/Messages.h"
 #include "core/shell/MainTimers.h"
 
 namespace {
@@ -212,6 +213,14 @@ TEST_P(VisDataTest, DelVisEventAsksNothingOnAnEmptyList)
     list.Open();
     EXPECT_FALSE(Vis->DelVisEvent(list, QStringLiteral("VIS_NO")));
     EXPECT_TRUE(Dialogs_.Shown().empty());
+}
+
+// The visits' delete question and audit note have one text each, the same here as in the client
+// card, whichever module tells its texts first.
+TEST_P(VisDataTest, TheDeleteQuestionAndNoteOfAVisitHaveOneTextEach)
+{
+    EXPECT_EQ(GetMes(1800), QStringLiteral("Удалить запись о приеме / контакте?"));
+    EXPECT_EQ(GetMes(1830), QStringLiteral("Удален прием / контакт"));
 }
 
 TEST_P(VisDataTest, GridNewRecordByProfile)

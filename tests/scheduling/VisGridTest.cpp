@@ -561,6 +561,15 @@ TEST_P(VisGridTest, WindowRightsAndProfileCaptions)
     EXPECT_FALSE(form.InsertItemClick());
 }
 
+// "Удалить" with no visit in the selected cell says message 1845.
+TEST_P(VisGridTest, DeleteWithoutAVisitSaysItsMessage)
+{
+    Exec("insert into MESSAGES (MES_NO, MES_RUS) values (1845, 'Не выбран прием для удаления')");
+    TVisDayForm form(nullptr, Db());
+    EXPECT_FALSE(form.DeleteItemClick());
+    EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{QStringLiteral("Не выбран прием для удаления")});
+}
+
 KV_INSTANTIATE_ENGINES(VisGridTest);
 
 // The grids' quick print keeps its own templates and copies (OPT_DOV_*, else PRE_DOV_*): closing

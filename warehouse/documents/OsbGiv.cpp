@@ -1193,7 +1193,7 @@ QString TOsbGivForm::LinesSql() const
 QString TOsbGivForm::LinesCaption() const
 {
     return FKind == TDistributionKind::Consumption ? QStringLiteral("Расход материалов - ")
-           : FKind == TDistributionKind::WriteOff ? QStringLiteral("Списание материалов - ")
+           : FKind == TDistributionKind::WriteOff ? GetMes(1134)
                                                   : QStringLiteral("Выдача материалов - ");
 }
 

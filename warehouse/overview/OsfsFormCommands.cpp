@@ -71,8 +71,7 @@ void TOsfsForm::SyncStartWithInventory()
     if (FWsfStale || !wsf.Active())
         RefreshWsfs();
     if (!wsf.Active() || wsf.IsEmpty() || wsf.FieldByName(QStringLiteral("WSF_DATE")).IsNull()) {
-        ShowMessage(U("Нет строки инвентаризации, от которой считать период: выберите остаток в "
-                      "списке инвентаризации."));
+        ShowMessage(GetMes(1205));
         DateSE->setReadOnly(false);
         return;
     }

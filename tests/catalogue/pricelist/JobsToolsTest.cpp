@@ -3,6 +3,11 @@
 #include "catalogue/pricelist/JobsTools.h"
 #include "JobsFixture.h"
 
+#include "core/db/DbError.h"
+#include "core/lib/Messages.h"
+
+#include <functional>
+
 namespace {
 
 class JobsToolsTest : public TJobsTest
@@ -115,6 +120,35 @@ TEST_P(JobsToolsTest, PricesOfWholeTariffs)
     EXPECT_EQ(Prices(a),
               (QStringList{QStringLiteral("1:100/20/5"), QStringLiteral("2:150/30/7.5")}));
     EXPECT_TRUE(Prices(b).isEmpty()); // its tariff-2 price went with the others
+
+    // Prices that cannot be deleted say so by message 1308, with the database's reason; the
+    // run stops there with every price as it was.
+    if (Db()->Engine() == TEngine::SQLite) {
+        Exec("CREATE TRIGGER KV_KEEP_PRICES BEFORE DELETE ON JOBPRICES BEGIN "
+             "SELECT RAISE(ABORT, 'цены заблокированы'); END");
+    } else {
+        Exec("CREATE OR REPLACE FUNCTION kv_keep_prices() RETURNS trigger AS $$ BEGIN RAISE "
+             "EXCEPTION 'цены заблокированы'; END $$ LANGUAGE plpgsql");
+        Exec("CREATE TRIGGER KV_KEEP_PRICES BEFORE DELETE ON JOBPRICES FOR EACH ROW EXECUTE "
+             "FUNCTION kv_keep_prices()");
+    }
+    for (const auto& run : std::initializer_list<std::function<void()>>{
+             [this] { DeleteTariffPrices(*Db(), 2); },
+             [this] { CreateTariffPrices(*Db(), 1, 2, 2); }}) {
+        try {
+            run();
+            ADD_FAILURE() << "no refusal";
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.Message.startsWith(GetMes(1308) + u'\n')) << e.Message.toStdString();
+            EXPECT_TRUE(e.Message.contains(QStringLiteral("цены заблокированы")));
+        }
+        EXPECT_EQ(Prices(a),
+                  (QStringList{QStringLiteral("1:100/20/5"), QStringLiteral("2:150/30/7.5")}));
+        EXPECT_FALSE(Db()->InTransaction());
+    }
+    EXPECT_EQ(GetMes(1308), QStringLiteral("Не удалось удалить цены."));
+    Exec(Db()->Engine() == TEngine::SQLite ? "DROP TRIGGER KV_KEEP_PRICES"
+                                           : "DROP TRIGGER KV_KEEP_PRICES ON JOBPRICES");
 
     DeleteTariffPrices(*Db(), 2);
     EXPECT_EQ(Count("select COUNT(*) from JOBPRICES where JPR_TRF_NO = 2"), 0);

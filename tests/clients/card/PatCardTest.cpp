@@ -21,6 +21,7 @@
 #include "core/lib/UdiData.h"
 #include "core/report/QuickPrint.h"
 #include "core/report/Report.h"
+#include "core/shell/MainState.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/ui/DictForm.h"
 #include "core/ui/EnterStr.h"
@@ -184,6 +185,32 @@ TEST_P(PatCardTest, NamesakeWarningDecidesTheInsert)
     }
     EXPECT_FALSE(ClientCardExists);
     EXPECT_EQ(LastCardFullName, QStringLiteral("Иванов Иван Ильич"));
+}
+
+// A new client is marked by the Russian texts of messages 1617 and 1618 (stored words the lists
+// compare), whatever the interface language; without the messages, by the program's own words.
+TEST_P(PatCardTest, ANewClientIsMarkedByTheRussianTextsOfItsMessages)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"MESSAGES", "LOC"}));
+    const TMainState kept = MainState();
+    const auto restore = qScopeGuard([&kept] { MainState() = kept; });
+    const auto store = [this](const char* name) {
+        Runner.Queue([name](QDialog* d) {
+            CardType(d, {{QStringLiteral("PerLastNameDBE"), QString::fromUtf8(name)}});
+            Card(d)->OKBtn->click();
+            return 0;
+        });
+        double key = 0;
+        EXPECT_TRUE(NewCard(key));
+        return Str("select PER_STAFF || '/' || PER_CLIENT from PERSONS where PER_NO = :K",
+                   {{QStringLiteral("K"), key}});
+    };
+    EXPECT_EQ(store("Первов"), QStringLiteral("Нет/Пациент"));
+    Exec("insert into MESSAGES (MES_NO, MES_RUS, MES_ENG) values (1617, 'Не сотрудник', 'No'), "
+         "(1618, 'Пациент', 'Patient')");
+    MainState().Lang = QStringLiteral("English");
+    MainState().LangOn = QStringLiteral("Yes");
+    EXPECT_EQ(store("Вторая"), QStringLiteral("Не сотрудник/Пациент"));
 }
 
 TEST_P(PatCardTest, RequiredFieldsAndAnUnchangedNewCard)
@@ -487,6 +514,32 @@ TEST_P(PatCardTest, PageWriteOnANewCardStoresTheClientFirst)
                     "PERSONS)"),
               0);
     EXPECT_FALSE(Db()->InTransaction());
+}
+
+// "Удалить" of the journal asks message 1671 with OK and Cancel: Cancel keeps the note, OK
+// deletes it.
+TEST_P(PatCardTest, DeletingAJournalNoteAsksItsMessageWithOkAndCancel)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"MESSAGES"}));
+    Exec("insert into MESSAGES (MES_NO, MES_RUS) values (1671, 'Стереть заметку из журнала?')");
+    Exec("insert into NOTES (NOTE_NO, NOTE_PER_NO, NOTE_TYPE, NOTE_NOTE) values (901, 11, 'J', "
+         "'Позвонить')");
+    Runner.Queue([this](QDialog* d) {
+        TPatientForm* card = Card(d);
+        card->ShowPage(QStringLiteral("PerDogTS"));
+        card->JornG->selectRow(0);
+        Dialogs_.Clear();
+        Dialogs_.QueueAnswer(QMessageBox::Cancel);
+        card->JornDelBtn->click();
+        EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{QStringLiteral("Стереть заметку из журнала?")});
+        EXPECT_EQ(Count("select count(*) from NOTES where NOTE_NO = 901"), 1);
+        Dialogs_.QueueAnswer(QMessageBox::Ok);
+        card->JornDelBtn->click();
+        EXPECT_EQ(Count("select count(*) from NOTES where NOTE_NO = 901"), 0);
+        return 2;
+    });
+    OpenClientCard(11);
+    EXPECT_TRUE(Dialogs_.AllAnswersUsed());
 }
 
 TEST_P(PatCardTest, PayingDocumentMarksOneAndFillsTheCard)

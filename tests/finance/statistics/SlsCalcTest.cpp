@@ -352,16 +352,19 @@ TEST_P(SlsCalcTest, StepLabelsComeBeforeTheirStepsAndAStopAtOneLeavesTheWeekAsIt
         TSlsCalcOptions Options;
         QStringList Steps;
     };
+    // Each registrar (person 0 is none) is named by message 1004.
+    const QString registrar = QStringLiteral("Расчет по регистратору: Лицо 40");
+    EXPECT_EQ(GetMes(1004) + QStringLiteral("Лицо 40"), registrar);
     const TCase cases[] = {
         {{true, true},
          {QStringLiteral("..."), QStringLiteral("Расчет по предприятию и по специалистам..."),
-          GetMes(1003), GetMes(998), QStringLiteral("...")}},
+          GetMes(1003), registrar, GetMes(998), QStringLiteral("...")}},
         {{true, false},
          {QStringLiteral("..."), QStringLiteral("Расчет по предприятию и по специалистам..."),
           QStringLiteral("Удаление старых данных по персоналу..."), QStringLiteral("...")}},
         {{false, true},
          {QStringLiteral("..."), QStringLiteral("Расчет по предприятию..."), GetMes(1003),
-          GetMes(998), QStringLiteral("...")}},
+          registrar, GetMes(998), QStringLiteral("...")}},
     };
     for (const TCase& c : cases) {
         // Stopped at the registrars' label: nothing of the week is written, its old row stays.

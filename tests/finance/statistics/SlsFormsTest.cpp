@@ -275,6 +275,34 @@ TEST_P(SlsFormsTest, CountsClimbInWholeNumbers)
         EXPECT_FALSE(t.contains(QStringLiteral(".70"))) << t.toStdString();
 }
 
+// The titles the Part gives by number come from the messages table (a text of the program's own
+// when the table has none): the specialist's charts, the period's totals row and the registrar's
+// charts around his name.
+TEST_P(SlsFormsTest, ChartTitlesAndTheTotalsRowAreNumberedMessages)
+{
+    SetRights({});
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"MESSAGES"}));
+    TSlsDocsForm docs(nullptr, Db());
+    TSlsOpesForm opes(nullptr, Db());
+    const auto title = [](QChartView* v) { return v->chart()->title(); };
+    docs.Refresh();
+    EXPECT_EQ(title(docs.VisitsChart), QStringLiteral("Работа специалиста: "));
+    EXPECT_EQ(docs.TotGrid->Model->item(0, 0)->text(), QStringLiteral("Всего за период"));
+
+    Exec("insert into MESSAGES (MES_NO, MES_RUS) values (1018, 'Приемы: '), (1019, 'Рейтинг: '),"
+         " (1020, 'Итого'), (1025, 'Приемы <'), (1026, '>'), (1027, 'Клиенты <'), (1028, '>')");
+    docs.Refresh();
+    EXPECT_EQ(title(docs.VisitsChart), QStringLiteral("Приемы: "));
+    EXPECT_EQ(title(docs.RatingChart), QStringLiteral("Рейтинг: "));
+    EXPECT_EQ(docs.TotGrid->Model->item(0, 0)->text(), QStringLiteral("Итого"));
+    docs.ChooseSpecialist(20, QStringLiteral("Бобров"));
+    EXPECT_EQ(title(docs.VisitsChart), QStringLiteral("Работа специалиста: Бобров"));
+    EXPECT_EQ(title(docs.RatingChart), QStringLiteral("Рейтинг: Бобров"));
+    opes.ChooseRegistrar(21, QStringLiteral("Аистов"));
+    EXPECT_EQ(title(opes.VisitsChart), QStringLiteral("Приемы <Аистов>"));
+    EXPECT_EQ(title(opes.PatientsChart), QStringLiteral("Клиенты <Аистов>"));
+}
+
 // The period's totals row stands over the specialists with no empty band under it.
 TEST_P(SlsFormsTest, TotalsRowIsAsHighAsItsRow)
 {

@@ -5,6 +5,7 @@
 #include "TestUi.h"
 #include "core/PdfText.h"
 #include "core/db/Database.h"
+#include "core/lib/Messages.h"
 #include "core/shell/MainState.h"
 #include "core/ui/ModalRunner.h"
 #include "warehouse/documents/OsbGiv.h"
@@ -235,6 +236,9 @@ TEST_P(TActs, WriteOffMirrorsTheQuantitiesAndNeverMarksTheIssue)
         f->QtyE->setText(QStringLiteral("2"));
         EXPECT_TRUE(f->IssueFromLot());
         EXPECT_EQ(f->TotalE->text(), QStringLiteral("6.00"));
+        // The lines' caption: message 1134 and their count.
+        EXPECT_EQ(f->LinePanel->title(), GetMes(1134) + QStringLiteral("1"));
+        EXPECT_EQ(f->LinePanel->title(), QStringLiteral("Списание материалов - 1"));
         f->OKBtn->click();
         return 0;
     });

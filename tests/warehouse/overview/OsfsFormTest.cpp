@@ -672,7 +672,9 @@ TEST_P(TOsfsWindow, MovementsFromAnInventorySnapshot)
     // The inventory list holds no row of the period: said so, the start stays editable.
     Form->OsfForWsfRB->click();
     EXPECT_FALSE(Form->DateSE->isReadOnly());
-    EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(QStringLiteral("инвентаризации")));
+    ASSERT_FALSE(Dialogs_.ShownTexts().isEmpty());
+    EXPECT_EQ(Dialogs_.ShownTexts().last(), GetMes(1205)); // a text of the program's own
+    EXPECT_TRUE(Dialogs_.ShownTexts().last().contains(QStringLiteral("инвентаризации")));
     // Without the period the snapshot is listed: the start becomes its date and is locked, and
     // the movements since it are totalled from its balance.
     Form->ByDateCB->setChecked(false);
