@@ -449,9 +449,8 @@ TReportDocument BuildVissReport(TVissForm& w, TVissReport kind)
         sum << GetMes(1779) + QString::number(model.rowCount());
         break;
     case TVissReport::Virs:
-        sum << CounterText(w, "TotalL")
-            << GetMes(1784) +
-                   (w.PrintMinutesCB->isChecked() ? CounterText(w, "MinutesL") : QString())
+        // "Печатать минуты" empties the minutes column only: the total line is printed either way.
+        sum << CounterText(w, "TotalL") << GetMes(1784) + CounterText(w, "MinutesL")
             << GetMes(1785) + CounterText(w, "SumL");
         break;
     }

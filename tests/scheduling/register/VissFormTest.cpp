@@ -6,6 +6,7 @@
 #include "scheduling/register/VissPrint.h"
 
 #include "core/lib/EditorFill.h"
+#include "core/lib/Messages.h"
 #include "core/report/PrintLib.h"
 #include "core/report/ReportUnits.h"
 #include "core/shell/FormsRegistry.h"
@@ -538,6 +539,42 @@ TEST_P(VissFormTest, EmergencyDeleteRemovesTheCourseAfterTwoYes)
     EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(Count("select count(*) from VISITS"), 4) << "other visits stay";
     EXPECT_TRUE(Dialogs_.AllAnswersUsed());
+}
+
+// The emergency registry prints the minutes total whether or not "Печатать минуты" is ticked
+// (the box empties the minutes column only); "Сумма:" over courses in two currencies, and the
+// two questions before a call is deleted, have their texts on a new database.
+TEST_P(VissFormTest, EmergencyRegistryPrintsTheMinutesTotalEitherWay)
+{
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"ORDDIA", "ORDJOB", "ORDSTF", "ORDEST", "ORDPAS"}));
+    Exec("insert into VISTYPES (VTY_NO, VTY_CODE, VTY_NAME) values (101, '101', 'Скорая')");
+    Exec("insert into ORDERS (ORD_NO, ORD_TOTAL_PAY, ORD_CRN_NO) values (500, 10, 100), "
+         "(501, 20, 101)");
+    const double call1 = AddVisit(101, 11, Today(15), Today(16));
+    const double call2 = AddVisit(101, 11, Today(17), Today(18));
+    Exec("update VISITS set VIS_ORD_NO = 500, VIS_MINUTES = 30 where VIS_NO = :N", {{"N", call1}});
+    Exec("update VISITS set VIS_ORD_NO = 501, VIS_MINUTES = 15 where VIS_NO = :N", {{"N", call2}});
+    TVissForm& w = Open();
+    w.SetActiveTab(TVissTab::Emergency);
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(CounterText("MinutesL"), QStringLiteral("45.00"));
+    EXPECT_EQ(CounterText("SumL"), GetMes(1879));
+    for (const bool minutes : {true, false}) {
+        SCOPED_TRACE(minutes ? "minutes printed" : "minutes not printed");
+        w.PrintMinutesCB->setChecked(minutes);
+        const QString text = BuildVissReport(w, TVissReport::Virs).ToText();
+        EXPECT_TRUE(text.contains(GetMes(1784) + QStringLiteral("45.00"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(GetMes(1785) + GetMes(1879))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Mes("))) << text.toStdString();
+    }
+    Dialogs_.Clear();
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    Dialogs_.QueueAnswer(QMessageBox::No);
+    EXPECT_FALSE(w.VicDelItemClick());
+    ASSERT_EQ(Dialogs_.ShownTexts().size(), 2);
+    for (const QString& asked : Dialogs_.ShownTexts())
+        EXPECT_FALSE(asked.contains(QStringLiteral("Mes("))) << asked.toStdString();
+    EXPECT_EQ(Dialogs_.ShownTexts(), (QStringList{GetMes(1867), GetMes(1868)}));
 }
 
 KV_INSTANTIATE_ENGINES(VissFormTest);
