@@ -1,0 +1,78 @@
+// The navigator's "По подразделению" through the main window: what switches it on, and that the
+// program keeps nothing of it from one start to the next.
+#include "LoggedInFixture.h"
+
+#include "core/lib/Lib.h"
+#include "core/shell/FormsRegistry.h"
+#include "core/shell/Navigator.h"
+#include "finance/journal/OpssForm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QTreeWidget>
+
+namespace {
+
+class NavigatorFilterTest : public TLoggedInTest
+{
+protected:
+    TScriptedModalRunner Runner;
+};
+
+// Answering Yes to attaching a new book to the navigator's division switches the filter on (with
+// the navigator hidden too); the main window's save step stores nothing of it, and the next start
+// of the program finds it off.
+TEST_P(NavigatorFilterTest, SwitchedOnByTheBookQuestionAndNeverStored)
+{
+    Main->setAttribute(Qt::WA_DontShowOnScreen);
+    Main->show();
+    Main->Action(QStringLiteral("ExplorerAction"))->setChecked(false);
+    ExecSqlText(QStringLiteral("insert into DIVISIONS (DIV_NO, DIV_NAME, DIV_DIV_NO, DIV_LEVEL, "
+                               "DIV_CHILDS) values (501, 'Терапия', 0, 0, 0)"));
+    NavigatorState().CurDivNo = 501;
+    ASSERT_FALSE(Main->Navigator->ByDivCB->isChecked());
+    ASSERT_TRUE(Main->Navigator->AutoFilterItem->isChecked());
+    Main->Action(QStringLiteral("OpssAction"))->trigger();
+    QCoreApplication::processEvents();
+    QWidget* w = FormsRegistry().Window(36);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
+        w = sub->widget();
+    auto* journal = qobject_cast<TOpssForm*>(w);
+    ASSERT_NE(journal, nullptr);
+    if (journal->BooksTree->topLevelItemCount() > 0)
+        journal->BooksTree->setCurrentItem(journal->BooksTree->topLevelItem(0));
+    Runner.Queue([](QDialog* d) {
+        auto* book = qobject_cast<TPayListForm*>(d);
+        EXPECT_NE(book, nullptr);
+        if (!book)
+            return 0;
+        book->NameE->setText(QStringLiteral("Аренда"));
+        book->accept();
+        return 0;
+    });
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(journal->AddBook(false));
+    EXPECT_TRUE(Dialogs_.ShownTexts().contains(
+        QStringLiteral("Прикрепить книгу (статью доходов и расходов) <Аренда> к подразделению "
+                       "<Терапия>?")));
+    EXPECT_TRUE(Main->Navigator->ByDivCB->isChecked());
+    EXPECT_TRUE(NavigatorState().ByDiv);
+
+    // The program ends with the filter on; it keeps nothing of it, and starts with it off.
+    Main->close();
+    Main.reset();
+    NavigatorState() = TNavigatorState();
+    Main = std::make_unique<TMainForm>();
+    Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), QStringLiteral("Экран-1")));
+    Main->FormShow();
+    ASSERT_TRUE(MainState().LoggedIn);
+    EXPECT_FALSE(Main->Navigator->ByDivCB->isChecked());
+    EXPECT_FALSE(NavigatorState().ByDiv);
+}
+
+} // namespace
+
+KV_INSTANTIATE_ENGINES(NavigatorFilterTest);
