@@ -191,7 +191,7 @@ TEST_P(PatCardTest, NamesakeWarningDecidesTheInsert)
 // compare), whatever the interface language; without the messages, by the program's own words.
 TEST_P(PatCardTest, ANewClientIsMarkedByTheRussianTextsOfItsMessages)
 {
-    ASSERT_NO_FATAL_FAILURE(CreateTables({"MESSAGES", "LOC"}));
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"LOC"}));
     const TMainState kept = MainState();
     const auto restore = qScopeGuard([&kept] { MainState() = kept; });
     const auto store = [this](const char* name) {
@@ -206,11 +206,11 @@ TEST_P(PatCardTest, ANewClientIsMarkedByTheRussianTextsOfItsMessages)
                    {{QStringLiteral("K"), key}});
     };
     EXPECT_EQ(store("Первов"), QStringLiteral("Нет/Пациент"));
-    Exec("insert into MESSAGES (MES_NO, MES_RUS, MES_ENG) values (1617, 'Не сотрудник', 'No'), "
+    Exec("insert into MESSAGES (MES_NO, MES_RUS, MES_ENG) values (1617, 'Не штат', 'No'), "
          "(1618, 'Пациент', 'Patient')");
     MainState().Lang = QStringLiteral("English");
     MainState().LangOn = QStringLiteral("Yes");
-    EXPECT_EQ(store("Вторая"), QStringLiteral("Не сотрудник/Пациент"));
+    EXPECT_EQ(store("Вторая"), QStringLiteral("Не штат/Пациент"));
 }
 
 TEST_P(PatCardTest, RequiredFieldsAndAnUnchangedNewCard)
@@ -520,7 +520,6 @@ TEST_P(PatCardTest, PageWriteOnANewCardStoresTheClientFirst)
 // deletes it.
 TEST_P(PatCardTest, DeletingAJournalNoteAsksItsMessageWithOkAndCancel)
 {
-    ASSERT_NO_FATAL_FAILURE(CreateTables({"MESSAGES"}));
     Exec("insert into MESSAGES (MES_NO, MES_RUS) values (1671, 'Стереть заметку из журнала?')");
     Exec("insert into NOTES (NOTE_NO, NOTE_PER_NO, NOTE_TYPE, NOTE_NOTE) values (901, 11, 'J', "
          "'Позвонить')");
