@@ -32,6 +32,8 @@ TEST_P(NavigatorFilterTest, SwitchedOnByTheBookQuestionAndNeverStored)
     Main->Action(QStringLiteral("ExplorerAction"))->setChecked(false);
     ExecSqlText(QStringLiteral("insert into DIVISIONS (DIV_NO, DIV_NAME, DIV_DIV_NO, DIV_LEVEL, "
                                "DIV_CHILDS) values (501, 'Терапия', 0, 0, 0)"));
+    // The navigator's state is the process's own: what an earlier test left there goes first.
+    NavigatorState() = TNavigatorState();
     NavigatorState().CurDivNo = 501;
     ASSERT_FALSE(Main->Navigator->ByDivCB->isChecked());
     ASSERT_TRUE(Main->Navigator->AutoFilterItem->isChecked());
