@@ -18,6 +18,7 @@
 #include "core/shell/PreData.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/FlowLayout.h"
 #include "core/ui/GridColumns.h"
 #include "core/ui/ListExport.h"
 #include "core/ui/ModalRunner.h"
@@ -202,7 +203,8 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
     StuffsL = new QLabel(this);
     right->addWidget(StuffsL);
     StuffsBar = new QWidget(this);
-    auto* tb = new QHBoxLayout(StuffsBar);
+    // The bar's buttons carry long texts: the row wraps rather than widening the window.
+    auto* tb = new TFlowLayout(StuffsBar);
     tb->setContentsMargins(0, 0, 0, 0);
     connect(Button(tb, StuffsBar, "InsStfBtn", "Вставить новый расход материала"),
             &QPushButton::clicked, this, &TStfsForm::InsStf);
@@ -212,7 +214,6 @@ TStfsForm::TStfsForm(QWidget* owner) : QWidget(owner)
             this, &TStfsForm::DelStf);
     connect(Button(tb, StuffsBar, "CreateGoodsBtn", "Создать товары..."), &QPushButton::clicked,
             this, &TStfsForm::CreateGoods);
-    tb->addStretch(1);
     right->addWidget(StuffsBar);
     auto* scope = new QHBoxLayout;
     AllRB = new QRadioButton(Str("Все"), this);
