@@ -4,6 +4,7 @@
 #include "pictures/Scanner.h"
 #include "pictures/StylerForm.h"
 
+#include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/lib/Localization.h"
 #include "core/lib/Messages.h"
@@ -258,6 +259,8 @@ void TPictureForm::SetImage(const QImage& image, bool unsaved)
 {
     FImage = image;
     FUnsaved = unsaved && !image.isNull();
+    if (FUnsaved)
+        FSourceFile.clear(); // the image on screen is what OK writes now
     ShowImage();
 }
 
@@ -306,14 +309,13 @@ void TPictureForm::OpenClick()
         Dialogs().OpenFileName(U("Открыть изображение из файла..."), folder, U(OpenFilter));
     if (chosen.isEmpty())
         return;
-    // A file from elsewhere is copied in: the record names only files of the pictures folder.
-    const QString name = ImportIntoFolder(chosen, folder);
-    if (name.isEmpty())
-        return;
     QImage image = FImage;
-    LoadImageFile(FDm.FullPath(name), image);
+    LoadImageFile(chosen, image);
     SetImage(image, false);
-    SetFileName(name);
+    // The record names only files of the pictures folder: a file from elsewhere is copied in
+    // when the record is stored, and not at all when it is not.
+    FSourceFile = InPicturesFolder(chosen, folder) ? QString() : chosen;
+    SetFileName(NameInFolder(chosen, folder));
 }
 
 bool TPictureForm::WriteImage(const QString& path)
@@ -348,11 +350,10 @@ void TPictureForm::SaveAsClick()
     QDir().mkpath(QFileInfo(chosen).absolutePath());
     if (!WriteImage(chosen))
         return;
-    const QString name = ImportIntoFolder(chosen, folder);
-    if (name.isEmpty())
-        return;
     FUnsaved = false;
-    SetFileName(name);
+    // Written outside the pictures folder: the record's copy is made when the record is stored.
+    FSourceFile = InPicturesFolder(chosen, folder) ? QString() : chosen;
+    SetFileName(NameInFolder(chosen, folder));
 }
 
 void TPictureForm::ScanClick()
@@ -404,20 +405,31 @@ bool TPictureForm::Validate()
         ShowMessage(GetMes(1050));
         return false;
     }
+    // The image on screen (scanned or captured), or the file chosen from elsewhere, is written
+    // into the pictures folder with the record's store: a record never names a file that is not
+    // there, and the file goes again when the store is undone. A failed write is shown and keeps
+    // the editor open with nothing stored.
+    QString written;
     if (FUnsaved) {
-        // The image on screen (scanned, captured or processed) is written into the pictures
-        // folder before the record is stored: a record never names a file that is not there. A
-        // failed write is shown and keeps the editor open with nothing stored.
         const QString wished =
             QString::number(FDm.UdiQuery().FieldByName(QStringLiteral("PIC_NO")).AsLargeInt()) +
             u'.' +
             PictureFileSuffix(FDm.UdiQuery().FieldByName(QStringLiteral("PIC_PATH")).AsString());
-        const QString name = UniqueFileName(FDm.PicturesDir(), wished);
+        written = UniqueFileName(FDm.PicturesDir(), wished);
         QDir().mkpath(FDm.PicturesDir());
-        if (!WriteImage(FDm.FullPath(name)))
+        if (!WriteImage(FDm.FullPath(written)))
             return false;
         FUnsaved = false;
-        SetFileName(name);
+    } else if (!FSourceFile.isEmpty()) {
+        written = ImportIntoFolder(FSourceFile, FDm.PicturesDir());
+        if (written.isEmpty())
+            return false;
+        FSourceFile.clear();
+    }
+    if (!written.isEmpty()) {
+        if (TDatabase* db = FDm.Database())
+            db->RemoveFileOnRollback(FDm.FullPath(written));
+        SetFileName(written);
     }
     return true;
 }

@@ -70,6 +70,7 @@ private:
     double FPerNo;
     QImage FImage;
     bool FUnsaved = false;
+    QString FSourceFile; // a file chosen outside the pictures folder, copied in when stored
 };
 
 // The tooth picker "Выбор зуба"; the dental subsystem may install its own. True with the tooth's

@@ -224,11 +224,22 @@ QString PictureFileSuffix(const QString& sourceName)
     return QStringLiteral("bmp");
 }
 
+bool InPicturesFolder(const QString& chosen, const QString& folder)
+{
+    const QString inside = QFileInfo(folder).canonicalFilePath();
+    return !inside.isEmpty() && QFileInfo(chosen).canonicalPath() == inside;
+}
+
+QString NameInFolder(const QString& chosen, const QString& folder)
+{
+    const QString name = QFileInfo(chosen).fileName();
+    return InPicturesFolder(chosen, folder) ? name : UniqueFileName(folder, name);
+}
+
 QString ImportIntoFolder(const QString& chosen, const QString& folder)
 {
     const QFileInfo source(chosen);
-    const QString inside = QFileInfo(folder).canonicalFilePath();
-    if (!inside.isEmpty() && source.canonicalPath() == inside)
+    if (InPicturesFolder(chosen, folder))
         return source.fileName();
     if (!QDir().mkpath(folder)) {
         ShowError(QStringLiteral("Не удалось создать папку снимков ") + folder);

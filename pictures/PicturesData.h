@@ -85,6 +85,11 @@ private:
 bool LoadImageFile(const QString& fullName, QImage& image);
 // The file-name part of a stored value (either kind of separator).
 QString StoredFileName(const QString& value);
+// Whether a chosen file lies in the pictures folder itself.
+bool InPicturesFolder(const QString& chosen, const QString& folder);
+// The name a chosen file goes by in the pictures folder: its own when it lies there, else a name
+// not yet used there for its copy.
+QString NameInFolder(const QString& chosen, const QString& folder);
 // Brings a chosen file into the pictures folder: a file already in it keeps its name; one from
 // elsewhere is copied in under a name not yet used there. The name inside the folder, or empty
 // when the copy failed (the reason shown).

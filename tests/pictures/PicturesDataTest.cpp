@@ -217,6 +217,49 @@ TEST_P(PicturesDataTest, NewPictureDefaultsDateCheckAndFileFromElsewhere)
     EXPECT_TRUE(QFile::exists(outside)); // copied, not moved
 }
 
+// A file chosen outside the pictures folder is shown from where it lies and copied in with the
+// record's store only: the editor's Cancel, and a store that the database refuses, leave no copy.
+TEST_P(PicturesDataTest, AFileFromElsewhereIsCopiedOnlyWithItsRecord)
+{
+    DM->OpenClientPictures(11);
+    const QString outside = Dir.path() + QStringLiteral("/scan.bmp");
+    WritePicture(outside, 80, "BMP");
+    const QString copy = Folder + QStringLiteral("scan.bmp");
+    const auto openOutside = [&](std::function<void(TPictureForm*)> then) {
+        Dialogs_.QueueFileName(outside);
+        Runner.Queue(Editor([&copy, then](TPictureForm* f) {
+            f->OpenBtn->click();
+            EXPECT_EQ(f->FileE->text(), QStringLiteral("scan.bmp"));
+            EXPECT_EQ(f->Image().size(), QSize(8, 6));
+            EXPECT_FALSE(QFile::exists(copy)); // not at once
+            then(f);
+        }));
+    };
+
+    openOutside([](TPictureForm* f) { f->CancelBtn->click(); });
+    EXPECT_FALSE(DM->InsertPicture());
+    EXPECT_FALSE(QFile::exists(copy));
+
+    // Refused: the key the editor drew is taken before its store.
+    openOutside([this](TPictureForm* f) {
+        AddPicture(DM->UdiQuery().FieldByName(QStringLiteral("PIC_NO")).AsInteger(), 11,
+                   QDate(2026, 1, 1), QStringLiteral("11"), QStringLiteral("x.bmp"));
+        f->OKBtn->click();
+    });
+    EXPECT_FALSE(DM->InsertPicture());
+    EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(QStringLiteral("не сохранена")))
+        << Dialogs_.ShownTexts().join(u'|').toStdString();
+    EXPECT_EQ(Count("select count(*) from PICTURES"), 0);
+    EXPECT_FALSE(QFile::exists(copy));
+
+    openOutside([](TPictureForm* f) { f->OKBtn->click(); });
+    EXPECT_TRUE(DM->InsertPicture());
+    EXPECT_EQ(SelectStr(QStringLiteral("select PIC_PATH from PICTURES")), QStringLiteral("scan.bmp"));
+    EXPECT_TRUE(QFile::exists(copy));
+    EXPECT_TRUE(QFile::exists(outside)); // copied, not moved
+    EXPECT_FALSE(Db()->InTransaction());
+}
+
 TEST_P(PicturesDataTest, ScanIsSavedOnOkAndUnchangedOkStoresNothing)
 {
     TFakeScanner scanner;
