@@ -392,11 +392,8 @@ void TPictureForm::ProcessClick()
 {
     if (FImage.isNull())
         return;
-    QImage processed;
-    if (!RunSnapshotWindow(FImage, SizeXE->value(), SizeYE->value(), processed, this))
-        return;
-    // The processed picture comes back to the editor, to be written by OK or Save As.
-    SetImage(processed, true);
+    // The window works on a copy; the editor's picture stays as it is.
+    RunSnapshotWindow(FImage, SizeXE->value(), SizeYE->value(), this);
 }
 
 bool TPictureForm::Validate()

@@ -14,7 +14,7 @@ QWidget* CreateClientPicturesTab(double perNo, bool writable, QWidget* parent);
 // Registers the snapshot window ("TStylerForm", opened on a PICTURES key) and the messages.
 void RegisterPicturesWindows();
 
-// The snapshot window over a stored picture. A processed picture handed back ("Вернуть") is, after
-// "Сохранить изменения?", written into the pictures folder under a new name and the record then
-// names it (the old file stays). True when the record was changed.
+// The snapshot window over a copy of a stored picture. It hands nothing back: the record and its
+// file stay as they are (false: nothing changed); a processed picture is kept only by the window's
+// own "Сохранить на диске".
 bool OpenSnapshotOfPicture(TPicturesDM& dm, double picNo);

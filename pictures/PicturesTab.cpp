@@ -394,12 +394,8 @@ void TClientPicturesTab::OpenSnapshot()
     TQuery& q = FDm->TabQuery();
     if (!q.Active() || q.IsEmpty())
         return;
-    const double picNo = q.FieldByName(QStringLiteral("PIC_NO")).AsFloat();
-    // A processed picture is stored under a new file: the list and the thumbnails show it.
-    if (OpenRecordWindow(RecordForm::Styler, picNo)) {
-        InitRefreshPics();
-        FDm->LocatePicture(picNo);
-    }
+    // The snapshot window works on a copy: the pictures stay as they are.
+    OpenRecordWindow(RecordForm::Styler, q.FieldByName(QStringLiteral("PIC_NO")).AsFloat());
 }
 
 QString TClientPicturesTab::ClientField(const char* field) const

@@ -35,29 +35,9 @@ bool OpenSnapshotOfPicture(TPicturesDM& dm, double picNo)
     LoadImageFile(dm.FullPath(q.FieldByName(QStringLiteral("PIC_PATH")).AsString()), image);
     if (image.isNull())
         return false;
-    QImage processed;
-    if (!RunSnapshotWindow(image, q.FieldByName(QStringLiteral("PIC_SIZE_X")).AsFloat(),
-                           q.FieldByName(QStringLiteral("PIC_SIZE_Y")).AsFloat(), processed))
-        return false;
-    if (HasUserFunction(PicturesReadOnlyRight) ||
-        Dialogs().Question(QStringLiteral("Сохранить изменения?"),
-                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
-        return false;
-    const QString folder = dm.PicturesDir();
-    QDir().mkpath(folder);
-    // The processed picture keeps the format of the one it was made from.
-    const QString suffix = PictureFileSuffix(q.FieldByName(QStringLiteral("PIC_PATH")).AsString());
-    const QString name = UniqueFileName(folder, QString::number(qint64(picNo)) + u'.' + suffix);
-    if (!processed.save(QDir(folder).filePath(name), suffix.toLatin1().constData())) {
-        ShowError(QStringLiteral("Не удалось записать файл ") + folder + name);
-        return false;
-    }
-    TQuery upd(db);
-    upd.SetSql(QStringLiteral("update PICTURES set PIC_PATH = :Path where PIC_NO = :No"));
-    upd.SetParam(QStringLiteral("Path"), name);
-    upd.SetParam(QStringLiteral("No"), picNo);
-    upd.ExecSql();
-    return true;
+    RunSnapshotWindow(image, q.FieldByName(QStringLiteral("PIC_SIZE_X")).AsFloat(),
+                      q.FieldByName(QStringLiteral("PIC_SIZE_Y")).AsFloat());
+    return false;
 }
 
 void RegisterPicturesWindows()

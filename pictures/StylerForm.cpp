@@ -691,10 +691,6 @@ TStylerForm::TStylerForm(const QImage& picture, double sizeX, double sizeY, QWid
     SaveBtn = tool("SaveBtn", "Сохранить", "Сохранить на диске", panel);
     PrintBtn = tool("PrintBtn", "Печать", "Вывести на принтер", panel);
     panel->addStretch();
-    ReturnBtn = new QPushButton(U("Вернуть"), this);
-    ReturnBtn->setObjectName(QStringLiteral("ReturnBtn"));
-    ReturnBtn->setToolTip(U("Вернуть обработанное изображение в карточку снимка"));
-    panel->addWidget(ReturnBtn);
     body->addLayout(panel);
     root->addLayout(body, 1);
     SB = new QStatusBar(this);
@@ -739,10 +735,6 @@ TStylerForm::TStylerForm(const QImage& picture, double sizeX, double sizeY, QWid
         EndSection();
         SetZoom(v / 100.0);
     });
-    connect(ReturnBtn, &QPushButton::clicked, this, [this] {
-        EndSection();
-        accept();
-    });
 
     // What showing the window does: the picture is taken, analysed and shown at zoom 1.
     FBitmap = FOwned.get();
@@ -760,11 +752,6 @@ TStylerForm::~TStylerForm()
 {
     EndSection();
     FBitmap = nullptr;
-}
-
-QImage TStylerForm::ReturnImage() const
-{
-    return FBitmap->Displayed().convertToFormat(QImage::Format_RGB888);
 }
 
 void TStylerForm::RedrawImage()
@@ -1012,8 +999,7 @@ QString TStylerForm::LengthText() const
     return FLength;
 }
 
-bool RunSnapshotWindow(const QImage& picture, double sizeX, double sizeY, QImage& processed,
-                       QWidget* parent)
+void RunSnapshotWindow(const QImage& picture, double sizeX, double sizeY, QWidget* parent)
 {
     // Palette, grey and 16-bit pictures are processed as 24-bit grey pictures.
     QImage source = picture;
@@ -1021,8 +1007,5 @@ bool RunSnapshotWindow(const QImage& picture, double sizeX, double sizeY, QImage
         source = source.convertToFormat(QImage::Format_BGR888);
     TStylerForm form(source, sizeX, sizeY, parent);
     form.setWindowState(Qt::WindowMaximized);
-    if (ShowModal(&form) != QDialog::Accepted)
-        return false;
-    processed = form.ReturnImage();
-    return true;
+    ShowModal(&form);
 }

@@ -127,9 +127,6 @@ public:
     TToolsForm* ToolsForm() { return FTools; }
     TParCon* ParCon() { return FParCon; }
     THueSatForm* HueSatForm() { return FHueSat; }
-    // The picture as currently shown (pseudo colour included).
-    QImage ReturnImage() const;
-
     // Commands.
     void AutoContrast();
     void ContrastBySliders();
@@ -154,7 +151,6 @@ public:
     QToolButton *ArrowBtn, *ToolsBtn, *SrezBtn, *_3DBtn, *FilterMBtn, *FilterDBtn, *FilterSBtn,
         *Contr1Btn, *Contr2Btn, *AutoContrBtn, *CancelContrBtn, *InvertBtn, *PColorBtn, *ColorBtn,
         *RestoreBtn, *SaveBtn, *PrintBtn, *ZoomUpBtn, *ZoomDownBtn, *ZoomRestBtn;
-    QPushButton* ReturnBtn;
     QSlider* ZoomBar;
     QStatusBar* SB;
     TSnapshotView* StyleImage;
@@ -185,7 +181,8 @@ private:
     QString FLength;
 };
 
-// Opens the snapshot window on a picture (palette and grey pictures are processed as 24-bit
-// grey); true with the processed picture when the user hands it back with "Вернуть".
-bool RunSnapshotWindow(const QImage& picture, double sizeX, double sizeY, QImage& processed,
+// Opens the snapshot window on a copy of a picture (palette and grey pictures are processed as
+// 24-bit grey). Nothing comes back to the caller: a processed picture is kept only by the
+// window's own "Сохранить на диске".
+void RunSnapshotWindow(const QImage& picture, double sizeX, double sizeY,
                        QWidget* parent = nullptr);

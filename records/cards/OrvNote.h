@@ -104,9 +104,8 @@ public:
     double SaveScanClick();
     void SetScanPicture(const QImage& picture);
     // The popup menu of the pictures (the attachment's picture and the scanner page's picture).
-    // "&Обработать..." and a double click open the picture of the view in "Снимок"; the picture
-    // handed back there becomes the scan picture (so that it can be stored or saved) and is shown
-    // in that view. "Сохранить как..." writes the view's picture to a file, proposed as
+    // "&Обработать..." and a double click open a copy of the view's picture in "Снимок", which
+    // hands nothing back. "Сохранить как..." writes the view's picture to a file, proposed as
     // NOTE_NO.bmp in the documents folder; a name given answers the dialog.
     bool ProcessPictureClick(bool scanView = false);
     bool SavePictureAsClick(bool scanView = false, const QString& fileName = {});

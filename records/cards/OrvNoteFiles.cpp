@@ -317,17 +317,10 @@ bool TOrvNoteForm::ProcessPictureClick(bool scanView)
     const QImage picture = scanView ? FScan : FPicture;
     if (picture.isNull())
         return false;
-    QImage processed;
-    if (!RunSnapshotWindow(picture.copy(), Millimetres(picture.width(), picture.dotsPerMeterX()),
-                           Millimetres(picture.height(), picture.dotsPerMeterY()), processed,
-                           this) ||
-        processed.isNull())
-        return false;
-    if (!scanView) {
-        FPicture = processed;
-        ShowPicture(PictureL, processed);
-    }
-    SetScanPicture(processed);
+    // "Снимок" works on a copy and hands nothing back: the attachment, and a scan not yet stored,
+    // stay as they are; a processed picture is kept by the window's own "Сохранить на диске".
+    RunSnapshotWindow(picture.copy(), Millimetres(picture.width(), picture.dotsPerMeterX()),
+                      Millimetres(picture.height(), picture.dotsPerMeterY()), this);
     return true;
 }
 

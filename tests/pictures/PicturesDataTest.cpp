@@ -331,27 +331,27 @@ TEST_P(PicturesDataTest, AScanThatCannotBeWrittenStoresNoRecord)
     EXPECT_EQ(Count("select count(*) from PICTURES"), 0);
 }
 
-TEST_P(PicturesDataTest, ProcessedPictureComesBackAndReadOnlyChangesNothing)
+TEST_P(PicturesDataTest, ProcessingHandsNothingBackAndReadOnlyChangesNothing)
 {
     WritePicture(QStringLiteral("x.bmp"), 100, "BMP");
     AddPicture(7, 11, QDate(2026, 1, 5), QStringLiteral("46"), QStringLiteral("x.bmp"));
     DM->OpenClientPictures(11);
+    // "Снимок" works on a copy: the editor's picture stays, and OK has nothing to store.
     Runner.Queue(Editor([](TPictureForm* f) {
         EXPECT_EQ(f->Image().size(), QSize(8, 6));
         f->ProcessBtn->click();
-        EXPECT_TRUE(f->ImageUnsaved());
+        EXPECT_FALSE(f->ImageUnsaved());
+        EXPECT_EQ(qRed(f->Image().pixel(2, 2)), 100);
         f->OKBtn->click();
+        EXPECT_EQ(f->result(), 2);
     }));
     Runner.Queue([](QDialog* d) {
-        auto* s = static_cast<TStylerForm*>(d);
-        s->InvertBtn->click();
-        s->ReturnBtn->click();
+        static_cast<TStylerForm*>(d)->InvertBtn->click();
         return 0;
     });
-    ASSERT_TRUE(DM->UpdatePicture());
-    EXPECT_EQ(SelectStr(QStringLiteral("select PIC_PATH from PICTURES")), QStringLiteral("7.bmp"));
-    const QImage processed(Folder + QStringLiteral("7.bmp"));
-    EXPECT_EQ(qRed(processed.pixel(2, 2)), 155);
+    EXPECT_FALSE(DM->UpdatePicture());
+    EXPECT_EQ(SelectStr(QStringLiteral("select PIC_PATH from PICTURES")), QStringLiteral("x.bmp"));
+    EXPECT_FALSE(QFile::exists(Folder + QStringLiteral("7.bmp")));
     EXPECT_EQ(qRed(QImage(Folder + QStringLiteral("x.bmp")).pixel(2, 2)), 100);
 
     // The read-only right: no editor, no question, nothing changed.

@@ -98,100 +98,27 @@ TEST_P(PicturesWindowsTest, TabListsThumbnailsAndFollowsTheGrid)
     EXPECT_FALSE(readOnly.PatSelRVGBtn->isEnabled());
 }
 
-TEST_P(PicturesWindowsTest, TabShowsThePictureTheSnapshotWindowStored)
-{
-    WritePicture(QStringLiteral("a.bmp"), 10, "BMP");
-    WritePicture(QStringLiteral("b.bmp"), 200, "BMP");
-    AddPicture(1, 11, QDate(2026, 1, 1), QStringLiteral("11"), QStringLiteral("a.bmp"));
-    AddPicture(2, 11, QDate(2026, 2, 1), QStringLiteral("12"), QStringLiteral("b.bmp"));
-    const TRecordOpener before =
-        RegisterRecordOpener(RecordForm::Styler, [this](double picNo) {
-            WritePicture(QStringLiteral("2.bmp"), 90, "BMP");
-            ExecSqlText(QStringLiteral("update PICTURES set PIC_PATH = '2.bmp' where PIC_NO = :No"),
-                        {{QStringLiteral("No"), picNo}});
-            return true;
-        });
-    TClientPicturesTab tab(11, true, nullptr);
-    tab.Data().SetPicturesDir(Folder);
-    tab.show();
-    ASSERT_TRUE(tab.Data().LocatePicture(2));
-    tab.SnapshotBtn->click();
-    RegisterRecordOpener(RecordForm::Styler, before);
-    QStringList paths;
-    for (const TImageGrid::TCell& cell : tab.ImageGrid->Cells())
-        paths << QFileInfo(cell.Path).fileName();
-    EXPECT_TRUE(paths.contains(QStringLiteral("2.bmp"))) << paths.join(u',').toStdString();
-    EXPECT_FALSE(paths.contains(QStringLiteral("b.bmp")));
-    EXPECT_EQ(tab.Data().TabQuery().FieldByName(QStringLiteral("PIC_NO")).AsInteger(), 2);
-}
-
-TEST_P(PicturesWindowsTest, SnapshotOpenerProcessesAndStoresUnderANewName)
+// The snapshot window over a stored picture works on a copy: whatever is done there, nothing is
+// asked or stored when it closes, and the record and its file stay as they were.
+TEST_P(PicturesWindowsTest, SnapshotOpenerHandsNothingBack)
 {
     RegisterPicturesWindows();
     ASSERT_TRUE(HasRecordOpener(RecordForm::Styler));
     WritePicture(QStringLiteral("x.bmp"), 100, "BMP");
     AddPicture(7, 11, QDate(2026, 1, 5), QStringLiteral("46"), QStringLiteral("x.bmp"));
-    const auto process = [this] {
-        Runner.Queue([](QDialog* d) {
-            auto* s = static_cast<TStylerForm*>(d);
-            EXPECT_EQ(s->Bitmap().ProcessedLevel(3, 3), 100);
-            s->InvertBtn->click();
-            s->ReturnBtn->click();
-            return 0;
-        });
-    };
-    // Answered No: nothing written, the record unchanged.
-    process();
-    Dialogs_.QueueAnswer(QMessageBox::No);
+    Runner.Queue([](QDialog* d) {
+        auto* s = static_cast<TStylerForm*>(d);
+        EXPECT_EQ(s->Bitmap().ProcessedLevel(3, 3), 100);
+        s->InvertBtn->click();
+        EXPECT_EQ(s->findChild<QPushButton*>(QStringLiteral("ReturnBtn")), nullptr);
+        return QDialog::Accepted;
+    });
     EXPECT_FALSE(OpenSnapshotOfPicture(*DM, 7));
-    EXPECT_EQ(SelectStr(QStringLiteral("select PIC_PATH from PICTURES")), QStringLiteral("x.bmp"));
-    // Yes: a new file, named by the record; the old one stays as it was.
-    process();
-    Dialogs_.QueueAnswer(QMessageBox::Yes);
-    EXPECT_TRUE(OpenSnapshotOfPicture(*DM, 7));
-    EXPECT_EQ(SelectStr(QStringLiteral("select PIC_PATH from PICTURES")), QStringLiteral("7.bmp"));
-    EXPECT_EQ(qRed(QImage(Folder + QStringLiteral("7.bmp")).pixel(1, 1)), 155);
-    EXPECT_EQ(qRed(QImage(Folder + QStringLiteral("x.bmp")).pixel(1, 1)), 100);
     EXPECT_TRUE(Runner.AllUsed());
-    // Closing the window without handing the picture back asks nothing.
-    Runner.Queue([](QDialog*) { return QDialog::Rejected; });
-    EXPECT_FALSE(OpenSnapshotOfPicture(*DM, 7));
-    EXPECT_TRUE(Dialogs_.AllAnswersUsed());
-}
-
-TEST_P(PicturesWindowsTest, ProcessedPictureKeepsTheFormatOfItsSource)
-{
-    RegisterPicturesWindows();
-    const struct
-    {
-        const char* Source;
-        const char* Format;
-        const char* Stored;
-        QByteArray Read;
-    } cases[] = {
-        {"x.jpg", "JPG", "7.jpg", "jpeg"},
-        {"x.jpeg", "JPG", "7.jpeg", "jpeg"},
-        {"x.bmp", "BMP", "7.bmp", "bmp"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Source);
-        Exec("delete from PICTURES");
-        const QString source = QString::fromLatin1(c.Source);
-        WritePicture(source, 100, c.Format);
-        AddPicture(7, 11, QDate(2026, 1, 5), QStringLiteral("46"), source);
-        Runner.Queue([](QDialog* d) {
-            auto* s = static_cast<TStylerForm*>(d);
-            s->InvertBtn->click();
-            s->ReturnBtn->click();
-            return 0;
-        });
-        Dialogs_.QueueAnswer(QMessageBox::Yes);
-        EXPECT_TRUE(OpenSnapshotOfPicture(*DM, 7));
-        const QString stored = SelectStr(QStringLiteral("select PIC_PATH from PICTURES"));
-        EXPECT_EQ(stored, QString::fromLatin1(c.Stored));
-        EXPECT_EQ(QImageReader(Folder + stored).format(), c.Read);
-        QFile::remove(Folder + stored);
-    }
+    EXPECT_TRUE(Dialogs_.Shown().empty());
+    EXPECT_EQ(SelectStr(QStringLiteral("select PIC_PATH from PICTURES")), QStringLiteral("x.bmp"));
+    EXPECT_EQ(qRed(QImage(Folder + QStringLiteral("x.bmp")).pixel(1, 1)), 100);
+    EXPECT_EQ(QDir(Folder).entryList(QDir::Files), QStringList{QStringLiteral("x.bmp")});
 }
 
 TEST_P(PicturesWindowsTest, ProcessingSettingsOpenFromTheMainWindowAndKeepTheirValues)
@@ -241,7 +168,7 @@ TEST_P(PicturesWindowsTest, SnapshotWindowCommandsAndColourModes)
          {form.FilterMBtn, form.FilterDBtn, form.FilterSBtn, form.AutoContrBtn, form.Contr1Btn,
           form.Contr2Btn, form.CancelContrBtn, form.SrezBtn, form._3DBtn, form.PColorBtn})
         EXPECT_FALSE(t->isEnabled()) << t->objectName().toStdString();
-    EXPECT_NE(form.ReturnImage().pixel(10, 5), picture.pixel(10, 5));
+    EXPECT_NE(form.Bitmap().Displayed().pixel(10, 5), picture.pixel(10, 5));
     form.ColorBtn->click();
     EXPECT_FALSE(b.PseudoColorOn());
     EXPECT_TRUE(form.FilterMBtn->isEnabled());
@@ -253,7 +180,7 @@ TEST_P(PicturesWindowsTest, SnapshotWindowCommandsAndColourModes)
         EXPECT_FALSE(t->isEnabled()) << t->objectName().toStdString();
     EXPECT_TRUE(form.AutoContrBtn->isEnabled());
     form.AutoContrBtn->click();
-    const QColor mono = form.ReturnImage().pixelColor(19, 5);
+    const QColor mono = form.Bitmap().Displayed().pixelColor(19, 5);
     EXPECT_GT(mono.red(), mono.green()); // gains 1, 4/6, 5/6
     // New mono colours reach the picture only with the settings' OK.
     const auto setGreen = [this, &form](int green, int result) {
@@ -273,9 +200,9 @@ TEST_P(PicturesWindowsTest, SnapshotWindowCommandsAndColourModes)
     form.ToolsBtn->click();
     EXPECT_EQ(form.Settings().HueShift, 55);
     setGreen(8, QDialog::Rejected);
-    EXPECT_EQ(form.ReturnImage().pixelColor(19, 5), mono);
+    EXPECT_EQ(form.Bitmap().Displayed().pixelColor(19, 5), mono);
     setGreen(8, QDialog::Accepted);
-    EXPECT_GT(form.ReturnImage().pixelColor(19, 5).green(), mono.green());
+    EXPECT_GT(form.Bitmap().Displayed().pixelColor(19, 5).green(), mono.green());
     form.PColorBtn->click();
     EXPECT_FALSE(b.MonoOn);
 
@@ -338,8 +265,9 @@ TEST_P(PicturesWindowsTest, SnapshotWindowCommandsAndColourModes)
 KV_INSTANTIATE_ENGINES(PicturesWindowsTest);
 
 // A user adds a photo and a TIFF x-ray to a client, opens the x-ray in the snapshot window,
-// applies a filter and a contrast curve, hands the result back and stores it.
-TEST_P(PicturesWindowsTest, PhotoAndXrayProcessedAndStored)
+// applies a filter and a contrast curve and saves the result to disk; the record and its x-ray
+// stay as they were.
+TEST_P(PicturesWindowsTest, PhotoAndXrayProcessedAndSavedToDisk)
 {
     const QString photo = Dir.path() + QStringLiteral("/photo.jpg");
     WritePicture(photo, 150, "JPG");
@@ -381,7 +309,8 @@ TEST_P(PicturesWindowsTest, PhotoAndXrayProcessedAndStored)
         f->OKBtn->click();
         return 0;
     });
-    Runner.Queue([this](QDialog* d) {
+    const QString saved = Dir.path() + QStringLiteral("/processed.bmp");
+    Runner.Queue([this, &saved](QDialog* d) {
         auto* s = static_cast<TStylerForm*>(d);
         s->FilterMBtn->click();
         // The curve: its low break point dragged up to the output 150, applied on release.
@@ -399,17 +328,16 @@ TEST_P(PicturesWindowsTest, PhotoAndXrayProcessedAndStored)
         });
         s->Contr2Btn->click();
         EXPECT_GE(s->Curve().OutAtLow, 145);
-        s->ReturnBtn->click();
-        return 0;
+        Dialogs_.QueueFileName(saved);
+        s->SaveBtn->click();
+        return QDialog::Accepted;
     });
-    Dialogs_.QueueAnswer(QMessageBox::Yes);
-    ASSERT_TRUE(DM->UpdatePicture());
+    EXPECT_FALSE(DM->UpdatePicture()); // nothing came back to the record
     EXPECT_TRUE(Runner.AllUsed());
-    const QString stored =
-        SelectStr(QStringLiteral("select PIC_PATH from PICTURES where PIC_NO = :No"),
-                  {{QStringLiteral("No"), key}});
-    EXPECT_EQ(stored, QString::number(qint64(key)) + QStringLiteral(".bmp"));
-    const QImage result(Folder + stored);
+    EXPECT_EQ(SelectStr(QStringLiteral("select PIC_PATH from PICTURES where PIC_NO = :No"),
+                        {{QStringLiteral("No"), key}}),
+              QStringLiteral("xray.tif"));
+    const QImage result(saved);
     ASSERT_EQ(result.size(), QSize(16, 16));
     // The darkest column (40, just below the low break level) is lifted by the curve; the original
     // x-ray file is untouched.

@@ -879,10 +879,11 @@ bool SamePixels(const QImage& a, const QImage& b)
 
 } // namespace
 
-// The picture menu on an attachment: "&Обработать..." (and a double click) opens it in "Снимок"
-// and takes the processed picture back, "Сохранить как..." writes it to a file, "Сканировать..."
-// scans from the test device, and "Сохранить в приложении..." stores the scan as the entry's
-// "FIZI" attachment, which is then shown from its archive.
+// The picture menu on an attachment: "&Обработать..." (and a double click) opens a copy in
+// "Снимок", which hands nothing back, "Сохранить как..." writes the picture to a file,
+// "Сканировать..." scans from the test device, and "Сохранить в приложении..." stores the scan as
+// the entry's "FIZI" attachment, which is then shown from its archive; a later "Снимок" of the
+// scan leaves the scan as it was.
 TEST_P(OrvNoteTest, ThePictureMenuProcessesSavesScansAndStoresAPicture)
 {
     UseSaneTestDevice();
@@ -899,7 +900,7 @@ TEST_P(OrvNoteTest, ThePictureMenuProcessesSavesScansAndStoresAPicture)
          {{QStringLiteral("D"), QDateTime(QDate(2026, 1, 5), QTime(10, 0))}});
     Exec("insert into FILINN (FIN_FIL_NO, FIN_TAB_NO, FIN_TAB_KEY) values (70, 50, 'NOTE')");
     const QString saved = DocsPath(QStringLiteral("снимок"));
-    QImage processed, scanned;
+    QImage scanned;
     double key = 0;
     QString archive;
     runner.Queue([&](QDialog* d) {
@@ -917,25 +918,26 @@ TEST_P(OrvNoteTest, ThePictureMenuProcessesSavesScansAndStoresAPicture)
         EXPECT_TRUE(f->ProcessItem->isEnabled());
         EXPECT_FALSE(f->SaveScanItem->isEnabled()); // nothing scanned yet
 
-        // A double click opens the picture in "Снимок"; what it hands back becomes the scan.
-        runner.Queue([&](QDialog* s) {
-            auto* styler = qobject_cast<TStylerForm*>(s);
-            EXPECT_NE(styler, nullptr);
-            if (!styler)
+        // A double click opens a copy of the picture in "Снимок"; processed there, it comes
+        // back neither as the attachment nor as the scan.
+        const auto process = [&runner] {
+            runner.Queue([](QDialog* s) {
+                auto* styler = qobject_cast<TStylerForm*>(s);
+                EXPECT_NE(styler, nullptr);
+                if (!styler)
+                    return 0;
+                EXPECT_EQ(styler->windowTitle(), QStringLiteral("Снимок"));
+                styler->InvertImage();
+                EXPECT_EQ(styler->findChild<QPushButton*>(QStringLiteral("ReturnBtn")), nullptr);
                 return 0;
-            EXPECT_EQ(styler->windowTitle(), QStringLiteral("Снимок"));
-            styler->InvertImage();
-            processed = styler->ReturnImage();
-            styler->ReturnBtn->click();
-            return 0;
-        });
+            });
+        };
+        process();
         QTest::mouseDClick(f->PictureL, Qt::LeftButton);
         EXPECT_EQ(runner.ShownNames().value(1), QStringLiteral("StylerForm"));
-        EXPECT_FALSE(processed.isNull());
-        EXPECT_FALSE(SamePixels(processed, photo));
-        EXPECT_TRUE(SamePixels(f->ShownPicture(), processed));
-        EXPECT_TRUE(SamePixels(f->ScanPicture(), processed));
-        EXPECT_TRUE(f->SaveScanBtn->isEnabled());
+        EXPECT_TRUE(SamePixels(f->ShownPicture(), photo));
+        EXPECT_TRUE(f->ScanPicture().isNull());
+        EXPECT_FALSE(f->SaveScanBtn->isEnabled());
 
         // "Сохранить как..." proposes the entry's number in the documents folder.
         f->PreparePictureMenu(false);
@@ -962,6 +964,11 @@ TEST_P(OrvNoteTest, ThePictureMenuProcessesSavesScansAndStoresAPicture)
         EXPECT_EQ(f->TablePC->currentIndex(), 2);
         scanned = f->ScanPicture();
         EXPECT_EQ(scanned.size(), QSize(78, 59));
+        // "&Обработать..." on the scan not yet stored leaves the scan as it was.
+        f->PreparePictureMenu(true);
+        process();
+        f->ProcessItem->trigger();
+        EXPECT_TRUE(SamePixels(f->ScanPicture(), scanned));
 
         // "Сохранить в приложении...": stored, listed, current, and the progress window gone.
         f->PreparePictureMenu(true);
@@ -982,9 +989,9 @@ TEST_P(OrvNoteTest, ThePictureMenuProcessesSavesScansAndStoresAPicture)
     EXPECT_TRUE(OpenRecordWindow(RecordForm::OrvNote, 50));
     EXPECT_TRUE(runner.AllUsed());
 
-    // The file written by "Сохранить как..." is the processed picture.
+    // The file written by "Сохранить как..." is the attachment's picture.
     const QImage back(saved + QStringLiteral(".bmp"));
-    EXPECT_TRUE(SamePixels(back, processed));
+    EXPECT_TRUE(SamePixels(back, photo));
     // The scan is the entry's "FIZI" attachment <key>.zip, and reads back as scanned.
     EXPECT_EQ(Str("select FIL_TYPE from FILES where FIL_NO = :No", {{"No", key}}),
               QStringLiteral("FIZI"));
