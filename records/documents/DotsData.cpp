@@ -65,11 +65,11 @@ TDotsSql BuildDotListSql(const TDotListState& s)
         lines << QStringLiteral("where (DOT_USE_NO = 0)");
     }
     if (s.ByDate && s.From.isValid() && s.To.isValid()) {
-        // The whole last day counts.
+        // Both bounds are the dates at midnight.
         lines << QStringLiteral("and (DOT_DATE >= :DateFrom)")
-              << QStringLiteral("and (DOT_DATE < :DateTo)");
+              << QStringLiteral("and (DOT_DATE <= :DateTo)");
         sql.Params.insert(QStringLiteral("DateFrom"), QDateTime(s.From, QTime(0, 0)));
-        sql.Params.insert(QStringLiteral("DateTo"), QDateTime(s.To.addDays(1), QTime(0, 0)));
+        sql.Params.insert(QStringLiteral("DateTo"), QDateTime(s.To, QTime(0, 0)));
     }
     if (s.Kinds == TDotKinds::Templates)
         lines << QStringLiteral("and (DOT_TYPE = 0)");

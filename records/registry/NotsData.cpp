@@ -23,10 +23,12 @@ void AddPeriod(QStringList& lines, QVariantMap& params, const QString& column, c
 {
     if (!from.isValid() || !to.isValid())
         return;
+    // Both bounds are the dates at midnight (the end edit starts as tomorrow, so today's rows are
+    // listed).
     lines << QStringLiteral("and (%1 >= :DateFrom)").arg(column)
-          << QStringLiteral("and (%1 < :DateTo)").arg(column);
+          << QStringLiteral("and (%1 <= :DateTo)").arg(column);
     params.insert(QStringLiteral("DateFrom"), QDateTime(from, QTime(0, 0)));
-    params.insert(QStringLiteral("DateTo"), QDateTime(to.addDays(1), QTime(0, 0)));
+    params.insert(QStringLiteral("DateTo"), QDateTime(to, QTime(0, 0)));
 }
 
 // The lines the registry and the state-vector dialog share: the select, the classes, the period

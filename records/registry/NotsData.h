@@ -17,7 +17,7 @@ struct TNotsFilter
     // "По форме": the value table shows the current record's rows. Unticked, the registry's
     // period applies to the records whatever "За период:" says.
     bool ByForm = true;
-    QDate From, To; // the whole end day is included
+    QDate From, To; // both at midnight: the end day after midnight is not included
     bool ById = false;
     int IdKind = 0; // 0 "ID клиента:", 1 "ID записи:"
     QString IdText; // an integer; another text adds no condition

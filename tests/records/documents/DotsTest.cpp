@@ -117,6 +117,20 @@ TEST_P(DotsTest, DocumentListByOwnerKindSearchAndFolder)
               QStringLiteral("A,B"));
     // No folder current: the list is empty.
     EXPECT_EQ(list([](TDotListState& s) { s.ByFolder = true; }), QString());
+    // The period ends at its end date's midnight: a row of that day at 10:00 is not listed.
+    Exec("update DOCTEMPLETS set DOT_DATE = :D where DOT_NO = 10",
+         {{"D", QDateTime(QDate(2026, 3, 5), QTime(10, 0))}});
+    Exec("update DOCTEMPLETS set DOT_DATE = :D where DOT_NO = 11",
+         {{"D", QDateTime(QDate(2026, 3, 5), QTime(0, 0))}});
+    const auto period = [&](QDate to) {
+        return list([to](TDotListState& s) {
+            s.ByDate = true;
+            s.From = QDate(2026, 3, 1);
+            s.To = to;
+        });
+    };
+    EXPECT_EQ(period(QDate(2026, 3, 5)), QStringLiteral("B"));
+    EXPECT_EQ(period(QDate(2026, 3, 6)), QStringLiteral("A,B"));
     EXPECT_EQ(DotListOrder(QStringLiteral("DOT_TEXT; drop"), QStringLiteral("ASC")),
               QStringLiteral("DOT_DATE DESC, DOT_CODE ASC"));
 }

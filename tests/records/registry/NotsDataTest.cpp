@@ -61,18 +61,25 @@ TEST_P(NotsDataTest, RecordsByClassPeriodIdAndFilters)
              f.ClassF = true;
          },
          {"103", "102", "101"}},
-        {"period ticked: the whole end day",
+        {"period ticked: to the end date at midnight",
+         [&](TNotsFilter& f) {
+             f.ByPeriod = true;
+             f.From = from;
+             f.To = to.addDays(1);
+         },
+         {"101", "104"}},
+        {"period of one day: the day's midnight only",
          [&](TNotsFilter& f) {
              f.ByPeriod = true;
              f.From = from;
              f.To = to;
          },
-         {"101", "104"}},
+         {}},
         {"По форме unticked: the period applies without its box",
          [&](TNotsFilter& f) {
              f.ByForm = false;
              f.From = from;
-             f.To = to;
+             f.To = to.addDays(1);
          },
          {"101", "104"}},
         {"period ticked with an empty date: no condition",
@@ -162,11 +169,12 @@ TEST_P(NotsDataTest, ValueTableByFormOrByFilters)
     // Without "По форме": the rows of every record, by period, client and specialist.
     f.ByForm = false;
     EXPECT_EQ(Keys(NotsOpaSql(f, 0), "OPA_NO"), (QStringList{"1013", "1033"}));
+    // The values are dated 10 January, 23:00: the period ends at its end date's midnight.
     f.ByPeriod = true;
     f.From = QDate(2026, 1, 10);
-    f.To = QDate(2026, 1, 10);
+    f.To = QDate(2026, 1, 11);
     EXPECT_EQ(Keys(NotsOpaSql(f, 0), "OPA_NO").size(), 2);
-    f.From = f.To = QDate(2026, 1, 11);
+    f.To = QDate(2026, 1, 10);
     EXPECT_TRUE(Keys(NotsOpaSql(f, 0), "OPA_NO").isEmpty());
     f.ByPeriod = false;
     f.ByClient = true;
@@ -193,9 +201,10 @@ TEST_P(NotsDataTest, ParameterValuesOfAPeriodUseTheParameterDateIndex)
     f.ByPeriod = true;
     f.ByParameter = true;
     f.PasNo = 12;
-    f.From = f.To = QDate(2026, 1, 10);
+    f.From = QDate(2026, 1, 10);
+    f.To = QDate(2026, 1, 11);
     EXPECT_EQ(Keys(NotsOpaSql(f, 0), "OPA_NO"), QStringList{"1013"});
-    f.To = QDate(2026, 1, 12);
+    f.To = QDate(2026, 1, 13);
     const TSqlText sql = NotsOpaSql(f, 0);
     EXPECT_EQ(Keys(sql, "OPA_NO"), (QStringList{"1013", "1033"}));
     if (Db()->Engine() != TEngine::SQLite)
