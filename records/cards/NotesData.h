@@ -21,6 +21,9 @@ struct TSqlText
 {
     QString Sql;
     QVariantMap Params;
+    // A typed number of the filters that is none: the statement lists nothing, and the window
+    // shows this note.
+    QString NotANumber;
 };
 
 // --- new entries

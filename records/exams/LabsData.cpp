@@ -9,6 +9,7 @@
 #include "core/report/ExcelLib.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/DictForm.h"
+#include "records/ListWindowParts.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -76,12 +77,10 @@ TLabsSql BuildLliListSql(const TLliListState& s)
         sql.Params.insert(QStringLiteral("Name"), u'%' + EscapeLike(s.Name.toUpper()) + u'%');
     }
     if (s.ById) {
-        bool ok = false;
-        const qint64 id = s.Id.trimmed().toLongLong(&ok);
-        if (ok) {
-            sql.Text += QStringLiteral("\nand (LLI_NO = :Id)");
-            sql.Params.insert(QStringLiteral("Id"), double(id));
-        }
+        const TIdFilter id = IdFilter(s.Id, QStringLiteral("and (LLI_NO = :Id)"), sql.Params);
+        if (!id.Line.isEmpty())
+            sql.Text += u'\n' + id.Line;
+        sql.NotANumber = id.NotANumber;
     }
     if (s.ByOrg) {
         sql.Text += QStringLiteral("\nand (LLI_ORG_NO = :OrgNo)");

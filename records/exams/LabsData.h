@@ -32,6 +32,8 @@ struct TLabsSql
 {
     QString Text;
     QVariantMap Params;
+    // The typed ID is no number: the statement lists nothing, and the window shows this note.
+    QString NotANumber;
 };
 
 // --- the three lists ----------------------------------------------------------------------------
@@ -45,7 +47,7 @@ struct TLliListState
     bool ByName = false;
     QString Name;
     bool ById = false;
-    QString Id; // as typed: a whole number, else no condition
+    QString Id; // as typed: a whole number; empty adds no condition, another text lists nothing
     bool ByOrg = false;
     double OrgNo = 0;
     QString Order = QStringLiteral("LLI_CODE, LLI_DATE_S");

@@ -31,6 +31,7 @@
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
+#include "records/ListWindowParts.h"
 #include "records/cards/NoteForms.h"
 #include "records/exams/LabListForm.h"
 #include "records/exams/LabsData.h"
@@ -271,8 +272,13 @@ TLabsForm::TLabsForm(QWidget* parent)
     grid->addWidget(NameE, 4, 1, 1, 2);
     IdCB = box("IdCB", QStringLiteral("ID:"));
     IdE = edit("IdE");
+    IdNoteL = NumberNoteLabel(this);
+    IdNoteL->setWordWrap(true);
     grid->addWidget(IdCB, 5, 0);
-    grid->addWidget(IdE, 5, 1, 1, 2);
+    auto* idBox = new QVBoxLayout;
+    idBox->addWidget(IdE);
+    idBox->addWidget(IdNoteL);
+    grid->addLayout(idBox, 5, 1, 1, 2);
     auto pickerRow = [&](int row, QCheckBox*& cb, QLineEdit*& e, const char* cbName,
                          const QString& label, const char* eName, const char* btnName,
                          const QString& hint, const char* fromName, const QString& fromHint,
@@ -854,7 +860,9 @@ void TLabsForm::InitRefreshLli()
         s.ByOrg = OrgCB->isChecked();
         s.OrgNo = OrgKey.toDouble();
         s.Order = LliOrder;
-        OpenList(*FLli, BuildLliListSql(s), QStringLiteral("LLI_NO"));
+        const TLabsSql sql = BuildLliListSql(s);
+        OpenList(*FLli, sql, QStringLiteral("LLI_NO"));
+        ShowNumberNote(IdNoteL, sql.NotANumber);
         FRefreshing = false;
         ArrangeGridColumns(
             LliG, *FLli, {"LLI_CODE", "LLI_NO", "LLI_NAME", "ORG_NAME", "LLI_DATE_S", "LLI_DATE_F"},

@@ -129,6 +129,7 @@ public:
     QLineEdit* NameE = nullptr;
     QCheckBox* IdCB;
     QLineEdit* IdE;
+    QLabel* IdNoteL; // why the list is empty when the ID is no number
     QCheckBox* OrgCB;
     QLineEdit* OrgE;
     QCheckBox* ClientCB;

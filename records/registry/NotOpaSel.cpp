@@ -8,6 +8,7 @@
 #include "core/ui/DialogButtons.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/GridColumns.h"
+#include "records/ListWindowParts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,6 +63,7 @@ TNotOpaSelForm::TNotOpaSelForm(QWidget* parent)
     IdKindCmb->setObjectName(QStringLiteral("IdKindCmb"));
     IdKindCmb->addItems({QStringLiteral("ID клиента:"), QStringLiteral("ID записи:")});
     IdE = edit("IdE");
+    IdNoteL = NumberNoteLabel(this);
     ZCB = box("ZCB", QStringLiteral("Z"));
     FCB = box("FCB", QStringLiteral("F"));
     NotL = new QLabel(this);
@@ -97,7 +99,8 @@ TNotOpaSelForm::TNotOpaSelForm(QWidget* parent)
 
     auto* filters = new QHBoxLayout;
     for (QWidget* w :
-         std::initializer_list<QWidget*>{PeriodCB, FromE, ToE, IdCB, IdKindCmb, IdE, ZCB, FCB})
+         std::initializer_list<QWidget*>{PeriodCB, FromE, ToE, IdCB, IdKindCmb, IdE, IdNoteL, ZCB,
+                                         FCB})
         filters->addWidget(w);
     filters->addStretch();
     auto* layout = new QVBoxLayout(this);
@@ -154,7 +157,9 @@ void TNotOpaSelForm::InitRefreshNot()
         const QVariant key = FNot->Active() && !FNot->IsEmpty()
                                  ? FNot->FieldByName(QStringLiteral("NOTE_NO")).Value()
                                  : QVariant();
-        Reopen(*FNot, NotOpaSelListSql(Filter(), FOrder + FDirection));
+        const TSqlText sql = NotOpaSelListSql(Filter(), FOrder + FDirection);
+        Reopen(*FNot, sql);
+        ShowNumberNote(IdNoteL, sql.NotANumber);
         if (key.isValid())
             FNot->Locate(QStringLiteral("NOTE_NO"), key);
         ArrangeGridColumns(

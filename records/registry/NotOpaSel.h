@@ -38,6 +38,7 @@ public:
     QCheckBox* IdCB;
     QComboBox* IdKindCmb;
     QLineEdit* IdE;
+    QLabel* IdNoteL; // why the list is empty when the ID is no number
     QCheckBox* ZCB;
     QCheckBox* FCB;
     QLabel* NotL;

@@ -3,6 +3,7 @@
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/OwnIndexes.h"
+#include "records/ListWindowParts.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -10,13 +11,6 @@
 #include <optional>
 
 namespace {
-
-std::optional<qlonglong> IntegerText(const QString& text)
-{
-    bool ok = false;
-    const qlonglong value = text.trimmed().toLongLong(&ok);
-    return ok ? std::optional<qlonglong>(value) : std::nullopt;
-}
 
 void AddPeriod(QStringList& lines, QVariantMap& params, const QString& column, const QDate& from,
                const QDate& to)
@@ -33,7 +27,7 @@ void AddPeriod(QStringList& lines, QVariantMap& params, const QString& column, c
 
 // The lines the registry and the state-vector dialog share: the select, the classes, the period
 // and the ID.
-QStringList RecordLines(const TNotsFilter& f, QVariantMap& params)
+QStringList RecordLines(const TNotsFilter& f, QVariantMap& params, QString& notANumber)
 {
     QStringList lines{
         QStringLiteral("select NOTE_NO, NOTE_DATE, NOTE_PER_NO, NOTE_DOC_NO, NOTE_TITLE, "
@@ -52,11 +46,13 @@ QStringList RecordLines(const TNotsFilter& f, QVariantMap& params)
     if (f.ByPeriod || !f.ByForm)
         AddPeriod(lines, params, QStringLiteral("NOTE_DATE"), f.From, f.To);
     if (f.ById) {
-        if (const std::optional<qlonglong> id = IntegerText(f.IdText)) {
-            lines << (f.IdKind == 1 ? QStringLiteral("and (NOTE_NO = :Id)")
-                                    : QStringLiteral("and (NOTE_PER_NO = :Id)"));
-            params.insert(QStringLiteral("Id"), *id);
-        }
+        const TIdFilter id = IdFilter(f.IdText,
+                                      f.IdKind == 1 ? QStringLiteral("and (NOTE_NO = :Id)")
+                                                    : QStringLiteral("and (NOTE_PER_NO = :Id)"),
+                                      params);
+        if (!id.Line.isEmpty())
+            lines << id.Line;
+        notANumber = id.NotANumber;
     }
     return lines;
 }
@@ -98,7 +94,7 @@ QString SafeOrderClause(const QString& order, const QString& fallback)
 TSqlText NotsListSql(const TNotsFilter& f)
 {
     TSqlText t;
-    QStringList lines = RecordLines(f, t.Params);
+    QStringList lines = RecordLines(f, t.Params, t.NotANumber);
     if (f.ByType) {
         lines << QStringLiteral("and (NOTE_PLI_NO = :PliNo)");
         t.Params.insert(QStringLiteral("PliNo"), f.PliNo);
@@ -164,7 +160,7 @@ TSqlText StateQuerySql(double noteNo, const QString& order)
 TSqlText NotOpaSelListSql(const TNotsFilter& f, const QString& order)
 {
     TSqlText t;
-    QStringList lines = RecordLines(f, t.Params);
+    QStringList lines = RecordLines(f, t.Params, t.NotANumber);
     lines << QStringLiteral("order by ") + SafeOrderClause(order, QStringLiteral("NOTE_NO"));
     t.Sql = lines.join(u'\n');
     return t;

@@ -20,7 +20,7 @@ struct TNotsFilter
     QDate From, To; // both at midnight: the end day after midnight is not included
     bool ById = false;
     int IdKind = 0; // 0 "ID клиента:", 1 "ID записи:"
-    QString IdText; // an integer; another text adds no condition
+    QString IdText; // an integer; empty adds no condition, another text lists nothing
     bool ByType = false;
     double PliNo = 0;
     bool ByClient = false;

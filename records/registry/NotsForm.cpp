@@ -244,6 +244,7 @@ QWidget* TNotsForm::BuildFilters()
     IdKindCmb->addItems({QStringLiteral("ID клиента:"), QStringLiteral("ID записи:")});
     IdE = NamedLineEdit(w, "IdE");
     IdE->setMaximumWidth(80);
+    IdNoteL = NumberNoteLabel(w);
     TypeCB = NamedCheckBox(w, "TypeCB", QStringLiteral("Тип:"));
     TypeE = NamedLineEdit(w, "TypeE", {}, true);
     auto* typeBtn = NamedButton(w, "TypeBtn", QStringLiteral("..."), QStringLiteral("Выбор формы"));
@@ -270,7 +271,7 @@ QWidget* TNotsForm::BuildFilters()
         e->setMaximumWidth(170);
     for (QWidget* x :
          std::initializer_list<QWidget*>{PeriodCB, FromE, ToE, DayBtn, PrevDayBtn, NextDayBtn, IdCB,
-                                         IdKindCmb, IdE, ZCB, FCB, RefreshBtn})
+                                         IdKindCmb, IdE, IdNoteL, ZCB, FCB, RefreshBtn})
         first->addWidget(x);
     for (QWidget* x : std::initializer_list<QWidget*>{TypeCB, TypeE, typeBtn, PatCB, PatE, patBtn,
                                                       DocCB, DocE, docBtn, ShowDocCB, rowsL, RowsE})
@@ -796,7 +797,9 @@ void TNotsForm::InitRefreshNot()
         const QVariant key = FNot->Active() && !FNot->IsEmpty()
                                  ? FNot->FieldByName(QStringLiteral("NOTE_NO")).Value()
                                  : QVariant();
-        Reopen(*FNot, NotsListSql(Filter()));
+        const TSqlText sql = NotsListSql(Filter());
+        Reopen(*FNot, sql);
+        ShowNumberNote(IdNoteL, sql.NotANumber);
         if (key.isValid())
             FNot->Locate(QStringLiteral("NOTE_NO"), key);
         if (FNot->RecNo() > 0)

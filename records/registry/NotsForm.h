@@ -84,6 +84,7 @@ public:
     QCheckBox* IdCB;
     QComboBox* IdKindCmb;
     QLineEdit* IdE;
+    QLabel* IdNoteL; // why the list is empty when the ID is no number
     QCheckBox* TypeCB;
     QLineEdit* TypeE;
     QCheckBox* PatCB;

@@ -16,6 +16,7 @@
 #include "core/ui/Dialogs.h"
 #include "core/ui/DictForm.h"
 #include "core/ui/ModalRunner.h"
+#include "records/ListWindowParts.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,10 +124,10 @@ TSqlText FilsListSql(const TFilsFilter& f)
         }
     }
     if (f.ById) {
-        if (const std::optional<int> id = IntegerText(f.IdText)) {
-            lines << QStringLiteral("and (FIL_NO = :Id)");
-            t.Params.insert(QStringLiteral("Id"), *id);
-        }
+        const TIdFilter id = IdFilter(f.IdText, QStringLiteral("and (FIL_NO = :Id)"), t.Params);
+        if (!id.Line.isEmpty())
+            lines << id.Line;
+        t.NotANumber = id.NotANumber;
     }
     if (f.ByType && !f.Type.trimmed().isEmpty() && f.Type.trimmed() != QLatin1String("*.*")) {
         lines << QStringLiteral("and (FIL_EXT = :Ext)");

@@ -25,7 +25,7 @@ struct TFilsFilter
     bool ByName = false;
     QString Name; // part of the full source path, without regard to case
     bool ById = false;
-    QString IdText; // an integer; another text adds no condition
+    QString IdText; // an integer; empty adds no condition, another text lists nothing
     bool ByType = false;
     QString Type; // ".PDF"; "*.*" adds no condition
 };

@@ -97,6 +97,8 @@ TFilsForm::TFilsForm(QWidget* parent)
     auto* filters = new QWidget(PagesPC);
     IdCB = NamedCheckBox(filters, "IdCB", QStringLiteral("ID:"));
     IdE = NamedLineEdit(filters, "IdE");
+    IdNoteL = NumberNoteLabel(filters);
+    IdNoteL->setWordWrap(true);
     TypeCB = NamedCheckBox(filters, "TypeCB", QStringLiteral("Тип:"));
     TypeCmb = new QComboBox(filters);
     TypeCmb->setObjectName(QStringLiteral("TypeCmb"));
@@ -107,7 +109,10 @@ TFilsForm::TFilsForm(QWidget* parent)
     ShowPdfCB = NamedCheckBox(filters, "ShowPdfCB", QStringLiteral("Показывать PDF"), true);
     auto* fl = new QGridLayout(filters);
     fl->setRowStretch(
-        PlaceGridRows(fl, {{IdCB, IdE}, {TypeCB, TypeCmb}, {NameCB, NameE}, {{ShowPdfCB, 2}}}), 1);
+        PlaceGridRows(fl,
+                      {{IdCB, IdE}, {{IdNoteL, 2}}, {TypeCB, TypeCmb}, {NameCB, NameE},
+                       {{ShowPdfCB, 2}}}),
+        1);
     PagesPC->addTab(filters, QStringLiteral("Фильтры"));
 
     auto* functions = new QWidget(PagesPC);
@@ -312,6 +317,7 @@ void TFilsForm::InitRefreshFil()
     Guarded([this] {
         const TSqlText t = FilsListSql(Filter());
         ReopenStatement(*FQuery, t.Sql, t.Params, QStringLiteral("FIL_NO"));
+        ShowNumberNote(IdNoteL, t.NotANumber);
         FilsL->setText(QStringLiteral("Хранилище данных - ") +
                        QString::number(FQuery->RecordCount()));
         return true;

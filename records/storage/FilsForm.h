@@ -64,6 +64,7 @@ public:
     QTabWidget* PagesPC;
     QCheckBox* IdCB;
     QLineEdit* IdE;
+    QLabel* IdNoteL; // why the list is empty when the ID is no number
     QCheckBox* TypeCB;
     QComboBox* TypeCmb;
     QCheckBox* NameCB;

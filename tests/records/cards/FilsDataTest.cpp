@@ -75,7 +75,9 @@ TEST_P(FilsDataTest, FiltersAreBoundAndThePeriodEndsAtTheEndDatesMidnight)
     f.IdText = QStringLiteral("300");
     EXPECT_EQ(Listed(f), QStringList{QStringLiteral("scan 100%.pdf")});
     f.IdText = QStringLiteral("300 or 1=1");
-    EXPECT_EQ(Listed(f).size(), 3); // not an integer: no condition
+    EXPECT_TRUE(Listed(f).isEmpty()); // not an integer: nothing is listed
+    f.IdText = QString();
+    EXPECT_EQ(Listed(f).size(), 3); // empty: no condition
     f.ById = false;
 
     f.ByType = true;

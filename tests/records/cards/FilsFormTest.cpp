@@ -58,7 +58,7 @@ TEST_P(FilsFormTest, ImportRegisterAndDeleteThroughTheWindow)
     dialogs.QueueAnswer(QMessageBox::Yes);
     EXPECT_EQ(form.RegisterClick(), 0);
 
-    // The name filter; an ID that is no number adds nothing.
+    // The name filter; an ID that is no number lists nothing and says so.
     form.NameCB->setChecked(true);
     form.NameE->setText(QStringLiteral("smith"));
     form.InitRefreshFil();
@@ -66,7 +66,14 @@ TEST_P(FilsFormTest, ImportRegisterAndDeleteThroughTheWindow)
     form.IdCB->setChecked(true);
     form.IdE->setText(QStringLiteral("1; drop table FILES"));
     form.InitRefreshFil();
+    EXPECT_EQ(form.FilQuery().RecordCount(), 0);
+    EXPECT_FALSE(form.IdNoteL->isHidden());
+    EXPECT_EQ(form.IdNoteL->text(),
+              QStringLiteral("ID: \"1; drop table FILES\" не является целым числом."));
+    form.IdCB->setChecked(false);
+    form.InitRefreshFil();
     EXPECT_EQ(form.FilQuery().RecordCount(), 1);
+    EXPECT_TRUE(form.IdNoteL->isHidden());
 
     // Delete the shown file with its link.
     dialogs.QueueAnswer(QMessageBox::Yes);

@@ -55,11 +55,14 @@ TEST_P(LabsDataTest, ListsStatementFilters)
              s.Id = QStringLiteral(" 71 ");
          },
          {"71"}},
-        {"ID 12a adds no condition",
+        {"ID 12a lists nothing",
          [](TLliListState& s) {
              s.ById = true;
              s.Id = QStringLiteral("12a");
          },
+         {}},
+        {"an empty ID adds no condition",
+         [](TLliListState& s) { s.ById = true; },
          {"70", "71"}},
         {"organisation",
          [](TLliListState& s) {
@@ -85,6 +88,14 @@ TEST_P(LabsDataTest, ListsStatementFilters)
         c.set(s);
         EXPECT_EQ(Keys(BuildLliListSql(s), "LLI_NO"), c.keys) << c.what;
     }
+    // The window says why an ID that is no number lists nothing.
+    TLliListState id;
+    id.ById = true;
+    id.Id = QStringLiteral("12a");
+    EXPECT_EQ(BuildLliListSql(id).NotANumber,
+              QStringLiteral("ID: \"12a\" не является целым числом."));
+    id.Id = QStringLiteral("71");
+    EXPECT_TRUE(BuildLliListSql(id).NotANumber.isEmpty());
     EXPECT_EQ(Count("select count(*) from LABLISTS"), 2);
 }
 

@@ -90,9 +90,15 @@ TEST_P(LabsFormTest, ThreeLevelsFollowTheCurrentRows)
     w->NameE->setText(QStringLiteral("О'Нил"));
     w->NameCB->setChecked(true);
     EXPECT_EQ(w->LliQuery().RecordCount(), 1);
+    // The ID that is no number lists nothing, and the window says why.
     w->IdE->setText(QStringLiteral("12a"));
     w->IdCB->setChecked(true);
+    EXPECT_EQ(w->LliQuery().RecordCount(), 0);
+    EXPECT_FALSE(w->IdNoteL->isHidden());
+    EXPECT_EQ(w->IdNoteL->text(), QStringLiteral("ID: \"12a\" не является целым числом."));
+    w->IdCB->setChecked(false);
     EXPECT_EQ(w->LliQuery().RecordCount(), 1);
+    EXPECT_TRUE(w->IdNoteL->isHidden());
 }
 
 // With values already there when the window opens (as after the program is started again), the

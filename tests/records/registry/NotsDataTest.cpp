@@ -104,18 +104,18 @@ TEST_P(NotsDataTest, RecordsByClassPeriodIdAndFilters)
         {"ID empty: no condition",
          [](TNotsFilter& f) { f.ById = true; },
          {"103", "102", "101", "104"}},
-        {"ID 12a: no condition, no failure",
+        {"ID 12a: nothing, no failure",
          [](TNotsFilter& f) {
              f.ById = true;
              f.IdText = QStringLiteral("12a");
          },
-         {"103", "102", "101", "104"}},
-        {"ID with SQL: no condition",
+         {}},
+        {"ID with SQL: nothing",
          [](TNotsFilter& f) {
              f.ById = true;
              f.IdText = QStringLiteral("1) or (1=1");
          },
-         {"103", "102", "101", "104"}},
+         {}},
         {"type",
          [](TNotsFilter& f) {
              f.ByType = true;
@@ -146,6 +146,16 @@ TEST_P(NotsDataTest, RecordsByClassPeriodIdAndFilters)
         c.Set(f);
         EXPECT_EQ(Keys(NotsListSql(f)), c.Expected) << c.Name;
     }
+    // An ID that is no number is said, by the registry and by the state-query picker alike.
+    TNotsFilter notANumber;
+    notANumber.ById = true;
+    notANumber.IdText = QStringLiteral(" 12a ");
+    EXPECT_EQ(NotsListSql(notANumber).NotANumber,
+              QStringLiteral("ID: \"12a\" не является целым числом."));
+    EXPECT_EQ(NotOpaSelListSql(notANumber).NotANumber, NotsListSql(notANumber).NotANumber);
+    EXPECT_TRUE(Keys(NotOpaSelListSql(notANumber)).isEmpty());
+    notANumber.IdText = QStringLiteral("3");
+    EXPECT_TRUE(NotsListSql(notANumber).NotANumber.isEmpty());
     // The names of client and specialist come with the records.
     TNotsFilter f;
     f.ById = true;

@@ -76,6 +76,15 @@ TEST_P(NotsFormTest, RecordsTableStateQueryAndDelete)
     TScriptedModalRunner runner;
     TNotsForm form;
     EXPECT_EQ(form.NotsL->text(), QStringLiteral("Данные обследований: 2"));
+    // The registry's ID: a text that is no number lists nothing and says so.
+    form.IdE->setText(QStringLiteral("1101;"));
+    form.IdCB->setChecked(true);
+    EXPECT_EQ(form.NotsL->text(), QStringLiteral("Данные обследований: 0"));
+    EXPECT_FALSE(form.IdNoteL->isHidden());
+    form.IdE->clear();
+    form.IdCB->setChecked(false);
+    EXPECT_TRUE(form.IdNoteL->isHidden());
+    EXPECT_EQ(form.NotsL->text(), QStringLiteral("Данные обследований: 2"));
     ASSERT_TRUE(form.NotQuery().Locate(QStringLiteral("NOTE_NO"), 1101));
     EXPECT_EQ(form.OpaL->text(), QStringLiteral("Табличная форма - 5 записей"));
     // NOTE_VIEW 2: the table alone.
@@ -102,7 +111,13 @@ TEST_P(NotsFormTest, RecordsTableStateQueryAndDelete)
         EXPECT_TRUE(sel->NotL->text().startsWith(QStringLiteral("Запросы состояния: ")));
         sel->IdCB->setChecked(true);
         sel->IdKindCmb->setCurrentIndex(1);
+        // A text that is no number lists nothing and is said; a number lists its record.
+        sel->IdE->setText(QStringLiteral("11o2"));
+        EXPECT_EQ(sel->NotQuery().RecordCount(), 0);
+        EXPECT_FALSE(sel->IdNoteL->isHidden());
+        EXPECT_EQ(sel->IdNoteL->text(), QStringLiteral("ID: \"11o2\" не является целым числом."));
         sel->IdE->setText(QStringLiteral("1102"));
+        EXPECT_TRUE(sel->IdNoteL->isHidden());
         EXPECT_EQ(sel->NotQuery().RecordCount(), 1);
         EXPECT_EQ(sel->OpaL->text(), QStringLiteral("Параметры состояния:  - 5"));
         return int(QDialog::Accepted);
@@ -155,10 +170,10 @@ TEST_P(NotsFormTest, RecordsTableStateQueryAndDelete)
     Exec("delete from NOTES where NOTE_NO = 1103");
     form.InitRefreshAll();
 
-    // The ID filter with a text that is no number lists everything instead of failing.
+    // The ID filter with a text that is no number lists nothing, without failing.
     form.IdE->setText(QStringLiteral("12a"));
     form.IdCB->setChecked(true);
-    EXPECT_EQ(form.NotsL->text(), QStringLiteral("Данные обследований: 2"));
+    EXPECT_EQ(form.NotsL->text(), QStringLiteral("Данные обследований: 0"));
     EXPECT_TRUE(dialogs.ShownTexts().isEmpty()) << dialogs.ShownTexts().join(u';').toStdString();
     form.IdCB->setChecked(false);
 
