@@ -786,10 +786,14 @@ void TRichEditor::ChooseTextBackground()
 
 void TRichEditor::ChooseParagraphBackground()
 {
-    const auto answer = Dialogs().Question(
-        QStringLiteral("Сделать фон выбранного параграфа прозрачным??\r(ДА - сделать прозрачным; "
-                       "Нет - выбрать цвет)"),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    QMessageBox::StandardButton answer;
+    {
+        const TDialogsTitle title(QStringLiteral("Фон параграфа")); // the question's own title
+        answer = Dialogs().Question(
+            QStringLiteral("Сделать фон выбранного параграфа прозрачным??\r(ДА - сделать "
+                           "прозрачным; Нет - выбрать цвет)"),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    }
     if (answer == QMessageBox::Cancel)
         return;
     std::optional<QColor> color;

@@ -485,7 +485,9 @@ void TNpaForm::showEvent(QShowEvent* event)
     PickBtn->setVisible(FType == 1);
     ValueE->setVisible(FType == 3 || FType == 4);
     DateBtn->setVisible(FType == 4);
-    KindL->setText(FType == 1   ? QStringLiteral("(строка до 128 символов)")
+    // The panel's caption as the form has it; the column itself holds 128 characters, and the
+    // memo takes no more.
+    KindL->setText(FType == 1   ? QStringLiteral("(строка до 256 символов)")
                    : FType == 3 ? QStringLiteral("(число)")
                    : FType == 4 ? QStringLiteral("(дата)")
                                 : QString());

@@ -186,7 +186,6 @@ void TOpaForm::showEvent(QShowEvent* event)
     if (Tag == 1) {
         udi.FieldByName(QStringLiteral("OPA_PAS_NO")).SetValue(UdiDM()->NewPasNo);
         udi.FieldByName(QStringLiteral("OPA_NOTE_NO")).SetValue(UdiDM()->NewOpaNoteNo);
-        udi.FieldByName(QStringLiteral("OPA_DATE")).SetValue(QDateTime(QDate::currentDate(), {}));
     }
     FType = ShowParameter(udi.FieldByName(QStringLiteral("OPA_PAS_NO")).AsFloat(), PasE);
     // A large text prints under the parameter's name.
@@ -218,9 +217,6 @@ void TOpaForm::showEvent(QShowEvent* event)
     } else {
         resize(FType == 1 ? 578 : 602, FType == 1 ? 184 : 150);
     }
-    // Right 100084: a value dated before today is only looked at.
-    if (Tag != 1 && BackdatedLocked(udi.FieldByName(QStringLiteral("OPA_DATE")).AsDateTime()))
-        DisableFormExcept(this, {CancelBtn});
 }
 
 bool TOpaForm::OpenTemplateClick()

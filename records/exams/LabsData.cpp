@@ -276,25 +276,23 @@ void TLabsDM::DeleteList(double lliNo)
     DeleteNotesWhere(QStringLiteral("NOTE_LAB_NO in (select LAB_NO from LABORATORY where "
                                     "LAB_LLI_NO = :No)"),
                      lliNo);
-    DeleteNotesWhere(QStringLiteral("NOTE_LLI_NO = :No"), lliNo);
     ExecSqlText(QStringLiteral("delete from ORDPAS where OPA_LAB_NO in (select LAB_NO from "
                                "LABORATORY where LAB_LLI_NO = :No)"),
                 Key(lliNo));
     ExecSqlText(QStringLiteral("delete from LABORATORY where LAB_LLI_NO = :No"), Key(lliNo));
     ExecSqlText(QStringLiteral("delete from LABLISTS where LLI_NO = :No"), Key(lliNo));
     ExecSqlText(QStringLiteral("delete from LLICNT where LCN_LLI_NO = :No"), Key(lliNo));
-    ExecSqlText(QStringLiteral("delete from BASDIS where BDI_TAB_KEY = 'LLI_NO' and BDI_TAB_NO = "
-                               ":No"),
-                Key(lliNo));
     tx.Commit();
 }
 
-void TLabsDM::RemovePersons(const QList<double>& labNos)
+void TLabsDM::RemovePersons(double lliNo, const QList<std::pair<double, double>>& labAndPer)
 {
     TTransactionScope tx(FDb);
-    for (double labNo : labNos) {
+    for (const auto& [labNo, perNo] : labAndPer) {
         DeleteNotesWhere(QStringLiteral("NOTE_LAB_NO = :No"), labNo);
-        ExecSqlText(QStringLiteral("delete from LABORATORY where LAB_NO = :No"), Key(labNo));
+        ExecSqlText(QStringLiteral("delete from LABORATORY where (LAB_PAT_NO = :PerNo) and "
+                                   "(LAB_LLI_NO = :LliNo)"),
+                    {{QStringLiteral("PerNo"), perNo}, {QStringLiteral("LliNo"), lliNo}});
     }
     tx.Commit();
 }

@@ -124,12 +124,13 @@ public:
     int FillListsFromForm(const QList<double>& lliNos, double pliNo);
     int FillPersonsFromForm(const QList<std::pair<double, double>>& labAndPer, double pliNo);
 
-    // The list with everything in it, in one transaction: the value records of its persons and
-    // its own (with their parameter values and attachment links), the parameter values bound to
-    // its persons, its persons, the list, its addressees and its project links.
+    // The list with its persons, in one transaction: the value records of its persons (with
+    // their parameter values and attachment links), the parameter values bound to its persons,
+    // its persons, the list and its project links. Its list-level values and its addressees stay.
     void DeleteList(double lliNo);
-    // The selected persons' examination records by their own LAB_NO, with their value records.
-    void RemovePersons(const QList<double>& labNos);
+    // For each selected row (LAB_NO and PER_NO): the value records of that row, then that
+    // person's examination record in the list `lliNo` (the current list), in one transaction.
+    void RemovePersons(double lliNo, const QList<std::pair<double, double>>& labAndPer);
     // Every value of the lists (list level), of the persons (person level, right 100075), or
     // one value record (right 100074); each call one transaction.
     void DeleteListValues(const QList<double>& lliNos);

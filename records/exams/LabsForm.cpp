@@ -1136,12 +1136,18 @@ bool TLabsForm::LabEditClick()
 
 bool TLabsForm::LabDeleteClick()
 {
-    if (CurrentLliNo() == 0 && ByListCB->isChecked()) {
+    // The persons are removed from the current list, whatever list the selected rows show.
+    const double lliNo = CurrentLliNo();
+    if (lliNo == 0) {
         ShowMessage(QStringLiteral("Список обследований пуст. Операция не может быть выполнена."));
         return false;
     }
-    const QList<double> keys = SelectedKeys(LabG, *FLab, QStringLiteral("LAB_NO"));
-    if (keys.isEmpty()) {
+    QList<std::pair<double, double>> rows;
+    const int lab = FLab->FindFieldIndex(QStringLiteral("LAB_NO"));
+    const int per = FLab->FindFieldIndex(QStringLiteral("PER_NO"));
+    for (int row : SelectedRowsInOrder(LabG))
+        rows.append({FLab->Value(row, lab).toDouble(), FLab->Value(row, per).toDouble()});
+    if (rows.isEmpty()) {
         ShowMessage(QStringLiteral(
             "Не выделено ни одной записи для исключения из обследования. Чтобы выделить записи, "
             "используйте клавиши <Ctrl> + щелчок мыши или <Shift> + стрелки клавиатуры."));
@@ -1152,7 +1158,7 @@ bool TLabsForm::LabDeleteClick()
                   FLli->FieldByName(QStringLiteral("LLI_NAME")).AsString() + QStringLiteral("> ?")))
         return false;
     const bool done = Guarded([&] {
-        FDM->RemovePersons(keys);
+        FDM->RemovePersons(lliNo, rows);
         return true;
     });
     LabG->clearSelection();

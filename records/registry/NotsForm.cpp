@@ -37,6 +37,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -485,9 +486,12 @@ QWidget* TNotsForm::BuildDocument()
         "также новые карты клиентов. Справочники параметров состояния и единиц измерения также "
         "пополняются автоматически. Все новые параметры добавляемые в базу, автоматически "
         "привязываются к форме, указанной в параметре \"Привязывать к форме\""));
-    auto* group = new QVBoxLayout(xlsPage);
+    auto* xlsGroup = new QGroupBox(QStringLiteral("Импорт данных в формате XLS "), xlsPage);
+    xlsGroup->setObjectName(QStringLiteral("XlsGB"));
+    auto* group = new QVBoxLayout(xlsGroup);
     group->addLayout(form);
     group->addWidget(help, 1);
+    (new QVBoxLayout(xlsPage))->addWidget(xlsGroup);
     auto* xlsScroll = new QScrollArea(DocPC);
     xlsScroll->setWidget(xlsPage);
     xlsScroll->setWidgetResizable(true);

@@ -1,4 +1,6 @@
 #include "core/ui/RichEditor.h"
+#include "TitledDialogs.h"
+#include "core/lib/BaseLib.h"
 #include "core/rtf/RtfCodec.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/DialogsParent.h"
@@ -328,7 +330,10 @@ TEST(RichEditorTest, IndentStaysWithinZeroAndTwoHundred)
 
 TEST(RichEditorTest, CancelledBackgroundQuestionChangesNothing)
 {
-    TScriptedDialogs dialogs;
+    // The paragraph's question asks under its own title, the text's under the program's; the
+    // program's title is back afterwards.
+    const QString appTitle = AppTitle;
+    TTitledDialogs dialogs;
     TRichEditor editor;
     editor.Editor()->setPlainText(QStringLiteral("текст"));
     editor.Editor()->selectAll();
@@ -343,6 +348,8 @@ TEST(RichEditorTest, CancelledBackgroundQuestionChangesNothing)
     editor.ChooseTextBackground();
     EXPECT_FALSE(asked);
     EXPECT_FALSE(editor.Editor()->document()->isModified());
+    EXPECT_EQ(dialogs.Titles, (QStringList{QStringLiteral("Фон параграфа"), appTitle}));
+    EXPECT_EQ(AppTitle, appTitle);
 }
 
 TEST(RichEditorTest, AnOldRichViewBodyStaysUntilReplaced)

@@ -1,4 +1,5 @@
 #include "CoursesFixture.h"
+#include "TitledDialogs.h"
 
 #include "clients/card/PatCardCourses.h"
 #include "core/db/QueryModel.h"
@@ -502,18 +503,6 @@ TEST_P(OrdWindowTest, AProgrammesCourseOpensNoServiceLineEditor)
 // "Фон параграфа" asks under its own title; the program's title is back afterwards.
 TEST_P(OrdWindowTest, TheParagraphBackgroundQuestionHasItsOwnTitle)
 {
-    struct TTitledDialogs : TScriptedDialogs
-    {
-        QStringList Titles;
-        QMessageBox::StandardButton Question(const QString& text,
-                                             QMessageBox::StandardButtons buttons,
-                                             QMessageBox::StandardButton defaultButton,
-                                             QMessageBox::Icon icon) override
-        {
-            Titles << AppTitle;
-            return TScriptedDialogs::Question(text, buttons, defaultButton, icon);
-        }
-    };
     const QString appTitle = AppTitle;
     QStringList titles;
     Runner.Queue([&](QDialog* d) {

@@ -301,7 +301,7 @@ TEST_P(NoteFormsTest, ValueEditorShowsOnePanelAndFocusesTheValue)
         Control Value;
         bool Calendar;
         const char* Kind;
-    } cases[] = {{70, Control::Memo, false, "(строка до 128 символов)"},
+    } cases[] = {{70, Control::Memo, false, "(строка до 256 символов)"},
                  {71, Control::Edit, false, "(число)"},
                  {72, Control::Edit, true, "(дата)"},
                  {73, Control::None, false, ""}};

@@ -332,6 +332,25 @@ TEST_P(OrvNoteTest, ValueEditorWritesByType)
     EXPECT_EQ(Str("select OPA_PAS_TEXT from ORDPAS where OPA_NOTE_NO = 50"), QStringLiteral("4.5"));
     EXPECT_EQ(Udi->NewPasNo, 0);
     EXPECT_EQ(Udi->NewOpaNoteNo, 0);
+
+    // A value added by hand carries no date of its own; under right 100084 a value dated before
+    // today is edited like any other.
+    EXPECT_EQ(Count("select count(*) from ORDPAS where OPA_NOTE_NO = 50 and OPA_DATE is null"), 1);
+    Exec("update ORDPAS set OPA_DATE = :D where OPA_NOTE_NO = 50",
+         {{"D", QDateTime(QDate(2020, 1, 10), QTime(0, 0))}});
+    SetUserFunctionChecker([](int right) { return right == 100084; });
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TOpaForm*>(d);
+        EXPECT_TRUE(f->OKBtn->isEnabled());
+        EXPECT_TRUE(f->OdE->isEnabled());
+        f->OdE->clear();
+        TypeText(f->OdE, QStringLiteral("5"));
+        f->OKBtn->click();
+        return -1;
+    });
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Opa,
+                                 Number("select OPA_NO from ORDPAS where OPA_NOTE_NO = 50")));
+    EXPECT_DOUBLE_EQ(Number("select OPA_PAS_OD from ORDPAS where OPA_NOTE_NO = 50"), 5);
 }
 
 // An entry keeps its kind through an edit: a file registered from the data storage ("F") stays in

@@ -220,7 +220,7 @@ TEST_P(LabsDataTest, FillingFromAFormTwiceDoublesTheValues)
     EXPECT_EQ(Count("select count(*) from NOTES where NOTE_LAB_NO = 701"), 6);
 }
 
-TEST_P(LabsDataTest, DeletingAListLeavesNoRowThatNamesIt)
+TEST_P(LabsDataTest, DeletingAListTakesItsPersonsAndLeavesItsOwnValuesAndAddressees)
 {
     AddValue(801, 701, 0, 10, "a");
     AddValue(802, 702, 0, 10, "b");
@@ -234,36 +234,37 @@ TEST_P(LabsDataTest, DeletingAListLeavesNoRowThatNamesIt)
     TLabsDM(Db()).DeleteList(70);
     EXPECT_EQ(Count("select count(*) from LABLISTS where LLI_NO = 70"), 0);
     EXPECT_EQ(Count("select count(*) from LABORATORY where LAB_LLI_NO = 70"), 0);
-    EXPECT_EQ(Count("select count(*) from NOTES where NOTE_LLI_NO = 70 or NOTE_LAB_NO in (701, "
-                    "702)"),
-              0);
-    EXPECT_EQ(Count("select count(*) from ORDPAS"), 0);
+    EXPECT_EQ(Count("select count(*) from NOTES where NOTE_LAB_NO in (701, 702)"), 0);
+    EXPECT_EQ(Count("select count(*) from ORDPAS where OPA_LAB_NO = 701"), 0);
     EXPECT_EQ(Count("select count(*) from FILINN where FIN_TAB_NO = 801"), 0);
     EXPECT_EQ(Count("select count(*) from LLICNT where LCN_LLI_NO = 70"), 0);
-    EXPECT_EQ(Count("select count(*) from BASDIS where BDI_TAB_NO = 70"), 0);
+    // The list-level values (with their parameter values) and the addressees stay.
+    EXPECT_EQ(Count("select count(*) from NOTES where NOTE_LLI_NO = 70"), 1);
+    EXPECT_EQ(Count("select count(*) from ORDPAS where OPA_NOTE_NO = 803"), 1);
+    EXPECT_EQ(Count("select count(*) from BASDIS where BDI_TAB_NO = 70"), 1);
     // The other list keeps everything.
     EXPECT_EQ(Count("select count(*) from NOTES where NOTE_NO = 804"), 1);
     EXPECT_EQ(Count("select count(*) from LLICNT where LCN_LLI_NO = 71"), 1);
     EXPECT_EQ(Count("select count(*) from FILES where FIL_NO = 900"), 1);
 }
 
-TEST_P(LabsDataTest, RemovingPersonsDeletesTheirOwnRecords)
+TEST_P(LabsDataTest, RemovingPersonsTakesTheirRecordsInTheCurrentListOnly)
 {
     AddValue(801, 701, 0, 10, "a");
     AddValue(802, 711, 0, 10, "b");
     AddValue(803, 702, 0, 10, "c");
-    // "По КО" unticked: the selection holds person 1's record of the other list, while list 70
-    // is current; that record and its values go, list 70's record of the same person stays.
-    TLabsDM(Db()).RemovePersons({711});
-    EXPECT_EQ(Count("select count(*) from LABORATORY where LAB_NO = 711"), 0);
+    // "По КО" unticked: the selection holds person 1's record of list 71, while list 70 is
+    // current; that row's values go, and person 1's record in list 70, not the row's own.
+    TLabsDM(Db()).RemovePersons(70, {{711, 1}});
     EXPECT_EQ(Count("select count(*) from NOTES where NOTE_NO = 802"), 0);
-    EXPECT_EQ(Count("select count(*) from LABORATORY where LAB_NO = 701"), 1);
-    EXPECT_EQ(Count("select count(*) from NOTES where NOTE_NO = 801"), 1);
-    TLabsDM(Db()).RemovePersons({701, 702});
+    EXPECT_EQ(Count("select count(*) from LABORATORY where LAB_NO = 711"), 1);
+    EXPECT_EQ(Count("select count(*) from LABORATORY where LAB_NO = 701"), 0);
+    EXPECT_EQ(Count("select count(*) from LABORATORY where LAB_NO = 702"), 1);
+    // "По КО" ticked: the rows are the list's own.
+    TLabsDM(Db()).RemovePersons(71, {{711, 1}});
+    TLabsDM(Db()).RemovePersons(70, {{702, 3}});
     EXPECT_EQ(Count("select count(*) from LABORATORY"), 0);
-    EXPECT_EQ(Count("select count(*) from NOTES where NOTE_LAB_NO is not null and NOTE_LAB_NO "
-                    "<> 0"),
-              0);
+    EXPECT_EQ(Count("select count(*) from NOTES where NOTE_NO = 803"), 0);
 }
 
 TEST_P(LabsDataTest, ValueDeletesNeedTheirRights)

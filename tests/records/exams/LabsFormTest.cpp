@@ -217,10 +217,14 @@ TEST_P(LabsFormTest, RemovingPersonsAndDeletingTheList)
     ASSERT_TRUE(w->LabQuery().Locate(QStringLiteral("LAB_NO"), 711.0));
     SelectRows(w->LabG, {w->LabQuery().RecNo() - 1});
     dialogs.QueueAnswer(QMessageBox::Yes);
+    ASSERT_EQ(w->LliQuery().FieldByName(QStringLiteral("LLI_NO")).AsInteger(), 70);
+    // "По КО" unticked: the selected row's values go, and the person's record in the current
+    // list (70) only; the selected record of list 71 stays.
     EXPECT_TRUE(w->LabDeleteClick());
-    EXPECT_EQ(Count("select count(*) from LABORATORY where LAB_NO = 711"), 0);
-    EXPECT_EQ(Count("select count(*) from LABORATORY where LAB_NO = 701"), 1);
     EXPECT_EQ(Count("select count(*) from NOTES where NOTE_NO = 802"), 0);
+    EXPECT_EQ(Count("select count(*) from LABORATORY where LAB_NO = 711"), 1);
+    EXPECT_EQ(Count("select count(*) from LABORATORY where LAB_NO = 701"), 0);
+    EXPECT_EQ(Count("select count(*) from LABORATORY where LAB_NO = 702"), 1);
 
     ASSERT_TRUE(w->LliQuery().Locate(QStringLiteral("LLI_NO"), 70.0));
     dialogs.QueueAnswer(QMessageBox::Yes);
@@ -233,7 +237,7 @@ TEST_P(LabsFormTest, RemovingPersonsAndDeletingTheList)
     EXPECT_TRUE(dialogs.ShownTexts().contains(QStringLiteral(
         "Удалить безвозвратно комплексное обследование <Медосмотр завода> и все его содержимое?")));
     EXPECT_EQ(Count("select count(*) from LABLISTS where LLI_NO = 70"), 0);
-    EXPECT_EQ(Count("select count(*) from BASDIS"), 0);
+    EXPECT_EQ(Count("select count(*) from BASDIS"), 1); // the addressees stay
     EXPECT_EQ(w->LliQuery().RecordCount(), 1);
 }
 

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -324,6 +325,11 @@ TEST_P(NotsFormTest, WorkbookOfThreePatientsFromTheImportTab)
     TScriptedDialogs dialogs;
     TScriptedModalRunner runner;
     TNotsForm form;
+    // The settings stand in the group "Импорт данных в формате XLS " of the tab.
+    const auto* group = form.findChild<QGroupBox*>(QStringLiteral("XlsGB"));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->title(), QStringLiteral("Импорт данных в формате XLS "));
+    EXPECT_TRUE(group->isAncestorOf(form.XlsNameE));
     form.XlsNameE->setText(QStringLiteral("2"));
     form.XlsValueE->setText(QStringLiteral("3"));
     form.XlsLastE->setText(QStringLiteral("4"));
