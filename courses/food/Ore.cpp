@@ -391,6 +391,8 @@ void TOreForm::PatSelBtnClick()
     dm.LinePatNo = perNo;
     PatE->setText(r.Text(QStringLiteral("PER_FULL_NAME")));
     PatE->setCursorPosition(0);
+    // The pick is a change: a new order in which only the client was chosen is kept by OK.
+    Modified();
 }
 
 void TOreForm::CourseShown()

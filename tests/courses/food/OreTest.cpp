@@ -142,6 +142,19 @@ TEST_P(OreTest, TheOrdersClientIsPickedAndHisDishesFollow)
     EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = :No and OJB_PAT_NO = 61",
                     {{"No", ord}}),
               1);
+
+    // The pick is a change: an order in which only the client was picked again keeps him at OK.
+    pickers.QueueOk({{"PER_NO", 62.0}, {"PER_FULL_NAME", QStringLiteral("Петров")}});
+    Runner.Queue([&](QDialog* d) {
+        TOreForm* f = Form(d);
+        f->PatSelBtn->click();
+        Dialogs_.Clear();
+        f->OKBtn->click();
+        EXPECT_EQ(f->result(), 1) << Dialogs_.ShownTexts().join(u'|').toStdString();
+        return 2;
+    });
+    EXPECT_TRUE(OpenFoodOrder(ord, 71, 73));
+    EXPECT_EQ(Number("select ORD_PAT_NO from ORDERS where ORD_NO = :No", {{"No", ord}}), 62);
 }
 
 TEST_P(OreTest, AMenuThatCannotBeReadIsReportedAndTheOrderGoesOn)
