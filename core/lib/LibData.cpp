@@ -693,12 +693,14 @@ void TLibDM::FillRETemplate(QTextDocument* doc)
     FillRichEditFromQuery(*FPerQuery, QStringLiteral("PerNo"), doc, c.PerNo, &filled);
     FillRichEditFromQuery(*FOrgQuery, QStringLiteral("OrgNo"), doc, c.OrgNo, &filled);
 
+    // Every date and time placeholder is filled: a third one left as literal text would print as
+    // such.
     const QString today = QDate::currentDate().toString(DateFormat);
-    for (int i = 0; i < 2; ++i)
-        RichEditReplaceFirst(QStringLiteral("{DATE#D}"), today, doc, &filled);
+    while (RichEditReplaceFirst(QStringLiteral("{DATE#D}"), today, doc, &filled)) {
+    }
     const QString now = QTime::currentTime().toString(ShortTimeFormat);
-    for (int i = 0; i < 2; ++i)
-        RichEditReplaceFirst(QStringLiteral("{TIME#H}"), now, doc, &filled);
+    while (RichEditReplaceFirst(QStringLiteral("{TIME#H}"), now, doc, &filled)) {
+    }
 }
 
 void TLibDM::FillRETemplate(QTextEdit* edit)

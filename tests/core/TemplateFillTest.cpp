@@ -376,8 +376,9 @@ TEST_P(TemplateFill, Engine2FillsTheCourseFirstAndLeavesUnknownPlaceholders)
             {"{PER_FULL_NAME?}|{PER_FULL_NAME?}|{PER_FULL_NAME?}|{PER_FULL_NAME?}",
              QStringList{CourseClientName, CourseClientName, CourseClientName, ClientName}.join(
                  u'|')},
-            // Two dates and two times only.
-            {"{DATE#D} {DATE#D} {DATE#D} {DATE#D}", Today() + " " + Today() + " {DATE#D} {DATE#D}"},
+            // Every date and every time.
+            {"{DATE#D} {DATE#D} {DATE#D} {DATE#D}",
+             QStringList(4, Today()).join(u' ')},
         },
         [this](const QString& text) { return FillRE(text); });
 
@@ -387,9 +388,9 @@ TEST_P(TemplateFill, Engine2FillsTheCourseFirstAndLeavesUnknownPlaceholders)
     doc.setPlainText(QStringLiteral("{TIME#H}|{TIME#H}|{TIME#H}"));
     Lib->FillRETemplate(&doc);
     const QStringList times = doc.toPlainText().split(u'|');
-    EXPECT_TRUE(QTime::fromString(times[0], QStringLiteral("HH:mm")).isValid());
-    EXPECT_TRUE(QTime::fromString(times[1], QStringLiteral("HH:mm")).isValid());
-    EXPECT_EQ(times[2], QStringLiteral("{TIME#H}"));
+    ASSERT_EQ(times.size(), 3);
+    for (const QString& time : times)
+        EXPECT_TRUE(QTime::fromString(time, QStringLiteral("HH:mm")).isValid()) << time.toStdString();
 }
 
 // A value put into the document is never scanned for placeholders again: a client whose name
