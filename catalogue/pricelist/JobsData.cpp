@@ -315,6 +315,11 @@ void DeleteJobRows(TDatabase& db, qint64 jobNo)
     Exec(db, QStringLiteral("delete from JOBSTF where JOB_MAS_NO = :JobNo"), p);
     Exec(db, QStringLiteral("delete from JOBPRICES where JPR_JOB_NO = :JobNo"), p);
     Exec(db, QStringLiteral("delete from JOBLIS where JIL_JOB_NO = :JobNo"), p);
+    // Its salary norms, treatment-standard rows and programme rows go with it: left behind, a
+    // standard or a programme would show a row without a service.
+    Exec(db, QStringLiteral("delete from JOBSALS where JSL_JOB_NO = :JobNo"), p);
+    Exec(db, QStringLiteral("delete from JOBDIA where JDI_JOB_NO = :JobNo"), p);
+    Exec(db, QStringLiteral("delete from JOBENC where JBE_JOB_NO = :JobNo"), p);
     Exec(db, QStringLiteral("delete from JOBS where JOB_NO = :JobNo"), p);
     tx.Commit();
 }

@@ -18,7 +18,7 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_NO_FATAL_FAILURE(
-            CreateTables({"DIAGNOSES", "DIALISTS", "DIALIS", "JOBDIA", "OBJECTS", "ORDDIA",
+            CreateTables({"DIAGNOSES", "DIALISTS", "DIALIS", "OBJECTS", "ORDDIA",
                           "DIVINDEX", "CABINETS", "PARAMETERS", "ORDPAS", "ORDERS"}));
         Exec("insert into TABLESS (TAB_NO, TAB_KEY1, TAB_NAME, TAB_SEQ_ORA) values "
              "(107, 'DIA_NO', 'DIAGNOSES', 'DIA_NO_SEQ'), (109, 'DLI_NO', 'DIALISTS', "

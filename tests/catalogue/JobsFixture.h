@@ -17,7 +17,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(
             CreateTables({"TABLESS", "JOBS", "JOBPRICES", "JOBLISTS", "JOBLIS", "JOBSTF", "STUFF",
                           "TARIFFS", "CURRENCY", "ORDJOB", "ORDSTF", "DIVISIONS", "JOBSALS",
-                          "MESSAGES", "UNITS", "PERLISTS"}));
+                          "JOBDIA", "JOBENC", "MESSAGES", "UNITS", "PERLISTS"}));
         Exec(
             "insert into TABLESS (TAB_NO, TAB_KEY1, TAB_NAME, TAB_SEQ_ORA) values "
             "(128, 'JLI_NO', 'JOBLISTS', 'JLI_NO_SEQ'), (129, 'JPR_NO', 'JOBPRICES', "

@@ -48,8 +48,15 @@ TEST_P(JobsDataTest, DeleteRemovesNormsPricesAndMembershipsTogether)
     ExecSqlText(QStringLiteral("insert into JOBSTF (JOBSTF_NO, JOB_MAS_NO, STF_DET_NO, STF_QNT) "
                                "values (1, :J, 7, 2)"),
                 {{QStringLiteral("J"), job}});
-    ExecSqlText(QStringLiteral("insert into JOBSALS (JSL_NO, JSL_JOB_NO) values (1, :J)"),
-                {{QStringLiteral("J"), job}});
+    for (const char* sql :
+         {"insert into JOBSALS (JSL_NO, JSL_JOB_NO) values (1, :J)",
+          "insert into JOBDIA (JDI_NO, JDI_DIA_NO, JDI_JOB_NO, JDI_JOB_QNT) values (1, 5, :J, 1)",
+          "insert into JOBENC (JBE_ENC_NO, JBE_JOB_NO, JBE_JOB_QNT) values (3, :J, 1)",
+          "insert into JOBSALS (JSL_NO, JSL_JOB_NO) values (2, :O)",
+          "insert into JOBDIA (JDI_NO, JDI_DIA_NO, JDI_JOB_NO, JDI_JOB_QNT) values (2, 5, :O, 1)",
+          "insert into JOBENC (JBE_ENC_NO, JBE_JOB_NO, JBE_JOB_QNT) values (3, :O, 1)"})
+        ExecSqlText(QString::fromLatin1(sql),
+                    {{QStringLiteral("J"), job}, {QStringLiteral("O"), other}});
 
     DeleteJobRows(*Db(), job);
     EXPECT_FALSE(Db()->InTransaction());
@@ -58,9 +65,16 @@ TEST_P(JobsDataTest, DeleteRemovesNormsPricesAndMembershipsTogether)
     EXPECT_EQ(Count("select COUNT(*) from JOBPRICES where JPR_JOB_NO = :J", p), 0);
     EXPECT_EQ(Count("select COUNT(*) from JOBSTF where JOB_MAS_NO = :J", p), 0);
     EXPECT_EQ(Count("select COUNT(*) from JOBLIS where JIL_JOB_NO = :J", p), 0);
-    EXPECT_EQ(Count("select COUNT(*) from JOBSALS where JSL_JOB_NO = :J", p), 1); // stays
-    EXPECT_EQ(Count("select COUNT(*) from JOBPRICES"), 1);                        // the other's
-    EXPECT_EQ(Count("select COUNT(*) from JOBLIS"), 1);
+    // Its salary norms, standard rows and programme rows went with it; the other's stay.
+    EXPECT_EQ(Count("select COUNT(*) from JOBSALS where JSL_JOB_NO = :J", p), 0);
+    EXPECT_EQ(Count("select COUNT(*) from JOBDIA where JDI_JOB_NO = :J", p), 0);
+    EXPECT_EQ(Count("select COUNT(*) from JOBENC where JBE_JOB_NO = :J", p), 0);
+    for (const char* table : {"JOBSALS", "JOBDIA", "JOBENC", "JOBPRICES", "JOBLIS"})
+        EXPECT_EQ(Count((QStringLiteral("select COUNT(*) from ") + QLatin1String(table))
+                            .toUtf8()
+                            .constData()),
+                  1)
+            << table;
 }
 
 TEST_P(JobsDataTest, DeleteInsideACallersTransactionIsUndoneWithIt)

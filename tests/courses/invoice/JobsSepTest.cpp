@@ -19,7 +19,7 @@ protected:
     {
         TJobsTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(
-            CreateTables({"JOBENC", "JOBDIA", "ENCLOSURES", "ATTACHMENTS", "DIAGNOSES"}));
+            CreateTables({"ENCLOSURES", "ATTACHMENTS", "DIAGNOSES"}));
         J[1] = AddJob(QStringLiteral("A1"), QStringLiteral("Осмотр"), JobKind::Service,
                       {{1, 100, 100}, {2, 80, 100}});
         J[2] = AddJob(QStringLiteral("A'2"), QStringLiteral("Зуб%ной"), JobKind::Service,
