@@ -254,13 +254,31 @@ void TCalcJobsForm::RunBtnClick()
             ShowError(GetMes(1303));
             return;
         }
-        const QString refusal = CreateTariffPrices(db, t1, t2, *k);
+        int written = 0, replaced = 0;
+        const QString refusal = CreateTariffPrices(db, t1, t2, *k, &written, &replaced);
         if (!refusal.isEmpty()) {
             ShowWarning(refusal);
             return;
         }
-        ShowMessage(GetMes(1304) + Trf2CB->currentText() + GetMes(1305));
+        // What was written, and that the other items' prices were left as they were.
+        if (written == 0)
+            ShowMessage(Str("По тарифу <") + Trf1CB->currentText() +
+                        Str("> нет цен: цены по тарифу <") + Trf2CB->currentText() +
+                        Str("> не созданы и не изменены."));
+        else
+            ShowMessage(GetMes(1304) + Trf2CB->currentText() + GetMes(1305) +
+                        Str("\nЗаписано цен: %1, из них заменено прежних: %2. Цены по тарифу <")
+                            .arg(written)
+                            .arg(replaced) +
+                        Trf2CB->currentText() + Str("> услуг без цены по тарифу <") +
+                        Trf1CB->currentText() + Str("> не изменены."));
     } else if (Mode == QLatin1String("Delete")) {
+        // Every price of a tariff goes: asked first.
+        if (Dialogs().Question(Str("Удалить все цены по тарифу <") + Trf1CB->currentText() +
+                                   Str(">?"),
+                               QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) != QMessageBox::Yes)
+            return;
         DeleteTariffPrices(db, t1);
         ShowMessage(GetMes(1306) + Trf1CB->currentText() + GetMes(1307));
     } else if (Mode == QLatin1String("CreateSelected")) {

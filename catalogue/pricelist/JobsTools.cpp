@@ -14,6 +14,7 @@ namespace {
 
 using CatalogueSql::Exec;
 using CatalogueSql::Str;
+using CatalogueSql::Value;
 
 QVariant RoundedOrNull(const TField& f)
 {
@@ -141,21 +142,22 @@ qint64 HeaderFromGroup(TDatabase& db, qint64 group, qint64 tariff, qint64 curren
 
 namespace {
 
-// The prices of a tariff deleted; a database error is told as message 1308 with its reason.
-void DeletePricesOfTariff(TDatabase& db, qint64 tariff)
+// Runs a write of the tariff tools; a database error is told with the message `mes` and its reason.
+template <typename F>
+void WithMessage(int mes, F&& write)
 {
     try {
-        Exec(db, QStringLiteral("delete from JOBPRICES where JPR_TRF_NO = :TrfNo"),
-             {{QStringLiteral("TrfNo"), tariff}});
+        write();
     } catch (const EDatabaseError& e) {
         AddJobsMessages();
-        throw EDatabaseError(GetMes(1308) + u'\n' + e.Message, e.Sql, e.Detail);
+        throw EDatabaseError(GetMes(mes) + u'\n' + e.Message, e.Sql, e.Detail);
     }
 }
 
 } // namespace
 
-QString CreateTariffPrices(TDatabase& db, qint64 tariff1, qint64 tariff2, double k)
+QString CreateTariffPrices(TDatabase& db, qint64 tariff1, qint64 tariff2, double k, int* written,
+                           int* replaced)
 {
     RequireJobsWritable();
     if (tariff1 == tariff2)
@@ -163,9 +165,15 @@ QString CreateTariffPrices(TDatabase& db, qint64 tariff1, qint64 tariff2, double
     if (!std::isfinite(k))
         return Str("Неверный коэффициент.");
     TTransactionScope tx(&db);
-    // Tariff 2's old prices go first: a failure there stops the run with nothing changed, rather
-    // than adding the new prices beside the old ones.
-    DeletePricesOfTariff(db, tariff2);
+    // Only the tariff-2 prices that the new ones replace go: an item without a tariff-1 price
+    // keeps its tariff-2 price, which nobody asked to lose. A failure there stops the run with
+    // nothing changed, rather than adding the new prices beside the old ones.
+    const QVariantMap tariffs{{QStringLiteral("Trf1"), tariff1}, {QStringLiteral("Trf2"), tariff2}};
+    const QString replacedRows =
+        QStringLiteral("from JOBPRICES where (JPR_TRF_NO = :Trf2) and JPR_JOB_NO in (select "
+                       "JPR_JOB_NO from JOBPRICES where JPR_TRF_NO = :Trf1)");
+    const int old = Value(db, QStringLiteral("select count(*) ") + replacedRows, tariffs).toInt();
+    WithMessage(1308, [&] { Exec(db, QStringLiteral("delete ") + replacedRows, tariffs); });
     TQuery q(&db);
     q.SetSql(
         QStringLiteral("select JPR_JOB_NO, JPR_COST, JPR_CURRENCY_NO, JPR_COST_DOC, "
@@ -175,8 +183,9 @@ QString CreateTariffPrices(TDatabase& db, qint64 tariff1, qint64 tariff2, double
     const auto times = [k](const TField& f) {
         return f.IsNull() ? QVariant() : QVariant(k * f.AsFloat());
     };
-    try {
-        for (; !q.Eof(); q.Next())
+    int count = 0;
+    WithMessage(1303, [&] {
+        for (; !q.Eof(); q.Next(), ++count)
             Exec(db,
                  QStringLiteral("insert into JOBPRICES (JPR_NO, JPR_JOB_NO, JPR_TRF_NO, "
                                 "JPR_COST, JPR_CURRENCY_NO, JPR_COST_DOC, JPR_COST_MED) values "
@@ -188,11 +197,12 @@ QString CreateTariffPrices(TDatabase& db, qint64 tariff1, qint64 tariff2, double
                   {QStringLiteral("CurNo"), q.Fields(2).Value()},
                   {QStringLiteral("Doc"), times(q.Fields(3))},
                   {QStringLiteral("Med"), times(q.Fields(4))}});
-    } catch (const EDatabaseError& e) {
-        AddJobsMessages();
-        throw EDatabaseError(GetMes(1303) + u'\n' + e.Message, e.Sql, e.Detail);
-    }
+    });
     tx.Commit();
+    if (written)
+        *written = count;
+    if (replaced)
+        *replaced = old;
     return {};
 }
 
@@ -200,7 +210,10 @@ void DeleteTariffPrices(TDatabase& db, qint64 tariff)
 {
     RequireJobsWritable();
     TTransactionScope tx(&db);
-    DeletePricesOfTariff(db, tariff);
+    WithMessage(1308, [&] {
+        Exec(db, QStringLiteral("delete from JOBPRICES where JPR_TRF_NO = :TrfNo"),
+             {{QStringLiteral("TrfNo"), tariff}});
+    });
     tx.Commit();
 }
 

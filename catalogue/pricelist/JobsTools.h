@@ -25,9 +25,12 @@ void RoundJobPrices(TDatabase& db, const QList<qint64>& jobs, qint64 tariff);
 // A header item ("З") made from a group, with a zero price in the tariff, member of the group.
 qint64 HeaderFromGroup(TDatabase& db, qint64 group, qint64 tariff, qint64 currency);
 
-// Prices of tariff 2 = K × prices of tariff 1 (the old prices of tariff 2 removed first), in one
-// transaction. Returns the refusal, empty when done.
-QString CreateTariffPrices(TDatabase& db, qint64 tariff1, qint64 tariff2, double k);
+// Prices of tariff 2 = K × prices of tariff 1, in one transaction: an item with a tariff-1 price
+// has its tariff-2 price replaced; an item without one keeps the tariff-2 price it has. Returns
+// the refusal, empty when done; `written` the prices written, `replaced` how many of the items'
+// earlier tariff-2 prices they replaced.
+QString CreateTariffPrices(TDatabase& db, qint64 tariff1, qint64 tariff2, double k,
+                           int* written = nullptr, int* replaced = nullptr);
 void DeleteTariffPrices(TDatabase& db, qint64 tariff);
 // For the selected items: a price in `newTariff` made from their price in `fromTariff` × K,
 // for the items that have none there yet; returns the number created.

@@ -443,6 +443,10 @@ TEST_P(JobsFormTest, GroupPriceDialog)
     });
     form.CalcPrices(QStringLiteral("Create"));
     EXPECT_EQ(Count("select COUNT(*) from JOBPRICES where JPR_TRF_NO = 2"), 3);
+    // The message says what was written.
+    EXPECT_TRUE(Dialogs_.ShownTexts().last().contains(
+        QStringLiteral("Записано цен: 3, из них заменено прежних: 1.")))
+        << Dialogs_.ShownTexts().last().toStdString();
     EXPECT_EQ(SelectFloat(QStringLiteral("select JPR_COST from JOBPRICES where JPR_TRF_NO = 2 and "
                                          "JPR_JOB_NO = :J"),
                           {{QStringLiteral("J"), Removal}}),
@@ -474,7 +478,27 @@ TEST_P(JobsFormTest, GroupPriceDialog)
                                          "JPR_JOB_NO = :J"),
                           {{QStringLiteral("J"), Removal}}),
               1000);
+
+    // Deleting every price of a tariff asks first: No deletes nothing.
+    Runner.Queue([this](QDialog* d) {
+        auto* f = qobject_cast<TCalcJobsForm*>(d);
+        f->Trf1CB->setCurrentIndex(f->Trf1CB->findData(2));
+        Dialogs_.QueueAnswer(QMessageBox::No);
+        f->RunBtn->click();
+        EXPECT_EQ(Count("select COUNT(*) from JOBPRICES where JPR_TRF_NO = 2"), 3);
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        f->RunBtn->click();
+        return QDialog::Accepted;
+    });
+    form.CalcPrices(QStringLiteral("Delete"));
+    EXPECT_TRUE(Dialogs_.ShownTexts().contains(
+        QStringLiteral("Удалить все цены по тарифу <") +
+        SelectStr(QStringLiteral("select TRF_NAME from TARIFFS where TRF_NO = 2")) +
+        QStringLiteral(">?")))
+        << Dialogs_.ShownTexts().join(u'|').toStdString();
+    EXPECT_EQ(Count("select COUNT(*) from JOBPRICES where JPR_TRF_NO = 2"), 0);
     EXPECT_TRUE(Runner.AllUsed());
+    EXPECT_TRUE(Dialogs_.AllAnswersUsed());
 }
 
 TEST_P(JobsFormTest, SalaryNormsFollowTheItem)

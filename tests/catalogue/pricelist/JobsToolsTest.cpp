@@ -116,10 +116,19 @@ TEST_P(JobsToolsTest, PricesOfWholeTariffs)
         CreateTariffPrices(*Db(), 1, 1, 1.5),
         QStringLiteral("Тариф 1 и Тариф 2 совпадают. Укажите тариф 2, отличный от Тарифа 1."));
     EXPECT_EQ(CreateTariffPrices(*Db(), 0, 0, 1.5), CreateTariffPrices(*Db(), 1, 1, 1.5));
-    EXPECT_EQ(CreateTariffPrices(*Db(), 1, 2, 1.5), QString());
+    int written = -1, replaced = -1;
+    EXPECT_EQ(CreateTariffPrices(*Db(), 1, 2, 1.5, &written, &replaced), QString());
     EXPECT_EQ(Prices(a),
               (QStringList{QStringLiteral("1:100/20/5"), QStringLiteral("2:150/30/7.5")}));
-    EXPECT_TRUE(Prices(b).isEmpty()); // its tariff-2 price went with the others
+    // An item without a tariff-1 price keeps its tariff-2 price.
+    EXPECT_EQ(Prices(b), QStringList{QStringLiteral("2:555/0/0")});
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(replaced, 1);
+    // Again: the one price written replaces the one made before.
+    EXPECT_EQ(CreateTariffPrices(*Db(), 1, 2, 2, &written, &replaced), QString());
+    EXPECT_EQ(Prices(a).last(), QStringLiteral("2:200/40/10"));
+    EXPECT_EQ(Count("select COUNT(*) from JOBPRICES where JPR_TRF_NO = 2"), 2);
+    EXPECT_EQ(replaced, 1);
 
     // Prices that cannot be deleted say so by message 1308, with the database's reason; the
     // run stops there with every price as it was.
