@@ -185,8 +185,10 @@ bool ValueOutOfRange(int type, const QVariant& number, const QVariant& min, cons
     const std::optional<double> value = NumberOf(number);
     if (type != 3 || !value)
         return false;
-    // An empty bound counts as 0.
-    return *value > NumberOf(max).value_or(0) || *value < NumberOf(min).value_or(0);
+    // An empty bound is no bound: counted as 0, it would mark every value of a parameter that
+    // has no maximum.
+    const std::optional<double> low = NumberOf(min), high = NumberOf(max);
+    return (high && *value > *high) || (low && *value < *low);
 }
 
 TSqlText OpaListSql(double noteNo, const QString& order)

@@ -82,7 +82,7 @@ int ViewOfBoxes(bool text, bool table, int previous);
 QString PasTypeCalc(int type);
 // The text a value shows in the tables by its parameter's type.
 QString ValueText(int type, const QVariant& text, const QVariant& number, const QVariant& date);
-// A number value outside its parameter's bounds (an empty bound counts as 0).
+// A number value outside its parameter's bounds (an empty bound is no bound).
 bool ValueOutOfRange(int type, const QVariant& number, const QVariant& min, const QVariant& max);
 
 // The value table of an entry (its ORDPAS rows with parameter, form row, unit and Excel cell).

@@ -1478,7 +1478,7 @@ bool TLabsForm::ExportSelectedRecords()
         ShowMessage(NoExchangeText);
         return false;
     }
-    Guarded([&] {
+    const bool ran = Guarded([&] {
         return ForEachSelectedRow(
             *FNot, NotG, QStringLiteral("NOTE_NO"),
             QStringLiteral("Экспортировать выделенные записи?"), [&](const TField& field) {
@@ -1489,8 +1489,10 @@ bool TLabsForm::ExportSelectedRecords()
                                                "обследовании НЕ УКАЗАН(Ы) АДРЕСАТ(Ы). "));
             });
     });
-    ShowMessage(QStringLiteral("Экспорт закончен."));
-    return true;
+    // Said only when it ran: answered No, nothing was exported.
+    if (ran)
+        ShowMessage(QStringLiteral("Экспорт закончен."));
+    return ran;
 }
 
 bool TLabsForm::ExportOneRecord()

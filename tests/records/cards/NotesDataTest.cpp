@@ -75,8 +75,13 @@ TEST(ValueRules, TextAndOutOfRangeColour)
 {
     EXPECT_TRUE(ValueOutOfRange(3, 7, 1, 5));
     EXPECT_FALSE(ValueOutOfRange(3, 4, 1, 5));
-    // An empty bound counts as 0: 3 without a maximum is out of range.
-    EXPECT_TRUE(ValueOutOfRange(3, 3, QVariant(), QVariant()));
+    // An empty bound is no bound: 3 without a maximum is in range, and only an empty bound is
+    // left out (a bound of 0 is one).
+    EXPECT_FALSE(ValueOutOfRange(3, 3, QVariant(), QVariant()));
+    EXPECT_FALSE(ValueOutOfRange(3, 30, 1, QVariant()));
+    EXPECT_TRUE(ValueOutOfRange(3, 0.5, 1, QVariant()));
+    EXPECT_FALSE(ValueOutOfRange(3, -4, QVariant(), 5));
+    EXPECT_TRUE(ValueOutOfRange(3, 3, QVariant(), 0));
     EXPECT_FALSE(ValueOutOfRange(3, QVariant(), 1, 5)); // no value, no colour
     EXPECT_FALSE(ValueOutOfRange(1, 7, 1, 5));          // only numbers
     EXPECT_EQ(ValueText(3, "7", 12.5, QVariant()), QStringLiteral("12.5"));

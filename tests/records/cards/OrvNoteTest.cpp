@@ -227,13 +227,14 @@ TEST_P(OrvNoteTest, ExistingEntryUnchangedOkStoresNothingAndBackdatedIsOnlyLooke
     runner.Queue([&](QDialog* d) {
         auto* f = qobject_cast<TOrvNoteForm*>(d);
         EXPECT_TRUE(f->OKBtn->isEnabled());
-        // 7 within 1..5 and 3 without a maximum are out of range, and so painted.
+        // 7 against 1..5 is out of range, and so painted; 3 without bounds is not (an empty
+        // bound is no bound).
         auto* model = qobject_cast<TValueTableModel*>(f->OpaG->model());
         EXPECT_NE(model, nullptr);
         int red = 0;
         for (int row = 0; model && row < model->rowCount(); ++row)
             red += model->OutOfRange(row) ? 1 : 0;
-        EXPECT_EQ(red, 2);
+        EXPECT_EQ(red, 1);
         // The grid's current row is the record the value commands work on.
         for (int row = 0; model && row < model->rowCount(); ++row) {
             f->OpaG->setCurrentIndex(model->index(row, 1));

@@ -445,7 +445,7 @@ TEST_P(LabsFormTest, ProjectsAndPackages)
     dialogs.Clear();
     EXPECT_FALSE(w->ExportListPackage());
     EXPECT_EQ(dialogs.ShownTexts().size(), 1);
-    // With one, "Экспорт закончен." follows even a No.
+    // With one, "Экспорт закончен." follows the export, not a No.
     TLabsExchangeHooks hooks;
     QList<double> sent;
     hooks.ExportNote = [&](double noteNo) {
@@ -457,9 +457,14 @@ TEST_P(LabsFormTest, ProjectsAndPackages)
     w->ProcessRB->setChecked(true);
     dialogs.Clear();
     dialogs.QueueAnswer(QMessageBox::No);
-    EXPECT_TRUE(w->ExportSelectedRecords());
+    EXPECT_FALSE(w->ExportSelectedRecords());
     EXPECT_TRUE(sent.isEmpty());
+    EXPECT_EQ(dialogs.ShownTexts(), QStringList{QStringLiteral("Экспортировать выделенные записи?")});
+    dialogs.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(w->ExportSelectedRecords());
+    EXPECT_EQ(sent, QList<double>{801});
     EXPECT_EQ(dialogs.ShownTexts().last(), QStringLiteral("Экспорт закончен."));
+    sent.clear();
     EXPECT_FALSE(w->ExportOneRecord());
     EXPECT_EQ(sent, QList<double>{801});
     SetLabsExchangeHooks({});
