@@ -286,25 +286,32 @@ void ApplyLocalization(QWidget* window)
     q.SetParam(QStringLiteral("LocForm"), window->objectName());
     q.Open();
     for (q.First(); !q.Eof(); q.Next()) {
+        // A translation left empty keeps the control's own text: applied, it would blank the
+        // caption (a button or a command without a name) or the hint.
         const QString caption = q.FieldByName(QStringLiteral("LOC_CAPT_") + suffix).AsString();
         const QString hint = q.FieldByName(QStringLiteral("LOC_HINT_") + suffix).AsString();
         const QString type = q.FieldByName(QStringLiteral("LOC_TYPE")).AsString();
         if (type == QLatin1String("Caption")) {
-            window->setWindowTitle(caption);
-            window->setToolTip(hint);
+            if (!caption.isEmpty())
+                window->setWindowTitle(caption);
+            if (!hint.isEmpty())
+                window->setToolTip(hint);
             continue;
         }
         QObject* c = FindComponent(window, q.FieldByName(QStringLiteral("LOC_NAME")).AsString());
         if (!c)
             continue;
         if (type == QLatin1String("TDBGrid")) {
-            if (auto* grid = qobject_cast<QTableView*>(c))
+            if (auto* grid = qobject_cast<QTableView*>(c); grid && !caption.isEmpty())
                 SetGridTitle(grid, q.FieldByName(QStringLiteral("LOC_INDEX")).AsInteger(), caption);
         } else if (type == QLatin1String("TQRLabel") || type == QLatin1String("TQRSysData")) {
-            SetCaption(c, type, caption);
+            if (!caption.isEmpty())
+                SetCaption(c, type, caption);
         } else if (HasCaption(type)) {
-            SetCaption(c, type, caption);
-            SetHint(c, hint);
+            if (!caption.isEmpty())
+                SetCaption(c, type, caption);
+            if (!hint.isEmpty())
+                SetHint(c, hint);
         }
     }
 }

@@ -188,8 +188,11 @@ int PurgeAuditPeriod(const QDate& from, const QDate& to)
         ShowError(e.Message);
         return -1;
     }
-    ShowMessage(QStringLiteral("Данные аудита за период с ") + a + QStringLiteral(" по ") + b +
-                QStringLiteral(" удалены."));
+    // The period ends at the start of its last day, as the list's period does: the message says
+    // so, for the entries of that day after midnight are kept.
+    ShowMessage(QStringLiteral("Данные аудита с ") + a + QStringLiteral(" 00:00 по ") + b +
+                QStringLiteral(" 00:00 удалены (записей: %1); записи за ").arg(deleted) + b +
+                QStringLiteral(" после 00:00 сохранены."));
     return deleted;
 }
 

@@ -867,14 +867,28 @@ void TMainForm::InitAfterLogin()
 
 void TMainForm::SetProfileCaptions()
 {
+    // Every login starts from the resource's words: a profile that has none of its own (an
+    // unknown code) does not go on with the previous user's.
+    for (const auto& [name, resource] : FResourceWords)
+        if (QAction* a = Action(name)) {
+            a->setText(resource.Text);
+            a->setToolTip(resource.ToolTip);
+            a->setStatusTip(resource.StatusTip);
+        }
     const std::optional<TProfileWords> words = ProfileWords(ProfileCode);
     if (!words)
         return;
+    const auto keep = [this](const QString& name, const QAction* a) {
+        FResourceWords.try_emplace(name, TActionWords{a->text(), a->toolTip(), a->statusTip()});
+    };
     for (const auto& [name, caption] : words->Captions)
-        if (QAction* a = Action(name))
+        if (QAction* a = Action(name)) {
+            keep(name, a);
             a->setText(caption);
+        }
     for (const auto& [name, hint] : words->Hints)
         if (QAction* a = Action(name)) {
+            keep(name, a);
             a->setToolTip(hint);
             a->setStatusTip(hint);
         }

@@ -132,6 +132,12 @@ private:
 
     std::map<QString, QAction*> FActions;
     std::map<QString, QAction*> FProfileButtons; // tool-bar stand-ins of DotsAction, OsfsAction
+    // The caption, hint and status text an action had before a profile first changed them.
+    struct TActionWords
+    {
+        QString Text, ToolTip, StatusTip;
+    };
+    std::map<QString, TActionWords> FResourceWords;
     std::unique_ptr<TLoginDM> FLoginDM;
     std::unique_ptr<TLibDM> FLibDM;
     std::unique_ptr<QObject> FBaseDM;

@@ -246,8 +246,11 @@ TEST_P(AudsTest, PurgeDeletesThePeriodAndJournalsItself)
     EXPECT_EQ(q.FieldByName(QStringLiteral("LOG_NOTE")).AsString(),
               QStringLiteral("Аудит: Удаление данных за период с10.03.2026 по 11.03.2026. "
                              "Выполнено пользователем: VAREZURO / "));
+    // The message says what went: to day 11's midnight, day 11 after it kept.
     EXPECT_TRUE(dialogs.ShownTexts().contains(
-        QStringLiteral("Данные аудита за период с 10.03.2026 по 11.03.2026 удалены.")));
+        QStringLiteral("Данные аудита с 10.03.2026 00:00 по 11.03.2026 00:00 удалены (записей: "
+                       "3); записи за 11.03.2026 после 00:00 сохранены.")))
+        << dialogs.ShownTexts().join(u'|').toStdString();
 
     // Declined: nothing happens; another user: refused without a question.
     dialogs.QueueAnswer(QMessageBox::No);

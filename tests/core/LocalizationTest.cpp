@@ -200,7 +200,7 @@ TEST_P(LocalizationTest, RegisterStoresRussianTextsOnceAndTranslationAppliesThem
     EXPECT_EQ(second.Inserted, 0);
     EXPECT_EQ(LocRows(QStringLiteral("SampleForm")), 14);
 
-    // English translations; an empty English caption blanks the button.
+    // English translations; a control without one (the button) keeps its own text.
     ExecSqlText(QStringLiteral("update LOC set LOC_CAPT_ENG = 'Name:', LOC_HINT_ENG = 'Client' "
                                "where LOC_NAME = 'NameL'"));
     ExecSqlText(
@@ -224,8 +224,8 @@ TEST_P(LocalizationTest, RegisterStoresRussianTextsOnceAndTranslationAppliesThem
     };
     const TCase cases[] = {
         {"English", "No", "Образец", "Имя:", "Сохранить", "Название"},
-        {"English", "Yes", "Sample", "Name:", "", "Title"},
-        {"German", "Yes", "", "", "Speichern", ""},
+        {"English", "Yes", "Sample", "Name:", "Сохранить", "Title"},
+        {"German", "Yes", "Образец", "Имя:", "Speichern", "Название"},
         {"Russian", "Yes", "Образец", "Имя:", "Сохранить", "Название"},
         {"", "Yes", "Образец", "Имя:", "Сохранить", "Название"},
     };

@@ -1044,15 +1044,21 @@ TEST(ProfileWords, EveryCodeAndUnknownCodesChangeNothing)
     EXPECT_EQ(ProfileWords(QStringLiteral("KARVELIN"))->Hints,
               ProfileWords(QStringLiteral("KARVDENT"))->Hints);
 
-    // On the main window: an unknown profile after a known one keeps the known one's words.
+    // On the main window: an unknown profile after a known one has the resource's words, not
+    // the previous user's.
     MainState() = TMainState();
     TMainForm main;
+    QAction* labs = main.Action(QStringLiteral("LabsAction"));
+    const QString resourceText = labs->text(), resourceHint = labs->toolTip();
     ProfileCode = QStringLiteral("KARVSTAFF");
     main.SetProfileCaptions();
+    EXPECT_EQ(labs->text(), QStringLiteral("Комплексный отбор"));
     ProfileCode = QStringLiteral("KARVSPORT");
     main.SetProfileCaptions();
-    EXPECT_EQ(main.Action(QStringLiteral("LabsAction"))->text(),
-              QStringLiteral("Комплексный отбор"));
+    EXPECT_EQ(labs->text(), resourceText);
+    EXPECT_EQ(labs->toolTip(), resourceHint);
+    EXPECT_NE(main.Action(QStringLiteral("NotsAction"))->text(),
+              QStringLiteral("Параметры и документы"));
     EXPECT_EQ(main.NavigatorPC->tabText(main.NavigatorPC->currentIndex()),
               QStringLiteral("Проекты"));
 
