@@ -364,7 +364,8 @@ QStringList IncludeDiasInGroup(TDatabase& db, qint64 dliNo, const QString& dliNa
     return warnings;
 }
 
-int AddStandardRows(TDatabase& db, qint64 diaNo, const QList<TServiceSetRow>& rows)
+int AddStandardRows(TDatabase& db, qint64 diaNo, const QList<TServiceSetRow>& rows,
+                    QStringList* present)
 {
     RequireDiasWritable();
     int added = 0;
@@ -372,6 +373,11 @@ int AddStandardRows(TDatabase& db, qint64 diaNo, const QList<TServiceSetRow>& ro
     for (const TServiceSetRow& row : rows) {
         if (row.JobNo == 0 || row.Quantity <= 0)
             continue;
+        if (JdiExists(db, diaNo, qint64(row.JobNo))) {
+            if (present)
+                *present << row.Name;
+            continue;
+        }
         TJdiRecord r;
         r.DiaNo = diaNo;
         r.JobNo = qint64(row.JobNo);

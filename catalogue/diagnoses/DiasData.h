@@ -137,7 +137,9 @@ QStringList IncludeDiasInGroup(TDatabase& db, qint64 dliNo, const QString& dliNa
 
 // The rows of the services set picker as standard rows of a diagnosis: each row with a service
 // and a quantity above 0 (the quantity as typed, at most MaxJdiQuantity) is added; the others are
-// skipped. Returns the number added. All rows are added in one transaction.
-int AddStandardRows(TDatabase& db, qint64 diaNo, const QList<TServiceSetRow>& rows);
+// skipped, and so is a service the standard has already (the row editor refuses it too), whose
+// name goes into `present`. Returns the number added. All rows are added in one transaction.
+int AddStandardRows(TDatabase& db, qint64 diaNo, const QList<TServiceSetRow>& rows,
+                    QStringList* present = nullptr);
 
 void AddDiasMessages();

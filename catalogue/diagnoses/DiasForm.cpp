@@ -645,8 +645,12 @@ void TDiasForm::AddServices()
     QList<TServiceSetRow> rows;
     if (!PickServiceSet(request, rows))
         return;
-    AddStandardRows(FDb, dia, rows);
+    QStringList present;
+    AddStandardRows(FDb, dia, rows, &present);
     RefreshJdi();
+    if (!present.isEmpty())
+        ShowWarning(Str("Эта услуга уже присутствует в стандарте: ") +
+                    present.join(QStringLiteral(", ")));
 }
 
 void TDiasForm::UpdJdi()

@@ -98,13 +98,14 @@ TBuiltSql BuildStuffsSql(const TStuffsFilter& f)
     if (f.ForPicker) {
         s << QStringLiteral("select STUFF_NO, STUFF_CODE, STUFF_NAME, STUFF_PRC, STUFF_PRICE, "
                             "CUR_DENOTE, UNIT_DENOTE, STUFF_CUR_NO, CUR_RATE_USD");
+        // A material whose unit row is gone is listed all the same, without its unit.
         s << QStringLiteral("from STUFF S")
-          << QStringLiteral("join UNITS U on (S.STUFF_UNIT_NO = U.UNIT_NO)")
+          << QStringLiteral("left join UNITS U on (S.STUFF_UNIT_NO = U.UNIT_NO)")
           << QStringLiteral("left join CURRENCY C on (S.STUFF_CUR_NO = C.CURRENCY_NO)");
     } else {
         s << QStringLiteral("select S.*, U.*, C.*, O.ORG_NAME");
         s << QStringLiteral("from STUFF S")
-          << QStringLiteral("join UNITS U on (S.STUFF_UNIT_NO = U.UNIT_NO)")
+          << QStringLiteral("left join UNITS U on (S.STUFF_UNIT_NO = U.UNIT_NO)")
           << QStringLiteral("left join CURRENCY C on (S.STUFF_CUR_NO = C.CURRENCY_NO)")
           << QStringLiteral("left join ORGANIZATIONS O on (S.STUFF_ORG_NO = O.ORG_NO)");
     }

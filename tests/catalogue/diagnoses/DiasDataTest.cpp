@@ -184,7 +184,7 @@ TEST_P(DiasDataTest, IncludeSkipsMembersWithAWarning)
     EXPECT_FALSE(IsInDiaList(*Db(), g, Pulp));
 }
 
-TEST_P(DiasDataTest, StandardRowsFromThePickerKeepTheTypedQuantity)
+TEST_P(DiasDataTest, StandardRowsFromThePickerKeepTheTypedQuantityAndSkipPresentServices)
 {
     const QList<TServiceSetRow> rows{
         {QStringLiteral("A01"), QStringLiteral("Коронка"), 2.5, double(Crown)},
@@ -193,7 +193,9 @@ TEST_P(DiasDataTest, StandardRowsFromThePickerKeepTheTypedQuantity)
         {QStringLiteral("X"), QStringLiteral("ручная"), 3, 0},                // no service
         {QStringLiteral("A02"), QStringLiteral("Пломба"), 5e9, double(Fill)}, // too many
     };
-    EXPECT_EQ(AddStandardRows(*Db(), Caries, rows), 3);
+    QStringList present;
+    EXPECT_EQ(AddStandardRows(*Db(), Caries, rows, &present), 2);
+    EXPECT_EQ(present, QStringList{QStringLiteral("Коронка")});
     TQuery q(Db());
     const TBuiltSql b = BuildJdiSql(Caries);
     q.SetSql(b.Sql);
@@ -201,10 +203,15 @@ TEST_P(DiasDataTest, StandardRowsFromThePickerKeepTheTypedQuantity)
     QList<double> quantities;
     for (q.Open(); !q.Eof(); q.Next())
         quantities << q.FieldByName(QStringLiteral("JDI_JOB_QNT")).AsFloat();
-    // The same service twice gives two rows; the order is by service code.
-    EXPECT_EQ(quantities, (QList<double>{2.5, 1, MaxJdiQuantity}));
+    // The same service a second time is not added, as the row editor refuses it; the order is by
+    // service code.
+    EXPECT_EQ(quantities, (QList<double>{2.5, MaxJdiQuantity}));
     EXPECT_TRUE(JdiExists(*Db(), Caries, Crown));
     EXPECT_FALSE(JdiExists(*Db(), Pulp, Crown));
+    // Picked again later: nothing is added.
+    present.clear();
+    EXPECT_EQ(AddStandardRows(*Db(), Caries, {rows[0]}, &present), 0);
+    EXPECT_EQ(present, QStringList{QStringLiteral("Коронка")});
 }
 
 TEST_P(DiasDataTest, RecordsRoundTripAndTheUniquenessTest)

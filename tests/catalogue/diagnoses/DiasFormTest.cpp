@@ -183,8 +183,11 @@ TEST_P(DiasFormTest, ServicesFromThePickerJoinTheStandard)
     Picked = {{QStringLiteral("A01"), QStringLiteral("Коронка"), 2, double(Crown)},
               {QStringLiteral("A01"), QStringLiteral("Коронка"), 1, double(Crown)}};
     f.AddServices();
-    ASSERT_EQ(f.Jdis().size(), 2);
-    EXPECT_DOUBLE_EQ(f.Jdis()[0].Quantity + f.Jdis()[1].Quantity, 3);
+    // A service already in the standard is not added again, and that is said.
+    ASSERT_EQ(f.Jdis().size(), 1);
+    EXPECT_DOUBLE_EQ(f.Jdis()[0].Quantity, 2);
+    EXPECT_EQ(Dialogs_.ShownTexts(),
+              QStringList{QStringLiteral("Эта услуга уже присутствует в стандарте: Коронка")});
     // Only those with a standard.
     f.WithStdChk->setChecked(true);
     EXPECT_EQ(Names(f.Dias()), QStringList{"Кариес"});

@@ -73,11 +73,12 @@ TEST_P(StuffDataTest, ListFiltersByModeScopeAndUnit)
         QStringList Expected;
     };
     const TCase cases[] = {
+        // A material whose unit row is gone is listed too.
         {TStuffSearchMode::ByName,
          QString(),
          TStuffScope::All,
-         {QStringLiteral("100%_спирт"), QStringLiteral("Анальгин"), QStringLiteral("Бинт"),
-          QStringLiteral("Вата")}},
+         {QStringLiteral("100%_спирт"), QStringLiteral("Анальгин"), QStringLiteral("Без единицы"),
+          QStringLiteral("Бинт"), QStringLiteral("Вата")}},
         {TStuffSearchMode::ByName,
          QStringLiteral("ан"),
          TStuffScope::All,
@@ -102,8 +103,8 @@ TEST_P(StuffDataTest, ListFiltersByModeScopeAndUnit)
         {TStuffSearchMode::ByGroupName,
          QStringLiteral("zzz"),
          TStuffScope::All,
-         {QStringLiteral("100%_спирт"), QStringLiteral("Анальгин"), QStringLiteral("Бинт"),
-          QStringLiteral("Вата")}},
+         {QStringLiteral("100%_спирт"), QStringLiteral("Анальгин"), QStringLiteral("Без единицы"),
+          QStringLiteral("Бинт"), QStringLiteral("Вата")}},
     };
     for (const TCase& c : cases) {
         TStuffsFilter f;
