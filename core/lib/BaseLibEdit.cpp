@@ -154,7 +154,7 @@ int ShowEditor(const TEditorFactory& editor, int tag, TQuery& udi, int* tagAfter
     form->Tag = tag;
     SetEditorStoreDatabase(form.get(), Scopes().value(&udi).Db);
     if (again)
-        form->SetChanged(true);
+        SetEditorShownAgain(form.get());
     const int result = ShowModal(form.get());
     if (tagAfter)
         *tagAfter = form->Tag;

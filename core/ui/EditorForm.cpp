@@ -59,9 +59,16 @@ TEditorForm::TEditorForm(QWidget* parent) : QDialog(parent), FBinder(new TFieldB
 
 TEditorForm::~TEditorForm() = default;
 
+namespace {
+
+// Set on an editor shown again after a refused store (see SetEditorShownAgain).
+constexpr char ShownAgainProperty[] = "KvShownAgain";
+
+} // namespace
+
 bool TEditorForm::Changed() const
 {
-    return FExtraChanged || FBinder->Changed();
+    return FExtraChanged || FBinder->Changed() || property(ShownAgainProperty).toBool();
 }
 
 void TEditorForm::SetChanged(bool changed)
@@ -174,6 +181,12 @@ void BeginEditorOkWrites(TEditorForm* form)
 QString EditorOkSavepoint(const TEditorForm* form)
 {
     return OkWrites().value(form).Savepoint;
+}
+
+void SetEditorShownAgain(TEditorForm* form)
+{
+    if (form)
+        form->setProperty(ShownAgainProperty, true);
 }
 
 void UndoEditorOkWrites(TEditorForm* form)

@@ -19,3 +19,7 @@ void BeginEditorOkWrites(TEditorForm* form);
 QString EditorOkSavepoint(const TEditorForm* form);
 // Takes back what the last OK wrote before its store, when that store was refused.
 void UndoEditorOkWrites(TEditorForm* form);
+// Marks an editor shown again after a refused store with the values the user typed: they are not
+// stored yet, so the editor stays changed whatever its own showing marks (many editors clear the
+// mark as they are shown), and its OK stores them.
+void SetEditorShownAgain(TEditorForm* form);

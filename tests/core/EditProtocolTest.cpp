@@ -79,6 +79,17 @@ protected:
     }
 };
 
+// As the system's editors that set their changed mark when they are shown (from their mode).
+class TShowMarkingCabForm : public TCabForm
+{
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        TCabForm::showEvent(event);
+        SetChanged(false);
+    }
+};
+
 // Script: type into the editor's fields and press OK.
 TScriptedModalRunner::TScript TypeAndOk(const QString& name, const QString& code = QString(),
                                         int tag = 0)
@@ -405,6 +416,21 @@ TEST_P(EditProtocolTest, SaveOverAnotherUsersChangeKeepsTheEditorOpen)
     EXPECT_FALSE(Db()->InTransaction());
     EXPECT_FALSE(Udi->Active());
     EXPECT_EQ(Rows(QStringLiteral("where CAB_NAME = 'Ещё'")), 0);
+
+    // An editor whose showing clears its changed mark still has the user's values to store when
+    // it comes back: its OK stores them, not leaves as if nothing had changed.
+    Runner.Queue(typeWhileOtherWrites(QStringLiteral("Третий"),
+                                      QStringLiteral("update CABINETS set CAB_NAME = 'Чужой' "
+                                                     "where CAB_NO = 30")));
+    Runner.Queue([](QDialog* d) {
+        QTest::mouseClick(static_cast<TCabForm*>(d)->OkBtn, Qt::LeftButton);
+        return 0;
+    });
+    EXPECT_TRUE(UpdateViaFormKey(*Udi, List.get(), Db(), QStringLiteral("CAB_NO"),
+                                 EditorOf<TShowMarkingCabForm>(), 30));
+    EXPECT_EQ(Runner.Shown(), 6);
+    EXPECT_EQ(Rows(QStringLiteral("where CAB_NO = 30 and CAB_NAME = 'Третий'")), 1);
+    EXPECT_FALSE(Db()->InTransaction());
 }
 
 // An editor opened with the database from inside a caller's transaction (an editor opened from
