@@ -678,17 +678,11 @@ bool TOrvNoteForm::StoreAndContinue()
 
 void TOrvNoteForm::done(int result)
 {
-    if (result != 1) {
-        // Nothing of this session is stored: its scan archives go too.
-        for (const QString& archive : std::as_const(FNewArchives))
-            QFile::remove(archive);
-    } else {
-        for (const QString& file : std::as_const(FFilesToDelete))
-            QFile::remove(file);
+    // The files of stored scans and of deleted attachments follow their rows, whose fate the
+    // transaction decides (the store may still be refused after this OK).
+    if (result == 1)
         StoreView();
-    }
     FNewArchives.clear();
-    FFilesToDelete.clear();
     if (TUdiDM* dm = UdiDM()) {
         dm->NewPerNo = dm->NewOrgNo = dm->NewOrdNo = dm->NewDocNo = dm->NewLabNo = 0;
         dm->NewNoteKind.clear();

@@ -196,7 +196,7 @@ public:
     TQuery& OpaQuery() { return *FOpa; }
     TQuery& FilsQuery() { return *FFils; }
     QPdfDocument* PdfDocument() const { return FPdf; }
-    // Archives of scans stored while the editor is open (deleted when it is not stored).
+    // Archives of scans stored while the editor is open (they go when their rows are undone).
     const QStringList& NewArchives() const { return FNewArchives; }
 
 protected:
@@ -233,7 +233,6 @@ private:
     QImage FPicture;          // the picture attachment shown
     bool FMenuOnScan = false; // the picture menu was opened on the scanner page
     QStringList FNewArchives;
-    QStringList FFilesToDelete; // files of deleted attachments, removed when the entry is stored
     QString FShownKind = QStringLiteral("Z"); // the kind a tick of "Показывать в записях" gives
     bool FStoredOnce = false;
     bool FLocked = false;

@@ -169,7 +169,8 @@ bool TOrvNoteForm::DelFilClick()
             if (!name.isEmpty() && ConfinedPath(docs, name, path) && QFileInfo(path).isFile() &&
                 AskYesNo(QStringLiteral("Выделенное приложение удалено. Удалить также файл <") +
                          path + QStringLiteral(">, на который ссылалась удаленная запись?")))
-                FFilesToDelete << path; // removed when the entry is stored
+                // Removed when the row's delete is stored, kept when it is undone.
+                RequireMainDatabase().RemoveFileOnCommit(path);
         }
         return true;
     });

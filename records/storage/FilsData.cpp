@@ -377,6 +377,8 @@ double StoreScan(const QImage& picture, double noteNo, QString* archive,
     }
     AddFileLink(QStringLiteral("NOTE"), noteNo, key);
     tx.Commit();
+    // The archive follows its row: undone with it when the caller's transaction is.
+    db->RemoveFileOnRollback(zip);
     if (archive)
         *archive = zip;
     return key;

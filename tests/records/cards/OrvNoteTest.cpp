@@ -186,6 +186,77 @@ TEST_P(OrvNoteTest, OkStoresTheEntryOnceWithEverythingItGathered)
     EXPECT_TRUE(dialogs.ShownTexts().first().contains(QStringLiteral("Тип шаблона")));
 }
 
+// A store refused after the OK (another user changed the entry meanwhile) takes no file with it:
+// the editor comes back, and the store the user then makes, or leaves, decides whether the
+// deleted attachment's file and the new scan's archive go with their rows.
+TEST_P(OrvNoteTest, FilesFollowTheirRowsWhenTheStoreIsRefused)
+{
+    // Another workstation's change: a second connection on PostgreSQL; on SQLite the editor's
+    // transaction holds the file's only write lock, so it comes through this connection.
+    std::unique_ptr<TDatabase> other;
+    if (GetParam() == TEngine::PostgreSQL)
+        other = TestDb().OpenSecond(QStringLiteral("note_other"));
+    const auto otherWrites = [&other, this](const char* sql) {
+        if (!other) {
+            Exec(sql);
+            return;
+        }
+        TQuery q(other.get());
+        q.SetSql(QString::fromUtf8(sql));
+        q.ExecSql();
+    };
+    for (const bool storedAfterwards : {false, true}) {
+        SCOPED_TRACE(storedAfterwards ? "stored at the second OK" : "left with Cancel");
+        Exec("delete from FILINN");
+        Exec("delete from FILES");
+        Exec("delete from NOTES");
+        AddNote(50);
+        const QString attached = WriteDocsFile("old.pdf", "%PDF-1.4 old");
+        AddFile(300, "old.pdf", "FILE", 50);
+        TScriptedDialogs dialogs;
+        TScriptedModalRunner runner;
+        QString archive;
+        runner.Queue([&](QDialog* d) {
+            auto* f = qobject_cast<TOrvNoteForm*>(d);
+            dialogs.QueueAnswer(QMessageBox::Yes); // delete the attachment
+            dialogs.QueueAnswer(QMessageBox::Yes); // and its file
+            EXPECT_TRUE(f->DelFilClick());
+            QImage scan(20, 20, QImage::Format_RGB32);
+            scan.fill(Qt::green);
+            f->SetScanPicture(scan);
+            EXPECT_NE(f->SaveScanClick(), 0);
+            archive = f->NewArchives().value(0);
+            // The title changed here and on the other workstation meanwhile: the store is
+            // refused.
+            f->TitleE->clear();
+            TypeText(f->TitleE, QStringLiteral("Моё"));
+            otherWrites("update NOTES set NOTE_TITLE = 'Чужой' where NOTE_NO = 50");
+            f->OKBtn->click();
+            return -1;
+        });
+        runner.Queue([&](QDialog* d) {
+            // Refused: nothing of the files has moved yet.
+            EXPECT_TRUE(QFileInfo::exists(attached));
+            EXPECT_TRUE(QFileInfo::exists(archive));
+            auto* f = qobject_cast<TOrvNoteForm*>(d);
+            (storedAfterwards ? f->OKBtn : f->CancelBtn)->click();
+            return -1;
+        });
+        EXPECT_EQ(OpenRecordWindow(RecordForm::OrvNote, 50), storedAfterwards)
+            << dialogs.ShownTexts().join(u'|').toStdString();
+        EXPECT_EQ(runner.Shown(), 2);
+        EXPECT_TRUE(dialogs.ShownTexts().join(u'|').contains(
+            QStringLiteral("Запись изменена или удалена другим пользователем")));
+        EXPECT_FALSE(Db()->InTransaction());
+        // The deleted attachment: its rows and its file go together or stay together.
+        EXPECT_EQ(Count("select count(*) from FILES where FIL_NO = 300"), storedAfterwards ? 0 : 1);
+        EXPECT_EQ(QFileInfo::exists(attached), !storedAfterwards);
+        // The scan: its archive stays exactly while its row does.
+        EXPECT_EQ(Count("select count(*) from FILES where FIL_NO <> 300"), storedAfterwards ? 1 : 0);
+        EXPECT_EQ(QFileInfo::exists(archive), storedAfterwards);
+    }
+}
+
 TEST_P(OrvNoteTest, WithoutCourseUnderRight100070OnlyCancelIsLeft)
 {
     TScriptedDialogs dialogs;
