@@ -68,6 +68,30 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+namespace {
+
+// A wheel turned over a closed choice box of the course is swallowed: the course's type, tariff,
+// currency, payment method or warranty changes only when the user chooses one. A wheel passing
+// over the "Профиль:" box at the window's foot, as the lists above it were scrolled, switched a
+// course to "Mед" (or to another window's type) without a word, and OK stored it.
+class TChoiceWheelGuard : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Wheel) {
+            event->accept();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
 namespace OrdWindowParts {
 
 QString L(const char* s)
@@ -510,6 +534,9 @@ TOrdWindowForm::TOrdWindowForm(const TOrdWindowParams& params, QWidget* parent)
     connect(CurCB, &QComboBox::activated, this,
             [this] { CurrencyChosen(CurCB->currentData().toDouble()); });
     connect(PmtCB, &QComboBox::activated, this, [this] { PmtChosen(); });
+    auto* wheelGuard = new TChoiceWheelGuard(this);
+    for (QComboBox* choice : {ProfileCB, TrfCB, CurCB, PmtCB, WarrantyCB})
+        choice->installEventFilter(wheelGuard);
     connect(ProfileCB, &QComboBox::activated, this, [this] {
         Dm().SetOrdValue(QStringLiteral("ORD_TYPE"), ProfileCB->currentData());
         Modified();

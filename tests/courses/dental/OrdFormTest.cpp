@@ -25,6 +25,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 // The dental course window on a course of client 61 (specialist 62, tariff 1), opened through
 // its record opener as the client card opens it.
@@ -290,6 +291,37 @@ TEST_P(OrdFormTest, BackdatedCourseIsRefusedForAHolderOf100066AndStaysOpen)
     });
     EXPECT_TRUE(OpenRecordWindow(RecordForm::Ord, 500));
     EXPECT_EQ(Str("select ORD_TITLE from ORDERS where ORD_NO = 500"), QStringLiteral("Сегодня"));
+}
+
+// The course's type is what the user chose in "Тип ": a wheel turned over the closed box (as the
+// lists above it are scrolled) changes neither it nor the tariff, and OK stores the choice.
+TEST_P(OrdFormTest, TypeChosenStaysWhateverTheWheelPassingOverTheBox)
+{
+    Exec("update ORDERS set ORD_STRT = :S where ORD_NO = 500",
+         {{"S", QDateTime(QDate::currentDate(), QTime(0, 1))}});
+    Runner.Queue([](QDialog* d) {
+        TOrdForm* f = Form(d);
+        EXPECT_EQ(f->ProfileCB->currentData().toInt(), 102);
+        f->ProfileCB->setCurrentIndex(f->ProfileCB->findData(103));
+        Q_EMIT f->ProfileCB->activated(f->ProfileCB->currentIndex());
+        for (QComboBox* box : {f->ProfileCB, f->TrfCB}) {
+            SCOPED_TRACE(box->objectName().toStdString());
+            const int chosen = box->currentIndex();
+            for (const int delta : {120, -120, 120}) {
+                const QPointF at(box->width() / 2.0, box->height() / 2.0);
+                QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, delta),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(box, &wheel);
+                EXPECT_EQ(box->currentIndex(), chosen) << delta;
+            }
+        }
+        f->OKBtnClick();
+        EXPECT_EQ(f->result(), 1);
+        return 0;
+    });
+    EXPECT_TRUE(OpenRecordWindow(RecordForm::Ord, 500));
+    EXPECT_EQ(Number("select ORD_TYPE from ORDERS where ORD_NO = 500"), 103);
+    EXPECT_EQ(Number("select ORD_TRF_NO from ORDERS where ORD_NO = 500"), 1);
 }
 
 TEST_P(OrdFormTest, DeleteTakesVerifiedServicesWithTheirMaterials)
