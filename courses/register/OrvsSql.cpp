@@ -33,8 +33,14 @@ const char* const JoinedColumns = "TRF_NAME, CUR_DENOTE, DIV_NAME, DIV_COLOR, OR
 const char* const InnerJoins = "\n  join TARIFFS on ORD_TRF_NO = TRF_NO"
                                "\n  join CURRENCY on ORD_CRN_NO = CURRENCY_NO"
                                "\n  join PAYMETHODS on ORD_PMT_NO = PMT_NO";
-const char* const OuterJoins = "\n  left join DIVISIONS on ORD_DIV_NO = DIV_NO"
-                               "\n  left join ORGANIZATIONS on ORD_ORG_NO = ORG_NO";
+// Organisation 0 is the row that stands for none: a bill of no organisation shows no name.
+const char* const OrgJoin =
+    "\n  left join ORGANIZATIONS on (ORD_ORG_NO = ORG_NO) and (ORG_NO <> 0)";
+QString OuterJoins()
+{
+    return QStringLiteral("\n  left join DIVISIONS on ORD_DIV_NO = DIV_NO") +
+           QLatin1String(OrgJoin);
+}
 
 // An order of the list: a column with its direction; a person's name is the role it names.
 struct TListOrder
@@ -93,7 +99,7 @@ QString ListSelect(int sortedRole)
 {
     return QStringLiteral("select %1, %2, %3\nfrom ORDERS%4%5%6")
         .arg(QLatin1String(BillColumns), NameColumns(sortedRole), QLatin1String(JoinedColumns),
-             QLatin1String(InnerJoins), PersonJoin(sortedRole), QLatin1String(OuterJoins));
+             QLatin1String(InnerJoins), PersonJoin(sortedRole), OuterJoins());
 }
 
 // Bills without a client: an empty key (organisations' bills, call cards). A walk from the
@@ -131,8 +137,8 @@ QString ClientWalk(const QString& tables, const QString& conditions, const QStri
             .arg(QLatin1String(BillColumns), NameColumns(-1, QStringLiteral("P.PER_FULL_NAME")),
                  names,
                  QString(QLatin1String(WithoutClient)).replace(u'\n', QStringLiteral("\n    ")),
-                 QLatin1String(InnerJoins), QLatin1String(OuterJoins), tables, conditions,
-                 order.Direction(), inner);
+                 QLatin1String(InnerJoins), OuterJoins(), tables, conditions, order.Direction(),
+                 inner);
     }
     return QStringLiteral("select %1, %2, %3\n"
                           "from PERSONS P cross join ORDERS%4%5%6\n"
@@ -143,7 +149,7 @@ QString ClientWalk(const QString& tables, const QString& conditions, const QStri
                           "where (1=1)\n%9\n%7\n"
                           "order by PAT_NAME%10")
         .arg(QLatin1String(BillColumns), NameColumns(-1, QStringLiteral("P.PER_FULL_NAME")), names,
-             QLatin1String(InnerJoins), QLatin1String(OuterJoins), tables, conditions,
+             QLatin1String(InnerJoins), OuterJoins(), tables, conditions,
              NameColumns(-1, QStringLiteral("NULL")), QLatin1String(WithoutClient),
              order.Direction());
 }
@@ -327,7 +333,7 @@ TOrvsSql BuildOrvsDriverSql(const TOrvsFilters& f, const QString& order, const T
         by = QStringLiteral("(select N.PER_FULL_NAME from PERSONS N where N.PER_NO = %1)")
                  .arg(QLatin1String(NameRoles[o.Role].Column));
     } else if (o.Column.compare(QLatin1String("ORG_NAME"), Qt::CaseInsensitive) == 0) {
-        join = QStringLiteral("\n  left join ORGANIZATIONS on ORD_ORG_NO = ORG_NO");
+        join = QLatin1String(OrgJoin);
     } else if (o.Column.compare(QLatin1String("DIV_NAME"), Qt::CaseInsensitive) == 0) {
         join = QStringLiteral("\n  left join DIVISIONS on ORD_DIV_NO = DIV_NO");
     } else if (o.Column.compare(OrvsDefaultOrder, Qt::CaseInsensitive) == 0 ||

@@ -251,6 +251,25 @@ TEST_P(OrvsSqlTest, EveryOrderListsTheSameBillsWithTheirNames)
               (QStringList{"1", "3"})); // Вера before Дина
 }
 
+// Organisation 0 is the row that stands for none ("N/A"): a bill of no organisation shows no name.
+TEST_P(OrvsSqlTest, BillOfNoOrganisationShowsNone)
+{
+    Exec("insert into ORGANIZATIONS (ORG_NO, ORG_NAME) values (0, 'N/A')");
+    Exec("update ORDERS set ORD_ORG_NO = 0 where ORD_NO = 2");
+    for (const char* dir : {"", " DESC"}) {
+        SCOPED_TRACE(dir);
+        const TOrvsSql sql =
+            BuildOrvsListSql(Today(), OrvsOrderOf(QStringLiteral("ORG_NAME")) + QLatin1String(dir));
+        std::map<QString, QString> names;
+        const QStringList bills = Column(sql, "ORD_NO");
+        const QStringList orgs = Column(sql, "ORG_NAME");
+        for (qsizetype i = 0; i < bills.size(); ++i)
+            names[bills[i]] = orgs.value(i);
+        EXPECT_EQ(names, (std::map<QString, QString>{
+                             {"1", QStringLiteral("Завод")}, {"2", QString()}, {"3", QString()}}));
+    }
+}
+
 // Every order the window offers lists the bills in the order of the plain statement (every
 // person joined, the order's column, the key last in the same direction, NULLs where the engine
 // puts them), as the register reads the list: in small pages, through its driver when it has
@@ -269,6 +288,9 @@ TEST_P(OrvsSqlTest, EveryOrderListsTheBillsInThePlainOrder)
     AddBill(10, At(0, 6), 0, 120, {{"ORD_MOVE", 1}}); // client key 0
     AddBill(11, At(-1, 6), 0, 120, {{"ORD_DIV_NO", 5}});
     Exec("update ORDERS set ORD_PAT_NO = NULL where ORD_NO = 11"); // no client at all
+    // Organisation 0, the row that stands for none: sorted as no organisation.
+    Exec("insert into ORGANIZATIONS (ORG_NO, ORG_NAME) values (0, 'N/A')");
+    AddBill(12, At(0, 5), 62, 120, {{"ORD_ORG_NO", 0}});
 
     const auto noPeriod = [] {
         TOrvsFilters f;
