@@ -336,10 +336,15 @@ void TOpssForm::Build()
     row3->addWidget(PmtBox, 1);
     row3->addWidget(BlackCB);
     row3->addWidget(MoveCB);
-    row3->addWidget(UnattachedCB);
-    row3->addWidget(BookCB);
-    row3->addWidget(SubBooksCB);
     filters->addLayout(row3, 0, 2, 1, 2);
+    // The division and book boxes beside "Помещение:", so that the panel fits beside the
+    // navigator at 1366 pixels without scrolling sideways.
+    auto* row4 = new QHBoxLayout;
+    row4->addWidget(UnattachedCB);
+    row4->addWidget(BookCB);
+    row4->addWidget(SubBooksCB);
+    row4->addStretch();
+    filters->addLayout(row4, 4, 2, 1, 2);
 
     // Right 100024: specialist 1 is the user himself.
     if (HasUserFunction(RightOwnData)) {
