@@ -39,6 +39,10 @@
 
 namespace {
 
+// The widest a list's short column is made for what it shows (a position or a division named in
+// full); a longer text is cut at it, and the list scrolls sideways rather than cut the names.
+constexpr int StaffColumnMaximum = 420;
+
 const TGridColumns StaffColumns = {{QStringLiteral("PER_FULL_NAME"), QStringLiteral("Имя")},
                                    {QStringLiteral("PER_NO"), QStringLiteral("PIN")},
                                    {QStringLiteral("POS_NAME"), QStringLiteral("Должность")},
@@ -266,8 +270,9 @@ void TDocsForm::BuildStaffPage()
     ColorCB->setChecked(true);
     SetupStaffGrid(DocG, &FDM->TabQuery(), StaffColumns, ColorCB);
     DocG->horizontalHeader()->setStretchLastSection(true);
-    // The names take what the grid leaves, and never less than they need.
-    KeepColumnFitted(DocG, QStringLiteral("PER_FULL_NAME"), 8, FitAtLeastContent);
+    // The positions, divisions, dates and phones show whole; the names take what the grid leaves,
+    // and never less than they need (the list scrolls sideways rather than cut a name).
+    KeepColumnsSizedAndFitted(DocG, QStringLiteral("PER_FULL_NAME"), 8, StaffColumnMaximum);
 
     QWidget* m = DocG;
     InsAction = AddGridAction(m, "", QStringLiteral("&Добавить"), QKeySequence(Qt::Key_Insert),
@@ -382,6 +387,9 @@ void TDocsForm::BuildSchedulePage()
     PosG = Grid(right, "PosG", true);
     rl->addWidget(PosG, 1);
     split->addWidget(right);
+    // The schedule, with its divisions and specialists, takes the larger part.
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
     layout->addWidget(ColorCB);
 
     SetupStaffGrid(PrpG, FPrp.get(),
@@ -403,7 +411,8 @@ void TDocsForm::BuildSchedulePage()
     // The schedule's "ID" lies past the fitted columns and stretches; the positions' last column
     // is one of the fitted ones, and stretched it would take the name's room.
     PrpG->horizontalHeader()->setStretchLastSection(true);
-    KeepColumnFitted(PrpG, QStringLiteral("POS_NAME"), 6, FitAtLeastContent);
+    // The divisions and the specialists show whole beside the positions.
+    KeepColumnsSizedAndFitted(PrpG, QStringLiteral("POS_NAME"), 6, StaffColumnMaximum);
     KeepColumnFitted(PosG, QStringLiteral("POS_NAME"), 3, FitAtLeastContent);
 
     WriteActions << AddGridAction(PosG, "", QStringLiteral("&Добавить"),
