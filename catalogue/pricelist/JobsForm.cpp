@@ -25,6 +25,7 @@
 #include "core/ui/Dialogs.h"
 #include "core/ui/EnterStr.h"
 #include "core/ui/FlowLayout.h"
+#include "core/ui/GridColumns.h"
 #include "core/ui/ListExport.h"
 #include "core/ui/ModalRunner.h"
 
@@ -463,6 +464,9 @@ TJobsForm::TJobsForm(QWidget* parent) : QWidget(parent)
     JobsGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     auto* jobsModel = new TJobsModel(TabQuery, this);
     jobsModel->AttachView(JobsGrid);
+    // The codes, dates, figures and titles ("Действ. до") show whole beside the names, which
+    // take what they leave; in a narrow window the list scrolls sideways rather than cut them.
+    KeepColumnsSizedAndFitted(JobsGrid, QStringLiteral("JOB_NAME"), -1, 420);
     CardsView = new QListView(right);
     CardsView->setObjectName(QStringLiteral("CardsView"));
     CardsView->setModel(jobsModel);
