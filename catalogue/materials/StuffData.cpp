@@ -107,7 +107,9 @@ TBuiltSql BuildStuffsSql(const TStuffsFilter& f)
         s << QStringLiteral("from STUFF S")
           << QStringLiteral("left join UNITS U on (S.STUFF_UNIT_NO = U.UNIT_NO)")
           << QStringLiteral("left join CURRENCY C on (S.STUFF_CUR_NO = C.CURRENCY_NO)")
-          << QStringLiteral("left join ORGANIZATIONS O on (S.STUFF_ORG_NO = O.ORG_NO)");
+          // Organisation 0 is the row that stands for none: no maker.
+          << QStringLiteral("left join ORGANIZATIONS O on (S.STUFF_ORG_NO = O.ORG_NO) and "
+                            "(O.ORG_NO <> 0)");
     }
     if (byList)
         s << QStringLiteral("join STFLIS L on (L.SIL_STF_NO = S.STUFF_NO)");

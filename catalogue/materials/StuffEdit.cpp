@@ -238,8 +238,9 @@ TStfForm::TStfForm(TDatabase& db, TStuffRecord& record, TStuffEditMemory& memory
         if (!FRecord.Pic.isEmpty())
             BlobToRichText(FRecord.Pic, PicE->document());
         OrgE->setText(CatalogueSql::Value(db,
+                                          // Organisation 0 stands for none: no maker.
                                           QStringLiteral("select ORG_NAME from ORGANIZATIONS "
-                                                         "where ORG_NO = :No"),
+                                                         "where (ORG_NO = :No) and (ORG_NO <> 0)"),
                                           {{QStringLiteral("No"), FRecord.OrgNo}})
                           .toString());
     }

@@ -138,6 +138,32 @@ TEST_P(StuffEditTest, DuplicateRefusedOnInsertAcceptedOnUpdate)
     EXPECT_EQ(ReadStuff(*Db(), a).Notes, QStringLiteral("новое"));
 }
 
+// Organisation 0 is the row that stands for none ("N/A"): a material without a maker shows no
+// maker, in the editor and in the catalogue's list, and a real maker shows by its name in both.
+TEST_P(StuffEditTest, MaterialWithoutMakerShowsNoMaker)
+{
+    Exec("insert into ORGANIZATIONS (ORG_NO, ORG_NAME) values (0, 'N/A'), (5, 'Фармстандарт')");
+    const qint64 none = AddStuff(QStringLiteral("Вата"));
+    const qint64 made = AddStuff(QStringLiteral("Лидокаин"));
+    Exec("update STUFF set STUFF_ORG_NO = 0 where STUFF_NO = :No", {{"No", none}});
+    Exec("update STUFF set STUFF_ORG_NO = 5 where STUFF_NO = :No", {{"No", made}});
+    const std::pair<qint64, QString> cases[] = {{none, QString()},
+                                                {made, QStringLiteral("Фармстандарт")}};
+    const TBuiltSql list = BuildStuffsSql(TStuffsFilter());
+    const QStringList names =
+        StatementColumn(Db(), list.Sql, list.Params, QStringLiteral("ORG_NAME"));
+    const QStringList materials = Names(list);
+    for (const auto& [key, maker] : cases) {
+        TStuffRecord r = ReadStuff(*Db(), key);
+        SCOPED_TRACE(r.Name.toStdString());
+        TStfForm f(*Db(), r, Memory);
+        EXPECT_EQ(f.OrgE->text(), maker);
+        const qsizetype row = materials.indexOf(r.Name);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(names.value(row), maker);
+    }
+}
+
 TEST_P(StuffEditTest, NewMaterialTakesTheSettingsAndKeepsEveryField)
 {
     Exec("update PREFERENCES set PRE_CALC_CUR_NO = 101");
