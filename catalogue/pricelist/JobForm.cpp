@@ -117,7 +117,10 @@ TJobPrcForm::TJobPrcForm(TJobEditSession& session, const TJobPrice& price, QWidg
         row->addWidget(PercentE[i]);
         row->addWidget(new QLabel(QStringLiteral("%"), this));
         form->addRow(Str("Специалисту %1:").arg(i + 1), row);
-        SumTyped(i);
+        // A stored price shows its accruals as percents ("N/A" for a price of 0); a new one has
+        // no accrual yet, and its percents stay empty until a sum or the price is given.
+        if (price.No != 0)
+            SumTyped(i);
         connect(SumE[i], &QLineEdit::textEdited, this, [this, i] {
             SumTyped(i);
             Changed = true;

@@ -330,6 +330,42 @@ TEST_P(JobStfFormTest, AStoreTheDatabaseRefusesIsToldAndTheEditorStaysOpen)
     EXPECT_EQ(Str("select JOB_CODE1 from JOBS"), QStringLiteral("A16"));
 }
 
+// The price editor's percents: a stored price shows each accrual as a percent of it, or "N/A" when
+// the price is 0, as does a sum typed over a price of 0; a new price shows none before a sum is
+// given.
+TEST_P(JobStfFormTest, PriceEditorPercents)
+{
+    const qint64 job =
+        AddJob(QStringLiteral("1"), QStringLiteral("Пломба"), JobKind::Service, {{1, 100, 100}});
+    TJobEditSession session(*Db(), job, Memory, 1, 100);
+    struct TCase
+    {
+        const char* Name;
+        qint64 No;
+        double Cost;
+        const char* Shown;
+        const char* Typed; // the percent after 30 is typed as the first sum
+    };
+    const TCase cases[] = {{"stored", 7, 250, "10", "12"},
+                           {"stored at 0", 7, 0, "N/A", "N/A"},
+                           {"new", 0, 0, "", "N/A"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TJobPrice price;
+        price.No = c.No;
+        price.Tariff = 1;
+        price.Currency = 100;
+        price.Cost = c.Cost;
+        price.Doc = price.Med = price.Me3 = price.Me4 = c.No != 0 ? 25 : 0;
+        TJobPrcForm prc(session, price);
+        for (QLineEdit* percent : prc.PercentE)
+            EXPECT_EQ(percent->text(), QString::fromUtf8(c.Shown));
+        prc.SumE[0]->setText(QStringLiteral("30"));
+        Q_EMIT prc.SumE[0]->textEdited(prc.SumE[0]->text());
+        EXPECT_EQ(prc.PercentE[0]->text(), QString::fromUtf8(c.Typed));
+    }
+}
+
 // "Тип" offers the seven kinds as radio buttons; the item editor's Cancel discards without a
 // question while closing it asks; the price editor asks on Cancel after a change.
 TEST_P(JobStfFormTest, KindRadioButtonsAndTheCancelRules)

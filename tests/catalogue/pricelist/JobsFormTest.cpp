@@ -362,7 +362,9 @@ TEST_P(JobsFormTest, NewItemWithTwoPricesThroughTheEditors)
         auto* p = qobject_cast<TJobPrcForm*>(d);
         p->TrfCB->setCurrentIndex(p->TrfCB->findData(2));
         p->CostE->setText(QStringLiteral("250"));
-        EXPECT_EQ(p->PercentE[0]->text(), QStringLiteral("N/A")); // price 0 as last left
+        // A new price has no accrual to show as a percent yet.
+        for (QLineEdit* percent : p->PercentE)
+            EXPECT_EQ(percent->text(), QString());
         Q_EMIT p->CostE->editingFinished();
         p->PercentE[0]->setText(QStringLiteral("10"));
         Q_EMIT p->PercentE[0]->textEdited(p->PercentE[0]->text());
