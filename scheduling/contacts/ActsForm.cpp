@@ -117,20 +117,23 @@ public:
         const QDateTime ps =
             FQuery->Value(index.row(), FQuery->FindFieldIndex(QStringLiteral("VIS_DATE_PS")))
                 .toDateTime();
+        // Each third of a line holds its text, cut with an ellipsis short of the next one, so that
+        // a long name never runs into the caption beside it.
+        const auto cell = [&](int third, int top, Qt::Alignment align, const QString& text) {
+            const QRect box(r.left() + 6 + third * w, top, w - 12, line);
+            p->drawText(box, align, p->fontMetrics().elidedText(text, Qt::ElideRight, box.width()));
+        };
         p->setFont(bold);
-        p->drawText(QRect(r.left() + 6, r.top() + 4, w, line), Qt::AlignLeft,
-                    DayText(ps.date()) + u' ' + time("VIS_DATE_PS") + u'-' + time("VIS_DATE_PF"));
-        p->drawText(QRect(r.left() + 6 + w, r.top() + 4, w, line), Qt::AlignLeft,
-                    text("VTY_NAME") + QStringLiteral(" / ") + text("STA_NAME"));
-        p->drawText(QRect(r.left() + 6 + 2 * w, r.top() + 4, w - 12, line), Qt::AlignRight,
-                    text("VIS_FILENAME").isEmpty() ? QString() : U("Есть вложение"));
+        cell(0, r.top() + 4, Qt::AlignLeft,
+             DayText(ps.date()) + u' ' + time("VIS_DATE_PS") + u'-' + time("VIS_DATE_PF"));
+        cell(1, r.top() + 4, Qt::AlignLeft,
+             text("VTY_NAME") + QStringLiteral(" / ") + text("STA_NAME"));
+        cell(2, r.top() + 4, Qt::AlignRight,
+             text("VIS_FILENAME").isEmpty() ? QString() : U("Есть вложение"));
         p->setFont(option.font);
-        p->drawText(QRect(r.left() + 6, r.top() + 4 + line, w, line), Qt::AlignLeft,
-                    U("Исполнитель: ") + text("PER_FULL_NAME_1"));
-        p->drawText(QRect(r.left() + 6 + w, r.top() + 4 + line, w, line), Qt::AlignLeft,
-                    U("Персона: ") + text("PER_FULL_NAME"));
-        p->drawText(QRect(r.left() + 6 + 2 * w, r.top() + 4 + line, w - 12, line), Qt::AlignLeft,
-                    U("Компания: ") + text("ORG_NAME"));
+        cell(0, r.top() + 4 + line, Qt::AlignLeft, U("Исполнитель: ") + text("PER_FULL_NAME_1"));
+        cell(1, r.top() + 4 + line, Qt::AlignLeft, U("Персона: ") + text("PER_FULL_NAME"));
+        cell(2, r.top() + 4 + line, Qt::AlignLeft, U("Компания: ") + text("ORG_NAME"));
         p->drawText(QRect(r.left() + 6, r.top() + 4 + 2 * line, r.width() - 12, line),
                     Qt::AlignLeft, text("VIS_SOURCE"));
         p->drawText(QRect(r.left() + 6, r.top() + 4 + 3 * line, r.width() - 12, line),
@@ -559,7 +562,9 @@ TActsForm::TActsForm(QWidget* parent)
     // The groups' name and the table's "Состояние" take what the columns before them leave,
     // whenever the window or the splitter beside the lists changes their width.
     KeepColumnFitted(AliG, QStringLiteral("ALI_NAME"), 1);
-    KeepColumnFitted(ConG, QStringLiteral("STA_NAME"), 8);
+    // The table's other columns are as wide as the names and texts in sight need (at most 260
+    // pixels), "Состояние" taking what they leave.
+    KeepColumnsSizedAndFitted(ConG, QStringLiteral("STA_NAME"), 8, 260);
     FDayDelegate = new TTimeDelegate(QStringLiteral("dd.MM.yyyy"), ConG);
     FTimeDelegate = new TTimeDelegate(QStringLiteral("HH:mm"), ConG);
 

@@ -291,8 +291,10 @@ TContactsSql BuildContactsSql(const TContactsFilter& f)
                         "VIS_SOURCE, VIS_PLACETO, VIS_KRE, VIS_DEB, VIS_MINUTES, VIS_KM, "
                         "VIS_VTY_NO, VIS_FILENAME, VIS_STA_NO,")
       << QStringLiteral("  VTY_NAME, P.PER_NO, P.PER_FULL_NAME, D.PER_NO as PER_NO_1, "
-                        "D.PER_FULL_NAME as PER_FULL_NAME_1, ORG_NO, ORG_NAME, STA_NAME, "
-                        "SETT_NAME, CAB_CODE")
+                        "D.PER_FULL_NAME as PER_FULL_NAME_1, ORG_NO, "
+                        // Organisation 0 is the row that stands for none: no company.
+                        "case when ORG_NO = 0 then null else ORG_NAME end as ORG_NAME, "
+                        "STA_NAME, SETT_NAME, CAB_CODE")
       << QStringLiteral("from VISITS")
       << QStringLiteral("  join PERSONS D on (D.PER_NO = VIS_DOC_NO)")
       << QStringLiteral("  join STATES on (STA_NO = VIS_STA_NO)")

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -23,6 +24,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -36,17 +38,23 @@ QDateTime At(int h, int m, int day = 10)
 class ActsTest : public TContactTest
 {
 protected:
-    QList<double> Run(const TContactsFilter& f)
+    // The contacts list of a filter, open.
+    std::unique_ptr<TQuery> List(const TContactsFilter& f)
     {
         const TContactsSql sql = BuildContactsSql(f);
-        TQuery q(Db());
-        q.SetSql(sql.Sql);
+        auto q = std::make_unique<TQuery>(Db());
+        q->SetSql(sql.Sql);
         for (auto it = sql.Params.begin(); it != sql.Params.end(); ++it)
-            q.SetParam(it.key(), it.value());
-        q.Open();
+            q->SetParam(it.key(), it.value());
+        q->Open();
+        return q;
+    }
+    QList<double> Run(const TContactsFilter& f)
+    {
+        const std::unique_ptr<TQuery> q = List(f);
         QList<double> keys;
-        for (; !q.Eof(); q.Next())
-            keys << q.FieldByName(QStringLiteral("VIS_NO")).AsFloat();
+        for (; !q->Eof(); q->Next())
+            keys << q->FieldByName(QStringLiteral("VIS_NO")).AsFloat();
         std::sort(keys.begin(), keys.end());
         return keys;
     }
@@ -210,6 +218,32 @@ TEST_P(ActsTest, BuilderAsATable)
     EXPECT_EQ(Run(f), QList<double>{info});
     Exec("delete from VISITS where VIS_NO = :No", {{"No", info}});
     EXPECT_EQ(Run(f), QList<double>{});
+}
+
+// Organisation 0 is the row that stands for none ("N/A"): a task without a company shows an empty
+// company, in the list and in the company order alike, and keeps its key for the row filters.
+TEST_P(ActsTest, ContactWithoutCompanyShowsNoCompany)
+{
+    Exec("insert into ORGANIZATIONS (ORG_NO, ORG_NAME) values (0, 'N/A')");
+    const double none = AddContact(118, At(9, 0));
+    const double firm = AddContact(121, At(10, 0));
+    Exec("update VISITS set VIS_ORG_NO = 0 where VIS_NO = :No", {{"No", none}});
+    Exec("update VISITS set VIS_ORG_NO = 40 where VIS_NO = :No", {{"No", firm}});
+    for (const char* direction : {"", " DESC"}) {
+        TContactsFilter f;
+        f.ByPeriod = false;
+        f.Order = ContactsSortField(QStringLiteral("ORG_NAME")) + QLatin1String(direction);
+        const std::unique_ptr<TQuery> q = List(f);
+        QMap<double, std::pair<QString, double>> rows;
+        for (; !q->Eof(); q->Next())
+            rows.insert(q->FieldByName(QStringLiteral("VIS_NO")).AsFloat(),
+                        {q->FieldByName(QStringLiteral("ORG_NAME")).AsString(),
+                         q->FieldByName(QStringLiteral("ORG_NO")).AsFloat()});
+        SCOPED_TRACE(direction);
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(rows.value(none), std::make_pair(QString(), 0.0));
+        EXPECT_EQ(rows.value(firm), std::make_pair(QStringLiteral("ООО Ромашка"), 40.0));
+    }
 }
 
 TEST_P(ActsTest, GroupsPasteTwiceDeleteKeepsContactsAndProjects)
