@@ -483,11 +483,13 @@ QWidget* TVissForm::BuildTab(TVissTab tab, QTableView*& grid, const QString& cap
     lay->addWidget(grid, 1);
     // One column of each tab's grid takes the free width, on resize and whenever the list comes
     // to the grid at a change of tab: the service, the name, the registrar, the client, the room.
+    // The others are as wide as their titles and the values in sight need (a specialist's or a
+    // client's full name), the list scrolling sideways rather than cut them.
     static const std::map<TVissTab, const char*> fitted = {
         {TVissTab::Detailed, "JOB_NAME"},   {TVissTab::Summary, "PER_FULL_NAME"},
         {TVissTab::CallList, "VIS_OPE_NO"}, {TVissTab::HomeCalls, "PAT_NAME"},
         {TVissTab::Emergency, "PAT_NAME"},  {TVissTab::Cards, "CAB_CODE"}};
-    KeepColumnFitted(grid, QLatin1String(fitted.at(tab)), -1, FitAtLeastContent);
+    KeepColumnsSizedAndFitted(grid, QLatin1String(fitted.at(tab)), -1, 420);
     if (tab != TVissTab::Summary)
         connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
                 &TVissForm::VisGridTitleClick);
