@@ -216,8 +216,12 @@ TPatSql BuildPatientsSql(const TPatListState& s, TEngine engine)
     b.Line(QStringLiteral("select ") + (account ? Q("distinct ") : QString()) +
            fields.join(QStringLiteral(", ")));
     b.Line(QStringLiteral("from PERSONS"));
-    b.Line(s.OrgIsWorkplace ? QStringLiteral("left join ORGANIZATIONS on (ORG_NO = PER_OWN_ORG_NO)")
-                            : QStringLiteral("left join ORGANIZATIONS on (ORG_NO = PER_ORG_NO)"));
+    // Organisation 0 is the row that stands for none: a client without one shows no name.
+    b.Line(
+        s.OrgIsWorkplace
+            ? QStringLiteral(
+                  "left join ORGANIZATIONS on (ORG_NO = PER_OWN_ORG_NO) and (ORG_NO <> 0)")
+            : QStringLiteral("left join ORGANIZATIONS on (ORG_NO = PER_ORG_NO) and (ORG_NO <> 0)"));
     if (account)
         b.Line(QStringLiteral("inner join ORDERS on (ORD_PAT_NO = PER_NO)"));
     if (s.ByGroup)

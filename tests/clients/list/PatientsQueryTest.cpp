@@ -432,6 +432,16 @@ TEST_P(PatientsQueryTest, OrderColumnJoinAndPhonesFollowTheState)
     EXPECT_TRUE(q->FieldByName(QStringLiteral("PER_PHONE1")).IsNull());
     EXPECT_FALSE(
         BuildPatientsSql(work, Db()->Engine()).Text.contains(QStringLiteral(", PER_PHONE1,")));
+
+    // Organisation 0 is the row that stands for none ("N/A"): a client paid by none, or working
+    // for none, shows no organisation.
+    Exec("insert into ORGANIZATIONS (ORG_NO, ORG_NAME) values (0, 'N/A')");
+    Exec("update PERSONS set PER_ORG_NO = 0, PER_OWN_ORG_NO = 0 where PER_NO = 11");
+    for (const TPatListState& st : {plain, work}) {
+        q = row11(st);
+        EXPECT_EQ(q->FieldByName(QStringLiteral("ORG_NAME")).AsString(), QString())
+            << st.OrgIsWorkplace;
+    }
 }
 
 // A search from the start of the name finds the client whatever the name's last letter, on a
