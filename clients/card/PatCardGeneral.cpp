@@ -172,6 +172,10 @@ QWidget* TPatientForm::BuildGeneralPage()
     for (int i = 0; i < 6; ++i) {
         auto* e = Edit(TelsGB, "");
         e->setObjectName(QStringLiteral("Per%1DBE").arg(QString::number(i + 1)));
+        // A phone written in full ("+7 (912) 345-67-89") shows whole.
+        if (i < 4)
+            e->setMinimumWidth(
+                e->fontMetrics().horizontalAdvance(QStringLiteral("+0 (000) 000-00-00")) + 16);
         tg->addWidget(new QLabel(U(phoneLabels[i])), i / 2, (i % 2) * 2);
         tg->addWidget(e, i / 2, (i % 2) * 2 + 1);
         b.Bind(e, q, QLatin1String(phones[i]));
