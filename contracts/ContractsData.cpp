@@ -115,7 +115,8 @@ TConsSql BuildOrvSql(const TOrvListState& s)
         QStringLiteral("join TARIFFS on (ORD_TRF_NO = TRF_NO)"),
         QStringLiteral("join CURRENCY on (ORD_CRN_NO = CURRENCY_NO)"),
         QStringLiteral("left join DIVISIONS on (ORD_DIV_NO = DIV_NO)"),
-        QStringLiteral("left join ORGANIZATIONS on (ORD_ORG_NO = ORG_NO)"),
+        // Organisation 0 is the row that stands for none: a bill of none shows no name.
+        QStringLiteral("left join ORGANIZATIONS on (ORD_ORG_NO = ORG_NO) and (ORG_NO <> 0)"),
         QStringLiteral("join PAYMETHODS on (ORD_PMT_NO = PMT_NO)"),
         QStringLiteral("where (1 = 1)")};
     if (s.ByContract) {

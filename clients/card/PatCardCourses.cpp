@@ -151,6 +151,8 @@ TCoursesSql BuildCoursesSql(const TCoursesFilter& f)
         "(ORD_DOC1_NO = PER_NO) left join TARIFFS on (ORD_TRF_NO = TRF_NO) left join CURRENCY on "
         "(ORD_CRN_NO = CURRENCY_NO) left join DIVISIONS on (ORD_DIV_NO = DIV_NO) left join "
         "PAYMETHODS on (ORD_PMT_NO = PMT_NO) left join ORGANIZATIONS on (ORD_ORG_NO = ORG_NO) "
+        // Organisation 0 is the row that stands for none: a course of none shows no name.
+        "and (ORG_NO <> 0) "
         "where (ORD_PAT_NO = :PerNo)");
     s.Params.insert(QStringLiteral("PerNo"), f.PerNo);
     if (f.Finished)

@@ -186,6 +186,22 @@ TEST_P(PatCardCoursesTest, TotalsSelectionAndTwoCurrencies)
         EXPECT_EQ(e->text(), QStringLiteral("0")) << e->objectName().toStdString();
 }
 
+// Organisation 0 is the row that stands for none ("N/A"): a course of none shows no organisation.
+TEST_P(PatCardCoursesTest, CourseOfNoOrganisationShowsNone)
+{
+    Exec("insert into ORGANIZATIONS (ORG_NO, ORG_NAME) values (0, 'N/A'), (7, 'Завод')");
+    Exec("update ORDERS set ORD_ORG_NO = 0 where ORD_NO = 501");
+    Exec("update ORDERS set ORD_ORG_NO = 7 where ORD_NO = 502");
+    TPatCardCourses page(61, true);
+    TQuery& list = page.TabQuery();
+    const std::pair<double, const char*> cases[] = {{501, ""}, {502, "Завод"}, {503, ""}};
+    for (const auto& [course, name] : cases) {
+        ASSERT_TRUE(list.Locate(QStringLiteral("ORD_NO"), course));
+        EXPECT_EQ(list.FieldByName(QStringLiteral("ORG_NAME")).AsString(), QString::fromUtf8(name))
+            << course;
+    }
+}
+
 TEST_P(PatCardCoursesTest, DeleteRefusals)
 {
     Exec("update ORDERS set ORD_STRT = :D where ORD_NO = 503",
