@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QToolBar>
@@ -301,6 +302,13 @@ void TDiasForm::ApplyCaptions()
     ShowDiaCaption();
     JdiCaptionL->setText(FCaptions.Standard);
     JdiGrid->horizontalHeaderItem(1)->setText(FCaptions.StandardColumn);
+    // The standard's column title ("Диагностика | Лечение | Препараты") shows whole between the
+    // code and the quantity: the grid is never narrower than the three titles need.
+    QHeaderView* header = JdiGrid->horizontalHeader();
+    JdiGrid->setColumnWidth(2, header->sectionSizeHint(2));
+    JdiGrid->setMinimumWidth(
+        JdiGrid->columnWidth(0) + header->sectionSizeHint(1) + JdiGrid->columnWidth(2) +
+        JdiGrid->verticalScrollBar()->sizeHint().width() + 2 * JdiGrid->frameWidth());
 }
 
 void TDiasForm::ShowDiaCaption()
