@@ -119,9 +119,9 @@ public:
                 .toDateTime();
         // Each third of a line holds its text, cut with an ellipsis short of the next one, so that
         // a long name never runs into the caption beside it.
-        const auto cell = [&](int third, int top, Qt::Alignment align, const QString& text) {
+        const auto cell = [&](int third, int top, Qt::Alignment align, const QString& shown) {
             const QRect box(r.left() + 6 + third * w, top, w - 12, line);
-            p->drawText(box, align, p->fontMetrics().elidedText(text, Qt::ElideRight, box.width()));
+            p->drawText(box, align, p->fontMetrics().elidedText(shown, Qt::ElideRight, box.width()));
         };
         p->setFont(bold);
         cell(0, r.top() + 4, Qt::AlignLeft,
