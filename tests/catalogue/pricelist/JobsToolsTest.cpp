@@ -141,6 +141,7 @@ TEST_P(JobsToolsTest, PricesOfWholeTariffs)
         Exec("CREATE TRIGGER KV_KEEP_PRICES BEFORE DELETE ON JOBPRICES FOR EACH ROW EXECUTE "
              "FUNCTION kv_keep_prices()");
     }
+    const QStringList before = Prices(a);
     for (const auto& run : std::initializer_list<std::function<void()>>{
              [this] { DeleteTariffPrices(*Db(), 2); },
              [this] { CreateTariffPrices(*Db(), 1, 2, 2); }}) {
@@ -151,8 +152,7 @@ TEST_P(JobsToolsTest, PricesOfWholeTariffs)
             EXPECT_TRUE(e.Message.startsWith(GetMes(1308) + u'\n')) << e.Message.toStdString();
             EXPECT_TRUE(e.Message.contains(QStringLiteral("цены заблокированы")));
         }
-        EXPECT_EQ(Prices(a),
-                  (QStringList{QStringLiteral("1:100/20/5"), QStringLiteral("2:150/30/7.5")}));
+        EXPECT_EQ(Prices(a), before);
         EXPECT_FALSE(Db()->InTransaction());
     }
     EXPECT_EQ(GetMes(1308), QStringLiteral("Не удалось удалить цены."));
