@@ -261,7 +261,9 @@ void TPatientsForm::BuildWidgets()
         FModel->SetColumnTitle(QLatin1String(field), U(title));
     PatG->setModel(FModel);
     FModel->AttachView(PatG);
-    KeepColumnFitted(PatG, QStringLiteral("PER_FULL_NAME"), 8, 260);
+    // The short columns (the key, the date, a phone) show whole; the list scrolls sideways
+    // rather than cut them. The name keeps its 260 pixels also while the list is empty.
+    KeepColumnsSizedAndFitted(PatG, QStringLiteral("PER_FULL_NAME"), 8, 220, 260);
     // The RTF editor follows the current client, and its record buttons step this list.
     connect(&FDM->TabQuery(), &TQuery::CurrentChanged, this, [this] {
         TTemplateContext keys;

@@ -92,9 +92,9 @@ class TColumnFitter : public QObject
 {
 public:
     TColumnFitter(QTableView* grid, const QString& field, int column, int lastColumn,
-                  int minimumWidth, int othersMaximum = 0)
+                  int minimumWidth, int othersMaximum = 0, int floor = 0)
         : QObject(grid), FGrid(grid), FField(field), FColumn(column), FLast(lastColumn),
-          FMinimum(minimumWidth), FOthersMaximum(othersMaximum)
+          FMinimum(minimumWidth), FOthersMaximum(othersMaximum), FFloor(floor)
     {
         grid->installEventFilter(this);
         // The header counts its sections again when the grid is handed another model (a window
@@ -162,8 +162,8 @@ private:
         if (FOthersMaximum > 0)
             SizeColumnsToContent(FGrid, column, FOthersMaximum);
         FitGridColumn(FGrid, last, column);
-        const int minimum =
-            FMinimum == FitAtLeastContent ? GridColumnContentWidth(FGrid, column) : FMinimum;
+        const int minimum = std::max(
+            FFloor, FMinimum == FitAtLeastContent ? GridColumnContentWidth(FGrid, column) : FMinimum);
         if (FGrid->columnWidth(column) < minimum)
             FGrid->setColumnWidth(column, minimum);
         // A grid of sized columns wider than itself opens at its first column the first time it
@@ -181,6 +181,7 @@ private:
     int FLast;
     int FMinimum;
     int FOthersMaximum;
+    int FFloor;
     bool FPending = false;
     bool FOpened = false;
 };
@@ -193,10 +194,11 @@ void KeepColumnFitted(QTableView* grid, const QString& field, int lastColumn, in
         new TColumnFitter(grid, field, -1, lastColumn, minimumWidth);
 }
 
-void KeepColumnsSizedAndFitted(QTableView* grid, const QString& field, int lastColumn, int maximum)
+void KeepColumnsSizedAndFitted(QTableView* grid, const QString& field, int lastColumn, int maximum,
+                               int floor)
 {
     if (grid)
-        new TColumnFitter(grid, field, -1, lastColumn, FitAtLeastContent, maximum);
+        new TColumnFitter(grid, field, -1, lastColumn, FitAtLeastContent, maximum, floor);
 }
 
 void KeepColumnFitted(QTableView* grid, int column, int lastColumn, int minimumWidth)

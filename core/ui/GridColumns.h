@@ -38,8 +38,10 @@ void KeepColumnFitted(QTableView* grid, const QString& field, int lastColumn = -
 // The same with FitAtLeastContent, each other shown column first made as wide as its title and
 // the values in sight need (at most `maximum` pixels): a list whose dates, numbers and sums show
 // whole, the name taking what they leave, or the list scrolling sideways when they need more.
-// The grid opens at its first column the first time it shows rows.
-void KeepColumnsSizedAndFitted(QTableView* grid, const QString& field, int lastColumn, int maximum);
+// The grid opens at its first column the first time it shows rows. The fitted column keeps at
+// least `floor` pixels, also while the list is empty.
+void KeepColumnsSizedAndFitted(QTableView* grid, const QString& field, int lastColumn, int maximum,
+                               int floor = 0);
 
 // The same for a grid of fixed columns (a table of its own cells): `column` is the model's column.
 // The grid's last column no longer stretches, so that the fitted one keeps its width.

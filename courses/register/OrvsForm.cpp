@@ -528,10 +528,12 @@ QWidget* TOrvsForm::BuildBottom()
     FStfModel->AttachView(StfGrid);
     sl->addLayout(stfBar);
     sl->addWidget(StfGrid);
-    // The service's and the material's names take what the other shown columns leave, and keep a
-    // readable width in a narrow panel.
-    KeepColumnFitted(JobGrid, QStringLiteral("JOB_NAME"), 13, 200);
-    KeepColumnFitted(StfGrid, QStringLiteral("STUFF_NAME"), 12, 200);
+    // The service's and the material's names take what the other shown columns leave, and never
+    // less than they need nor 200 pixels: in a narrow panel the list scrolls sideways rather than
+    // cut a name. The other columns (the specialists' names among them) are as wide as what they
+    // show.
+    KeepColumnsSizedAndFitted(JobGrid, QStringLiteral("JOB_NAME"), 13, 420, 200);
+    KeepColumnsSizedAndFitted(StfGrid, QStringLiteral("STUFF_NAME"), 12, 420, 200);
     cl->addWidget(JobGrid, 1);
     cl->addWidget(stfPanel, 1);
     BottomPC->addTab(content, U("Содержание счета"));
