@@ -60,6 +60,20 @@ protected:
         f.From = f.To = Day;
         return f;
     }
+    // The day's filter by date or not, of paid lines or not, with specialist `doc` in `role`
+    // (1-4; 0: none), and payment method 121 seen or not.
+    static TOslsFilter Filter(bool byDate, bool paid, int role, double doc, bool hidden)
+    {
+        TOslsFilter f = DayFilter();
+        f.ByDate = byDate;
+        f.PaidOnly = paid;
+        if (role > 0) {
+            f.ByDoc[role - 1] = true;
+            f.DocNo[role - 1] = doc;
+        }
+        f.SeeHidden = hidden;
+        return f;
+    }
 };
 
 TEST_P(OslsTest, SalaryGroupFormula)
@@ -483,17 +497,7 @@ TEST_P(OslsTest, PeriodSumsGiveThePlainStatementsRows)
     Exec("update ORDJOB set OJB_ME3_NO = 22, OJB_ME3_PRK = 6 where OJB_NO = 7");
     Exec("update ORDJOB set OJB_DOC_PRK = OJB_NO, OJB_MED_PRK = 2 * OJB_NO, OJB_DOC_PRC = 1, "
          "OJB_MED_PRC = 2 where OJB_NO > 10");
-    const auto filter = [](bool byDate, bool paid, int role, double doc, bool hidden) {
-        TOslsFilter f = DayFilter();
-        f.ByDate = byDate;
-        f.PaidOnly = paid;
-        if (role > 0) {
-            f.ByDoc[role - 1] = true;
-            f.DocNo[role - 1] = doc;
-        }
-        f.SeeHidden = hidden;
-        return f;
-    };
+    const auto filter = &OslsTest::Filter;
     const struct
     {
         const char* Name;
@@ -603,17 +607,7 @@ TEST_P(OslsTest, GeneralStatementAgreesWithTheSummariesUnderEveryFilter)
     Exec("update ORDJOB set OJB_DOC_PRK = OJB_NO, OJB_MED_PRK = 2 * OJB_NO, OJB_ME3_PRK = 3, "
          "OJB_ME4_PRK = 4");
     Exec("update ORDJOB set OJB_ME4_NO = 22 where OJB_NO = 9");
-    const auto filter = [](bool byDate, bool paid, int role, double doc, bool hidden) {
-        TOslsFilter f = DayFilter();
-        f.ByDate = byDate;
-        f.PaidOnly = paid;
-        if (role > 0) {
-            f.ByDoc[role - 1] = true;
-            f.DocNo[role - 1] = doc;
-        }
-        f.SeeHidden = hidden;
-        return f;
-    };
+    const auto filter = &OslsTest::Filter;
     const QStringList all{"Врачев", "Гусев", "Дьяконов", "Ежов"};
     struct TCase
     {
