@@ -256,7 +256,16 @@ int DoneSelectedDishes(TOrdsDM& dm, const QList<double>& ojbNos)
 {
     if (!dm.CanWriteLines(TOrdLineKind::Jobs))
         return 0;
-    return DoneDishes(dm, ojbNos);
+    // The marks are committed at once, with everything the order wrote before them: they stay
+    // whatever the order's window does next, and the window goes on in a new transaction. Without
+    // an open transaction the marks take one of their own.
+    TDatabase* db = dm.Database();
+    TTransactionScope tx(db);
+    const int done = DoneDishes(dm, ojbNos);
+    tx.Commit();
+    if (db && db->InTransaction())
+        db->CommitAndContinue();
+    return done;
 }
 
 int DoneAllDishes(TOrdsDM& dm)

@@ -185,18 +185,25 @@ TEST_P(FoodDataTest, WritesJoinTheOrdersTransaction)
              {{QStringLiteral("Ojb"), a}});
         // Cancelled: not committed.
     }
+    // Marking the selected dishes commits the order's transaction: the dish and its mark stay
+    // whatever the order does next, and the order goes on in a new transaction.
     EXPECT_EQ(DoneSelectedDishes(*Dm, {a}), 1);
-    EXPECT_TRUE(Db()->InTransaction()); // marking committed nothing
+    EXPECT_TRUE(Db()->InTransaction());
     EXPECT_EQ(Number(QStringLiteral("select count(*) from ORDSTF where OSF_ORD_NO = 600")), 0);
+    const double b = AddMenuDish(*Dm, QStringLiteral("1"), 202);
+    ASSERT_GT(b, 0);
+    Db()->Rollback(); // Cancel of the order: only the dish added after the marks goes
     EXPECT_EQ(Number(QStringLiteral("select count(*) from ORDJOB where OJB_ORD_NO = 600")), 1);
-    Db()->Rollback(); // Cancel of the order
-    EXPECT_EQ(Number(QStringLiteral("select count(*) from ORDJOB where OJB_ORD_NO = 600")), 0);
+    EXPECT_EQ(Number(QStringLiteral("select count(*) from ORDJOB where OJB_NO = %1 and "
+                                    "OJB_DATE is not null")
+                         .arg(a, 0, 'f', 0)),
+              1);
 
     // Under read-only nothing is written.
     Rights.insert(CourseRights::ReadOnly);
     EXPECT_EQ(AddMenuDish(*Dm, QStringLiteral("1"), 202), 0);
     EXPECT_EQ(DoneSelectedDishes(*Dm, {a}), 0);
-    EXPECT_EQ(Number(QStringLiteral("select count(*) from ORDJOB where OJB_ORD_NO = 600")), 0);
+    EXPECT_EQ(Number(QStringLiteral("select count(*) from ORDJOB where OJB_ORD_NO = 600")), 1);
 }
 
 TEST_P(FoodDataTest, MenusExcludeEachOtherAndTheIndividualMenuIsTheStandard)
