@@ -535,6 +535,8 @@ void TOsbBaseForm::ChangePaymentForm()
     OsfsDM()->SetDocumentPaymentForm(nullptr, ComboKey(PmtCB), Key());
     SetChanged(true);
     RefreshLines();
+    if (PaymentFormCommitted())
+        StoreLineChange();
 }
 
 bool TOsbBaseForm::Validate()

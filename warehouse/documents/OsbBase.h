@@ -117,6 +117,9 @@ protected:
     // The header's total columns WriteTotals fills.
     virtual QStringList TotalFields() const;
     virtual bool InsertWhenEmpty() const { return false; }
+    // Whether the lines' new payment form is committed at once, as each line change is (a move's
+    // lines take it inside the header's transaction).
+    virtual bool PaymentFormCommitted() const { return true; }
     virtual bool DeleteQuestion() = 0;
     // The header's own check at OK, before the required fields.
     virtual bool BeforeOk() { return true; }

@@ -65,6 +65,7 @@ public:
 
 protected:
     void ApplyTypeDefaults() override;
+    bool PaymentFormCommitted() const override { return false; }
     void ShowHeaderNames() override;
     bool RequiredFilled() override;
     QString RequiredMessage() const override;

@@ -369,6 +369,32 @@ TEST_P(TReceipt, CancelOfAnExistingReceiptKeepsItsLinesAndTheirTotals)
     EXPECT_FALSE(Db()->InTransaction());
 }
 
+// The header's new payment form goes into every line at once, committed as a line change is: the
+// header's Cancel keeps it in the lines.
+TEST_P(TReceipt, ThePaymentFormOfTheLinesOutlivesTheHeadersCancel)
+{
+    Exec("insert into OSFSBILLS (OSB_NO, OSB_TYPE, OSB_NUMBER, OSB_DATE, OSB_TO_ORG_NO, "
+         "OSB_TO_DIV_NO, OSB_TO_PER_NAME, OSB_PMT_NO) values (810, 'INP', '9', :D, 51, 11, "
+         "'Иванов', 120)",
+         Key("D", ServerNow().date()));
+    AddLine(Bandage, AddLot(Bandage, 11, 10), 2, QVariant(), QVariant(), 11, 0, 810);
+    Exec("update ORDSTF set OSF_PMT_NO = 120");
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsbInpForm*>(d);
+        const int cashless = f->PmtCB->findText(QStringLiteral("Безнал"));
+        EXPECT_GE(cashless, 0);
+        f->PmtCB->setCurrentIndex(cashless);
+        Q_EMIT f->PmtCB->activated(cashless);
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        f->CancelBtn->click();
+        return 0;
+    });
+    EXPECT_FALSE(OpenStockDocument(810, nullptr));
+    EXPECT_EQ(Count("select OSF_PMT_NO from ORDSTF where OSF_OSB_NO = 810"), 122);
+    EXPECT_EQ(Count("select OSB_PMT_NO from OSFSBILLS where OSB_NO = 810"), 120);
+    EXPECT_FALSE(Db()->InTransaction());
+}
+
 TEST_P(TReceipt, StoreChangeMovesAndRebindsTheLines)
 {
     const qint64 lot11 = AddLot(Bandage, 11, 10);
