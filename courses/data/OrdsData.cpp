@@ -340,6 +340,20 @@ QString JoinLinesText(const QString& note, const QString& caption,
     return text.left(128);
 }
 
+QString RepriceLinesByTariffSql()
+{
+    return QStringLiteral(
+        "update ORDJOB set OJB_JOB_PRC = (select P.JPR_COST * CP.CUR_RATE_USD / "
+        "CI.CUR_RATE_USD from JOBPRICES P join CURRENCY CP on (CP.CURRENCY_NO = "
+        "P.JPR_CURRENCY_NO) join CURRENCY CI on (CI.CURRENCY_NO = :OrdCurNo) where "
+        "P.JPR_NO = (select MIN(P2.JPR_NO) from JOBPRICES P2 where (P2.JPR_JOB_NO = "
+        "ORDJOB.OJB_JOB_NO) and (P2.JPR_TRF_NO = :OrdTrfNo))), OJB_TRF_NO = :OrdTrfNo, "
+        "OJB_JOB_CUR_NO = :OrdCurNo, OJB_CUR_RATE = (select CUR_RATE_USD from CURRENCY "
+        "where CURRENCY_NO = :OrdCurNo), OJB_USD_RATE = (select CUR_RATE_USD from "
+        "CURRENCY where CURRENCY_NO = :UsdNo) where (OJB_ORD_NO = :OrdNo) and "
+        "((OJB_CHECK is null) or (OJB_CHECK <> 1))");
+}
+
 double LinePriceFromList(double cost, double priceRate, double priceCurNo, double usdRate,
                          double lineRate, bool alwaysRound)
 {
@@ -904,17 +918,7 @@ bool TOrdsDM::ChgOrdTrf(double& trfNo)
     try {
         TTransactionScope scope(FDb, TTransactionScope::TMode::Savepoint);
         SetOrdValue(QStringLiteral("ORD_TRF_NO"), trfNo);
-        Exec(FDb,
-             QStringLiteral(
-                 "update ORDJOB set OJB_JOB_PRC = (select P.JPR_COST * CP.CUR_RATE_USD / "
-                 "CI.CUR_RATE_USD from JOBPRICES P join CURRENCY CP on (CP.CURRENCY_NO = "
-                 "P.JPR_CURRENCY_NO) join CURRENCY CI on (CI.CURRENCY_NO = :OrdCurNo) where "
-                 "P.JPR_NO = (select MIN(P2.JPR_NO) from JOBPRICES P2 where (P2.JPR_JOB_NO = "
-                 "ORDJOB.OJB_JOB_NO) and (P2.JPR_TRF_NO = :OrdTrfNo))), OJB_TRF_NO = :OrdTrfNo, "
-                 "OJB_JOB_CUR_NO = :OrdCurNo, OJB_CUR_RATE = (select CUR_RATE_USD from CURRENCY "
-                 "where CURRENCY_NO = :OrdCurNo), OJB_USD_RATE = (select CUR_RATE_USD from "
-                 "CURRENCY where CURRENCY_NO = :UsdNo) where (OJB_ORD_NO = :OrdNo) and "
-                 "((OJB_CHECK is null) or (OJB_CHECK <> 1))"),
+        Exec(FDb, RepriceLinesByTariffSql(),
              {{QStringLiteral("OrdCurNo"), curNo},
               {QStringLiteral("OrdTrfNo"), trfNo},
               {QStringLiteral("UsdNo"), UsdCurrency},

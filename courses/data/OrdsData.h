@@ -153,6 +153,10 @@ TOrdTotals StoreOrdTotals(TDatabase* db, double ordNo);
 QString JoinLinesText(const QString& note, const QString& caption,
                       const QList<QPair<QString, QString>>& rows, bool groupByObject);
 
+// The statement that prices a course's unverified service lines by a tariff (its first price of
+// each service) in the course's currency, with the course's and the dollar's rates; parameters
+// OrdCurNo, OrdTrfNo, UsdNo and OrdNo.
+QString RepriceLinesByTariffSql();
 // A price-list price in a line's currency: cost x the price currency's rate / the line's rate,
 // where a price in US dollars (101) takes the line's own dollar rate when one is given. Rounded to
 // cents by the user's option, or always (halves to even) with `alwaysRound`. 0 without a rate.
