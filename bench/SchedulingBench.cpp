@@ -1159,13 +1159,13 @@ int main(int argc, char** argv)
                          {"client's visits", FirstRowsTarget},
                          {"busy check", SaveTarget},
                          {"register, *", FirstRowsTarget},
-                         {"register summary, a month", GridTarget},
+                         {"register summary, a month", SummaryTarget},
                          {"contacts, first rows", FirstRowsTarget},
                          {"contacts search*", KeystrokeTarget},
                          {"day grid window", GridTarget},
                          {"days grid, 31 days", GridTarget},
                          {"booking on a cell", SaveTarget},
                          {"accommodation grid*", GridTarget},
-                         {"accommodation statistics, 92 days", GridTarget}});
+                         {"accommodation statistics, 92 days", SummaryTarget}});
     });
 }
