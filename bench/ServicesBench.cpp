@@ -107,19 +107,23 @@ void Generate(TDatabase& db)
     // it since (the fill gives line 1 its fee for specialist 1): a month's summaries are measured
     // on the lines as generated, and again after the fill.
     if (BenchTableHas(db, QStringLiteral("ORDJOB"), Lines()) &&
+        BenchTableHas(db, QStringLiteral("DIVISIONS"), 1) &&
         BenchTableHas(db, QStringLiteral("ORDJOB"), 1,
                       QStringLiteral("(OJB_NO = 1) and (OJB_DOC_PRC = 0)")))
         return;
     const QStringList tables = {
         "ORDJOB",        "ORDERS",   "JOBS",      "CURRENCY", "PERSONS",    "POSPER",
         "JOBLIS",        "JOBLISTS", "DIAGNOSES", "OBJECTS",  "RECEPTIONS", "TARIFFS",
-        "ORGANIZATIONS", "DIVINDEX", "JOBPRICES", "ORDSTF",   "PREFERENCES"};
+        "ORGANIZATIONS", "DIVINDEX", "JOBPRICES", "ORDSTF",   "PREFERENCES", "DIVISIONS"};
     RemakeBenchTables(db, tables);
     db.StartTransaction();
     Exec(db, QStringLiteral("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE, CUR_RATE_USD) values "
                             "(100, 'руб.', 1), (101, 'USD', 90)"));
     Exec(db, QStringLiteral("insert into TARIFFS (TRF_NO, TRF_CODE, TRF_NAME) values (1, 'T', "
                             "'Основной')"));
+    // The one division of every staffing row, with the colour the specialists' summary shows.
+    Exec(db, QStringLiteral("insert into DIVISIONS (DIV_NO, DIV_NAME, DIV_COLOR) values (1, "
+                            "'Отделение', 255)"));
     Fill(db, QStringLiteral("PERSONS"),
          QStringLiteral("PER_NO, PER_FULL_NAME, PER_STAFF_TARIF, PER_ORG_NO"),
          QStringLiteral("i, 'Специалист ' || i, 0.2, 0"), Specialists);
