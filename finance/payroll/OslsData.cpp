@@ -220,8 +220,11 @@ namespace {
 // until autovacuum comes round, which on a large table may be long. Vacuumed and analysed here,
 // once the last batch is committed (a vacuum runs outside any transaction; one the caller holds
 // open leaves it to autovacuum). On SQLite the lines are rewritten in place, and their
-// statistics are gathered again. The table stays readable and writable meanwhile; a failure
-// only leaves the table as the fill left it.
+// statistics are gathered again; the rewritten pages went to the write-ahead log, which every
+// read of the file looks through page by page while it holds them (a month's summaries read
+// after the fill took half as long again), so the log is emptied into the file and cut back.
+// The table stays readable and writable meanwhile; a failure only leaves the table as the fill
+// left it.
 void TidyLines(TDatabase* db)
 {
     if (db->InTransaction())
@@ -229,6 +232,8 @@ void TidyLines(TDatabase* db)
     try {
         db->Exec(db->Engine() == TEngine::PostgreSQL ? QStringLiteral("vacuum (analyze) ORDJOB")
                                                      : QStringLiteral("analyze ORDJOB"));
+        if (db->Engine() == TEngine::SQLite)
+            db->Exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     } catch (const EDatabaseError&) {
         // the table's upkeep is an aid: the fill's lines are stored all the same
     }

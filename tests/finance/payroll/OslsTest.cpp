@@ -6,6 +6,8 @@
 #include "finance/payroll/OslsData.h"
 #include "finance/payroll/OslsSql.h"
 
+#include <QSqlQuery>
+
 #include <cmath>
 
 namespace {
@@ -286,8 +288,9 @@ TEST_P(OslsTest, StoppedBulkFillKeepsTheBatchesDone)
 }
 
 // The fill leaves the lines' table as fit to read as before it: its statistics tell the lines
-// there are now (statistics taken before lines were added would not), and on PostgreSQL the old
-// versions of the rewritten lines are vacuumed.
+// there are now (statistics taken before lines were added would not), on PostgreSQL the old
+// versions of the rewritten lines are vacuumed, and on SQLite the write-ahead log that the
+// rewritten pages went to is emptied into the file (every read would look through it).
 // A run stopped after a batch leaves it so too.
 TEST_P(OslsTest, BulkFillLeavesTheLinesVacuumedAndAnalysed)
 {
@@ -319,6 +322,11 @@ TEST_P(OslsTest, BulkFillLeavesTheLinesVacuumedAndAnalysed)
     EXPECT_EQ(counted(), lines);
     if (!sqlite) {
         EXPECT_EQ(vacuums(), vacuumed + 1);
+    } else {
+        // A passive checkpoint's second column: the pages in the log.
+        QSqlQuery log(Db()->Handle());
+        ASSERT_TRUE(log.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")) && log.next());
+        EXPECT_EQ(log.value(1).toInt(), 0);
     }
 
     addLines(60000, 30);
