@@ -112,8 +112,8 @@ void Generate(TDatabase& db)
                       QStringLiteral("(OJB_NO = 1) and (OJB_DOC_PRC = 0)")))
         return;
     const QStringList tables = {
-        "ORDJOB",        "ORDERS",   "JOBS",      "CURRENCY", "PERSONS",    "POSPER",
-        "JOBLIS",        "JOBLISTS", "DIAGNOSES", "OBJECTS",  "RECEPTIONS", "TARIFFS",
+        "ORDJOB",        "ORDERS",   "JOBS",      "CURRENCY", "PERSONS",     "POSPER",
+        "JOBLIS",        "JOBLISTS", "DIAGNOSES", "OBJECTS",  "RECEPTIONS",  "TARIFFS",
         "ORGANIZATIONS", "DIVINDEX", "JOBPRICES", "ORDSTF",   "PREFERENCES", "DIVISIONS"};
     RemakeBenchTables(db, tables);
     db.StartTransaction();
@@ -315,6 +315,7 @@ TOslsFilter Payroll(TEngine engine)
     f.From = MonthFrom;
     f.To = MonthTo;
     f.Engine = engine;
+    f.DateIndex = true; // the generator makes the services' indexes
     return f;
 }
 TOslsFilter Payroll(const benchmark::State& s)

@@ -441,6 +441,7 @@ TOslsFilter TOslsForm::Filter() const
     f.PaidOnly = ByPaidCB->isChecked();
     f.SeeHidden = HasUserFunction(RightHidden);
     f.Engine = RequireMainDatabase().Engine();
+    f.DateIndex = EnsureServiceIndexes();
     return f;
 }
 

@@ -21,6 +21,18 @@ QString RoleNo(int role)
     return QStringLiteral("OJB_%1_NO").arg(OslsRoleCode(role));
 }
 
+// The lines' table of the sums of a period. SQLite's statistics have it read a month's lines
+// along the specialist-and-date index, skipping from specialist to specialist, when no specialist
+// is chosen: each line is then fetched out of the table's order, and a month's general statement
+// took half as long again as along the date index. With the first specialist chosen that index
+// is the one to read, and the engine is left to choose.
+QString LinesOfPeriod(const TOslsFilter& f)
+{
+    const bool along = f.Engine == TEngine::SQLite && f.DateIndex && f.ByDate && f.From.isValid() &&
+                       f.To.isValid() && !(f.ByDoc[0] && f.DocNo[0] != 0);
+    return along ? QStringLiteral("ORDJOB indexed by IND_OJB_DATE") : QStringLiteral("ORDJOB");
+}
+
 struct TBuild
 {
     QStringList Lines;
@@ -190,9 +202,9 @@ TOslsSql BuildOslsSummarySql(const TOslsFilter& f, int role)
                "  SUM(OJB_%1_PRC*OJB_JOB_QNT*OJB_CUR_RATE) as SUM_PAY,\n"
                "  SUM(OJB_%1_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as SUM_PAY_KO,\n"
                "  SUM(OJB_JOB_QNT) as SUM_QNT\n"
-               "from ORDJOB\n"
+               "from %2\n"
                "  join JOBS on (OJB_JOB_NO = JOB_NO)")
-                   .arg(c) +
+                   .arg(c, LinesOfPeriod(f)) +
                (f.PaidOnly ? PaidJoin : QString()) + b.HiddenLink(f);
     b.Lines << QStringLiteral("where (OJB_%1_NO <> 0)").arg(c);
     b.Paid(f);
@@ -244,11 +256,12 @@ TOslsSql BuildOslsStatementSql(const TOslsFilter& f)
                    "  SUM(OJB_ME3_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as L_ME3_PAY,\n"
                    "  SUM(OJB_ME4_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as L_ME4_PAY,\n"
                    "  COUNT(*) as L_LINES\n"
-                   "from ORDJOB\n"
+                   "from %2\n"
                    "  join JOBS on (OJB_JOB_NO = JOB_NO)")
                    .arg(f.PaidOnly ? QStringLiteral(",\n  case when ORDERS.ORD_PAID is not null "
                                                     "then 1 else 0 end as KL_PAID")
-                                   : QString());
+                                   : QString(),
+                        LinesOfPeriod(f));
     if (f.PaidOnly)
         l.Lines.back() += QStringLiteral("\n  left join ORDERS on (OJB_ORD_NO = ORDERS.ORD_NO)");
     l.Lines.back() += l.HiddenLink(f);

@@ -5,6 +5,7 @@
 #include "core/db/SharedQueries.h"
 #include "finance/payroll/OslsData.h"
 #include "finance/payroll/OslsSql.h"
+#include "finance/services/OjbsData.h"
 
 #include <QSqlQuery>
 
@@ -520,21 +521,28 @@ TEST_P(OslsTest, PeriodSumsGiveThePlainStatementsRows)
         {"specialist 4, with method 121", filter(true, false, 4, 20, true)},
         {"no period", filter(false, false, 0, 0, false)},
     };
+    const bool sqlite = Db()->Engine() == TEngine::SQLite;
+    ASSERT_TRUE(EnsureServiceIndexes());
     for (const auto& c : cases)
-        for (const TEngine engine : {TEngine::SQLite, TEngine::PostgreSQL}) {
-            if (engine == TEngine::PostgreSQL && Db()->Engine() != TEngine::PostgreSQL)
-                continue; // a lateral join: PostgreSQL's
-            SCOPED_TRACE(c.Name);
-            SCOPED_TRACE(int(engine));
-            TOslsFilter f = c.Filter;
-            f.Engine = engine;
-            for (int role = 1; role <= 4; ++role) {
-                SCOPED_TRACE(role);
-                const QStringList plain = Rows(Db(), PlainSummary(f, role));
-                EXPECT_EQ(Rows(Db(), BuildOslsSummarySql(f, role)), plain);
+        for (const TEngine engine : {TEngine::SQLite, TEngine::PostgreSQL})
+            for (const bool dateIndex : {false, true}) {
+                if (engine == TEngine::PostgreSQL && sqlite)
+                    continue; // a lateral join: PostgreSQL's
+                if (dateIndex && (engine != TEngine::SQLite || !sqlite))
+                    continue; // an index named to SQLite
+                SCOPED_TRACE(c.Name);
+                SCOPED_TRACE(int(engine));
+                SCOPED_TRACE(dateIndex);
+                TOslsFilter f = c.Filter;
+                f.Engine = engine;
+                f.DateIndex = dateIndex;
+                for (int role = 1; role <= 4; ++role) {
+                    SCOPED_TRACE(role);
+                    const QStringList plain = Rows(Db(), PlainSummary(f, role));
+                    EXPECT_EQ(Rows(Db(), BuildOslsSummarySql(f, role)), plain);
+                }
+                EXPECT_EQ(Rows(Db(), BuildOslsStatementSql(f)), Rows(Db(), PlainStatement(f)));
             }
-            EXPECT_EQ(Rows(Db(), BuildOslsStatementSql(f)), Rows(Db(), PlainStatement(f)));
-        }
     // The day's lines that count for specialist 20 in role 1: 1, 2 (two of it) and 5, each fee
     // its line's key (13 is of a service that is gone).
     const QStringList day = Rows(Db(), PlainSummary(filter(true, false, 0, 0, false), 1));
@@ -552,8 +560,31 @@ TEST_P(OslsTest, PeriodSumsLookTheHiddenCourseUpByKey)
     const bool sqlite = Db()->Engine() == TEngine::SQLite;
     TOslsFilter f = DayFilter();
     f.Engine = Db()->Engine();
+    f.DateIndex = sqlite && EnsureServiceIndexes();
+    if (sqlite) {
+        // The statistics of a large clinic's lines (5,000,000 of 80 specialists, 137 a moment),
+        // under which SQLite would skip along the specialists' index.
+        Exec("analyze ORDJOB");
+        Exec("delete from sqlite_stat1");
+        Exec("insert into sqlite_stat1 (tbl, idx, stat) values ('ORDJOB', 'IND_OJB_DOC_DATE', "
+             "'5000000 62500 4'), ('ORDJOB', 'IND_OJB_DATE', '5000000 137'), ('ORDJOB', "
+             "'IND_OJB_ORD_NO', '5000000 5'), ('ORDJOB', 'IND_OJB_JOB_NO', '5000000 1667'), "
+             "('ORDJOB', 'IND_OJB_PAT_NO', '5000000 20')");
+        Exec("analyze sqlite_schema");
+        f.DateIndex = false;
+        const TOslsSql skipping = BuildOslsStatementSql(f);
+        const QString plan = StatementPlan(Db(), skipping.Sql, skipping.Params);
+        EXPECT_TRUE(plan.contains(QStringLiteral("IND_OJB_DOC_DATE"))) << plan.toStdString();
+        f.DateIndex = EnsureServiceIndexes();
+    }
     for (const TOslsSql& sql : {BuildOslsSummarySql(f, 1), BuildOslsStatementSql(f)}) {
         const QString plan = StatementPlan(Db(), sql.Sql, sql.Params);
+        // SQLite reads the period's lines along the date index, not skipping along the
+        // specialists' one.
+        if (sqlite) {
+            EXPECT_TRUE(plan.contains(QStringLiteral("ORDJOB USING INDEX IND_OJB_DATE ")))
+                << plan.toStdString();
+        }
         EXPECT_FALSE(plan.contains(QStringLiteral("CORRELATED SCALAR SUBQUERY")))
             << plan.toStdString();
         if (sqlite) {
