@@ -28,6 +28,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -447,6 +451,12 @@ void BulkFill(benchmark::State& s)
     for (auto _ : s)
         layer += TimedMs([] { FillEmptyPrices(); });
     RecordMillis(s, "bulk fill of empty prices", "layer", layer);
+    // The gigabytes the fill wrote are still on their way to the disk; the summaries measured
+    // after it are not to share the machine with that writing (nor with the other engines'
+    // fills, which run before them all).
+#ifdef Q_OS_UNIX
+    ::sync();
+#endif
 }
 
 // The summaries' statements and the detail's totals, by the names the cases print.
