@@ -245,22 +245,6 @@ QSet<const TDatabase*>& WithoutStatistics()
     return set;
 }
 
-// The data just made is still on its way to the disk: the kernel writes the generated files
-// back for a minute or more, and PostgreSQL's checkpointer spreads its writing over minutes. The
-// cases measured meanwhile shared the machine with that writing (a month's summaries took up to
-// half as long again as on the same data later), so both are asked to finish first. A role that
-// may not ask for a checkpoint leaves the server's writing spread.
-void SettleWrites(TDatabase& db)
-{
-    if (db.Engine() == TEngine::PostgreSQL) {
-        QSqlQuery q(db.Handle());
-        q.exec(QStringLiteral("checkpoint"));
-    }
-#ifdef Q_OS_UNIX
-    ::sync();
-#endif
-}
-
 void Report(TBenchEngine engine, const TBenchSource& source, double ms)
 {
     std::fprintf(stderr, "%s %s: data ready in %.0f s\n", qPrintable(source.Name),
@@ -319,12 +303,24 @@ TDatabase& BenchDatabase(TBenchEngine engine, const TBenchSource& source)
         }
         if (source.Prepare)
             source.Prepare(*opened.Db);
-        SettleWrites(*opened.Db);
+        SettleBenchWrites(*opened.Db);
         Report(engine, source,
                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                    .count());
     }
     return *opened.Db;
+}
+
+void SettleBenchWrites(TDatabase& db)
+{
+    // A role that may not ask for a checkpoint leaves the server's writing spread.
+    if (db.Engine() == TEngine::PostgreSQL) {
+        QSqlQuery q(db.Handle());
+        q.exec(QStringLiteral("checkpoint"));
+    }
+#ifdef Q_OS_UNIX
+    ::sync();
+#endif
 }
 
 bool BenchWithoutStatistics(const TDatabase& db)

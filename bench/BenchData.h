@@ -112,6 +112,12 @@ struct TBenchSource
 // The database of a source on an engine, opened and its data made on first use. The SQLite file
 // without statistics is a copy of the SQLite file with its statistics dropped.
 TDatabase& BenchDatabase(TBenchEngine engine, const TBenchSource& source);
+// What was just written goes to the disk before the cases go on to be measured: the kernel writes
+// generated files back for a minute or more, and PostgreSQL's checkpointer spreads its writing
+// over minutes, and the cases measured meanwhile shared the machine with that writing (a month's
+// summaries took up to half as long again as on the same data later). Called on data just made,
+// and by a case that rewrites much of it.
+void SettleBenchWrites(TDatabase& db);
 // Whether a database is the copy without statistics.
 bool BenchWithoutStatistics(const TDatabase& db);
 // Every database closed, while Qt SQL still exists (at the end of main).

@@ -28,9 +28,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 #include <algorithm>
 #include <map>
@@ -446,17 +443,14 @@ template <bool AfterFill> void GeneralStatementMonth(benchmark::State& s)
 }
 void BulkFill(benchmark::State& s)
 {
-    Db(BenchEngineOf(s));
+    TDatabase& db = Db(BenchEngineOf(s));
     double layer = 0;
     for (auto _ : s)
         layer += TimedMs([] { FillEmptyPrices(); });
     RecordMillis(s, "bulk fill of empty prices", "layer", layer);
-    // The gigabytes the fill wrote are still on their way to the disk; the summaries measured
-    // after it are not to share the machine with that writing (nor with the other engines'
-    // fills, which run before them all).
-#ifdef Q_OS_UNIX
-    ::sync();
-#endif
+    // The summaries measured after the fill are not to share the machine with the gigabytes it
+    // wrote (nor with the other engines' fills, which run before them all).
+    SettleBenchWrites(db);
 }
 
 // The summaries' statements and the detail's totals, by the names the cases print.
