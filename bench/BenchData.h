@@ -112,11 +112,11 @@ struct TBenchSource
 // The database of a source on an engine, opened and its data made on first use. The SQLite file
 // without statistics is a copy of the SQLite file with its statistics dropped.
 TDatabase& BenchDatabase(TBenchEngine engine, const TBenchSource& source);
-// What was just written goes to the disk before the cases go on to be measured: the kernel writes
-// generated files back for a minute or more, and PostgreSQL's checkpointer spreads its writing
-// over minutes, and the cases measured meanwhile shared the machine with that writing (a month's
-// summaries took up to half as long again as on the same data later). Called on data just made,
-// and by a case that rewrites much of it.
+// What was just written goes to the disk (and PostgreSQL is checkpointed) before the cases go on
+// to be measured. The kernel writes generated files back for a minute or more and PostgreSQL's
+// checkpointer spreads its writing over minutes; the cases measured meanwhile shared the machine
+// with that writing (a month's summaries took up to half as long again as on the same data
+// later). Called on data just made, and by a case that rewrites much of it.
 void SettleBenchWrites(TDatabase& db);
 // Whether a database is the copy without statistics.
 bool BenchWithoutStatistics(const TDatabase& db);

@@ -28,7 +28,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-
 #include <algorithm>
 #include <map>
 #include <memory>
