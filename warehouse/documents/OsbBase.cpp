@@ -183,7 +183,10 @@ TOsbBaseForm::TOsbBaseForm(const QString& type, const QString& quantityColumn)
     }
 }
 
-TOsbBaseForm::~TOsbBaseForm() = default;
+TOsbBaseForm::~TOsbBaseForm()
+{
+    EndStoreHook();
+}
 
 TQuery& TOsbBaseForm::Header()
 {
@@ -326,6 +329,7 @@ void TOsbBaseForm::showEvent(QShowEvent* event)
         }
         ShowHeaderNames();
         KeepComboKey(PmtCB, HeaderNumber("OSB_PMT_NO"));
+        StartCancelRepair();
         TEditorForm::showEvent(event);
         RefreshLines(StockState().FocusOsfNo);
         StockState().FocusOsfNo = 0;
@@ -375,7 +379,13 @@ void TOsbBaseForm::RefreshLines(double locate)
         ShowGridColumns(LinesGrid, FLinesModel, *FLines, columns);
     }
     const TStockDocTotals totals = DocumentTotals(FLines->Database(), Key(), FQuantityColumn);
-    WriteTotals(totals);
+    if (StockState().StockDocMode == QLatin1String("MOV")) {
+        // A move shown as its receiving or issuing half keeps the move's own total.
+        for (const auto& [field, value] : StoredHeaderTotals(FLines->Database(), Key(), HeaderType()))
+            Header().FieldByName(field).SetValue(value);
+    } else {
+        WriteTotals(totals);
+    }
     LinePanel->setTitle(totals.Count > 0 ? LinesCaption() + QString::number(totals.Count)
                                          : QString());
     LinesRefreshed();
@@ -399,28 +409,108 @@ QStringList TOsbBaseForm::TotalFields() const
             QStringLiteral("OSB_SUM_TOT")};
 }
 
+QString TOsbBaseForm::HeaderType()
+{
+    const QString type = Header().FieldByName(QStringLiteral("OSB_TYPE")).AsString();
+    return type.isEmpty() ? FType : type;
+}
+
+struct TOsbBaseForm::TCancelState
+{
+    double OsbNo = 0;
+    bool New = false;
+    QString Type;
+    // An existing document's lines took a new payment form in the header's transaction.
+    bool PaymentFormToLines = false;
+    TDocumentWrites Writes;
+};
+
+void TOsbBaseForm::StartCancelRepair()
+{
+    FCancel = std::make_shared<TCancelState>();
+    FCancel->OsbNo = Key();
+    FCancel->New = Tag == 1;
+    FCancel->Type = HeaderType();
+    TakeDocumentWrites(FCancel->OsbNo); // what an earlier window of the document noted is its own
+    FStoreHook = FLines->Database()->AddBeforeContinue([this] { StoreWithLines(); });
+    const std::shared_ptr<TCancelState> state = FCancel;
+    SetCancelRepair(Header(), [state](TDatabase& db) {
+        if (state->New) {
+            // A child's commit stored the header with the first lines, the lines, the lots made
+            // for them and the lots' dates: the cancelled document leaves none of it.
+            RemoveCancelledDocument(&db, state->OsbNo, state->Writes);
+            return;
+        }
+        // The header keeps its stored payment form: so do the lines that took the new one in its
+        // transaction, before a child's commit stored them.
+        if (state->PaymentFormToLines) {
+            TQuery q(&db);
+            q.SetSql(QStringLiteral("update ORDSTF set OSF_PMT_NO = (select OSB_PMT_NO from "
+                                    "OSFSBILLS where OSB_NO = :Osb) where OSF_OSB_NO = :No"));
+            q.SetParam(QStringLiteral("Osb"), state->OsbNo);
+            q.SetParam(QStringLiteral("No"), state->OsbNo);
+            q.ExecSql();
+        }
+        for (const auto& [field, value] : StoredHeaderTotals(&db, state->OsbNo, state->Type)) {
+            TQuery q(&db);
+            q.SetSql(QStringLiteral("update OSFSBILLS set %1 = :Value where OSB_NO = :No").arg(field));
+            q.SetParam(QStringLiteral("Value"), value);
+            q.SetParam(QStringLiteral("No"), state->OsbNo);
+            q.ExecSql();
+        }
+    });
+}
+
+void TOsbBaseForm::StoreWithLines()
+{
+    TQuery& h = Header();
+    if (!h.Active() || h.State() == TQuery::TState::Browse ||
+        h.State() == TQuery::TState::Inactive)
+        return;
+    TDatabase* db = FLines->Database();
+    const double key = Key();
+    if (h.State() == TQuery::TState::Insert) {
+        // A new document is stored with its first lines: no stored line is without its header,
+        // even when the program ends before OK. Cancel removes it again.
+        TQuery n(db);
+        n.SetSql(QStringLiteral("select count(*) from ORDSTF where OSF_OSB_NO = :No"));
+        n.SetParam(QStringLiteral("No"), key);
+        n.Open();
+        const bool hasLines = n.Fields(0).AsInteger() > 0;
+        n.Close();
+        if (!hasLines)
+            return;
+        Binder().Store();
+        h.Post();
+        h.Edit();
+    }
+    // The stored header's totals are those of the stored lines, whatever its Cancel does with
+    // the header's own edits.
+    for (const auto& [field, value] : StoredHeaderTotals(db, key, HeaderType())) {
+        TQuery q(db);
+        q.SetSql(QStringLiteral("update OSFSBILLS set %1 = :Value where OSB_NO = :No").arg(field));
+        q.SetParam(QStringLiteral("Value"), value);
+        q.SetParam(QStringLiteral("No"), key);
+        q.ExecSql();
+        h.AcceptStoredValue(field, value);
+    }
+}
+
+void TOsbBaseForm::EndStoreHook()
+{
+    if (FStoreHook != 0) {
+        FLines->Database()->RemoveBeforeContinue(FStoreHook);
+        FStoreHook = 0;
+    }
+}
+
 void TOsbBaseForm::StoreLineChange(bool stored)
 {
     TDatabase* db = FLines->Database();
     try {
-        if (stored && db->InTransaction()) {
-            if (Tag != 1) {
-                // The header row is stored already: its totals follow the stored lines, whatever
-                // its Cancel does with the header's own edits.
-                TQuery& h = Header();
-                for (const QString& field : TotalFields()) {
-                    const QVariant value = h.FieldByName(field).Value();
-                    TQuery q(db);
-                    q.SetSql(QStringLiteral("update OSFSBILLS set %1 = :Value where OSB_NO = :No")
-                                 .arg(field));
-                    q.SetParam(QStringLiteral("Value"), value);
-                    q.SetParam(QStringLiteral("No"), Key());
-                    q.ExecSql();
-                    h.AcceptStoredValue(field, value);
-                }
-            }
+        // The commit stores the header's totals with the lines (StoreWithLines).
+        if (stored && db->InTransaction())
             db->CommitAndContinue();
-        }
         ReleaseHeldLots(db);
     } catch (const EDatabaseError& e) {
         ShowError(e.Message);
@@ -429,22 +519,15 @@ void TOsbBaseForm::StoreLineChange(bool stored)
 
 void TOsbBaseForm::done(int result)
 {
-    // A new document closed without storing loses the lines it got (each was stored at once).
-    if (result != 1 && Tag == 1 && !FNewLinesDeleted) {
-        FNewLinesDeleted = true;
-        TDatabase* db = FLines->Database();
-        try {
-            TQuery q(db);
-            q.SetSql(QStringLiteral("delete from ORDSTF where OSF_OSB_NO = :No"));
-            q.SetParam(QStringLiteral("No"), Key());
-            q.ExecSql();
-            if (db->InTransaction())
-                db->CommitAndContinue();
-            ReleaseHeldLots(db);
-        } catch (const EDatabaseError& e) {
-            ShowError(e.Message);
-        }
+    EndStoreHook();
+    TDatabase* db = FLines->Database();
+    if (FCancel) {
+        // What the document's lines wrote outside it goes with the Cancel's repair; an OK keeps it.
+        FCancel->Writes = TakeDocumentWrites(FCancel->OsbNo);
+        if (result == 1)
+            FCancel->Writes = TDocumentWrites();
     }
+    ReleaseHeldLots(db);
     TEditorForm::done(result);
 }
 
@@ -535,8 +618,22 @@ void TOsbBaseForm::ChangePaymentForm()
     OsfsDM()->SetDocumentPaymentForm(nullptr, ComboKey(PmtCB), Key());
     SetChanged(true);
     RefreshLines();
-    if (PaymentFormCommitted())
+    if (PaymentFormCommitted()) {
+        // Stored at once with the lines, the stored header takes it too: no Cancel leaves the
+        // lines with a payment form their header does not have.
+        TQuery& h = Header();
+        if (h.State() == TQuery::TState::Edit) {
+            const QVariant pmt = h.FieldByName(QStringLiteral("OSB_PMT_NO")).Value();
+            TQuery q(FLines->Database());
+            q.SetSql(QStringLiteral("update OSFSBILLS set OSB_PMT_NO = :Pmt where OSB_NO = :No"));
+            q.SetParam(QStringLiteral("Pmt"), pmt);
+            q.SetParam(QStringLiteral("No"), Key());
+            q.ExecSql();
+            h.AcceptStoredValue(QStringLiteral("OSB_PMT_NO"), pmt);
+        }
         StoreLineChange();
+    } else if (FCancel)
+        FCancel->PaymentFormToLines = true;
 }
 
 bool TOsbBaseForm::Validate()

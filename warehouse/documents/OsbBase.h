@@ -7,9 +7,14 @@
 //
 // The window runs inside the transaction the edit protocol opened for the header. A change of the
 // lines is stored at once: a line window's OK commits (the protocol's nesting), and so does every
-// other command of the window that writes lines, the header going on in a new transaction. The
-// header's OK stores its own fields; its Cancel discards them, keeps the lines of an existing
-// document (the stored header's totals follow them) and deletes those of a new one.
+// other command of the window that writes lines, the header going on in a new transaction. Every
+// such commit also stores the header row of a new document once it has lines (so that no stored
+// line is left without its document, whatever becomes of the program) and the stored header's
+// totals as the stored lines give them. The header's OK stores its own fields. Its Cancel
+// discards them; an existing document keeps its stored lines (and the payment form its header
+// keeps goes back into them when the lines took a new one in the header's transaction); a new
+// one is removed with its lines and the lots made for them, and the lots' dates of last receipt
+// its lines wrote are put back.
 
 #include "core/lib/BaseLibEdit.h"
 #include "core/ui/EditorForm.h"
@@ -84,6 +89,9 @@ public:
     // the locks still held are given back.
     void StoreLineChange(bool stored = true);
 
+    // The document's type as stored in its header ("MOV" for a move shown in move mode).
+    QString HeaderType();
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool Validate() override;
@@ -151,6 +159,15 @@ protected:
 private:
     void ApplyCommonDefaults();
     void ApplyLock();
+    // Run with every commit of the window's transaction (see the top of this file).
+    void StoreWithLines();
+    // What Cancel undoes after a child's commit; shared with the repair, which runs when the
+    // window is gone.
+    struct TCancelState;
+    std::shared_ptr<TCancelState> FCancel;
+    int FStoreHook = 0;
+    void EndStoreHook();
+    void StartCancelRepair();
     QString FType;
     QString FQuantityColumn;
     std::unique_ptr<TQuery> FLines;
@@ -159,5 +176,4 @@ private:
     bool FFirstShow = true;
     bool FLocked = false;
     bool FLinesFitted = false; // the material column follows the grid
-    bool FNewLinesDeleted = false;
 };

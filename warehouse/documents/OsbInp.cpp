@@ -305,9 +305,15 @@ bool TOsbInpForm::DistributeLines()
                           lines.FieldByName(QStringLiteral("OSF_STF_NO")).AsFloat(),
                           lines.FieldByName(QStringLiteral("OSF_DATE")).AsDate()};
     TDatabase* db = OsfsDM()->Database();
-    for (const TLine& l : open)
-        FindOrCreateReceiptLot(db, l.Date, HeaderNumber("OSB_PMT_NO"), l.CurNo, l.Prc, l.StfNo,
-                               HeaderNumber("OSB_TO_DIV_NO"), l.OsfNo);
+    for (const TLine& l : open) {
+        bool made = false;
+        const double lot =
+            FindOrCreateReceiptLot(db, l.Date, HeaderNumber("OSB_PMT_NO"), l.CurNo, l.Prc, l.StfNo,
+                                   HeaderNumber("OSB_TO_DIV_NO"), l.OsfNo, &made);
+        // A lot made for the document's line: a Cancel of the new document removes it.
+        if (made)
+            NoteLotMade(Key(), lot);
+    }
     SetChanged(true);
     RefreshLines();
     StoreLineChange();
@@ -423,10 +429,13 @@ void TOsfInpForm::AfterOk()
     // The lot's date of last receipt, stored with the line.
     TQuery& q = Q();
     const double lot = q.FieldByName(QStringLiteral("OSF_PAR_NO")).AsFloat();
-    if (lot != 0)
-        ExecSqlText(QStringLiteral("update PARTY set PAR_DATE_L = :DateL where PAR_NO = :ParNo"),
-                    {{QStringLiteral("DateL"), q.FieldByName(QStringLiteral("OSF_DATE")).AsDate()},
-                     {QStringLiteral("ParNo"), lot}});
+    if (lot == 0)
+        return;
+    const QDate date = q.FieldByName(QStringLiteral("OSF_DATE")).AsDate();
+    // Noted for the document: a Cancel of the new document puts the lot's date back.
+    NoteLotDate(q.Database(), q.FieldByName(QStringLiteral("OSF_OSB_NO")).AsFloat(), lot, date);
+    ExecSqlText(QStringLiteral("update PARTY set PAR_DATE_L = :DateL where PAR_NO = :ParNo"),
+                {{QStringLiteral("DateL"), date}, {QStringLiteral("ParNo"), lot}});
 }
 
 TReportDocument TOsbInpForm::BuildPrint()

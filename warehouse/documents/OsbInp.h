@@ -63,6 +63,9 @@ protected:
     void LockHeaderControls() override;
     void WriteTotals(const TStockDocTotals& totals) override;
     bool InsertWhenEmpty() const override { return true; }
+    // The lines' new payment form shares the header's fate: it is written in the header's
+    // transaction and goes back with the header's Cancel.
+    bool PaymentFormCommitted() const override { return false; }
     bool DeleteQuestion() override;
     bool BeforeOk() override;
     bool ChangedFromStart() const override { return true; }

@@ -1,4 +1,5 @@
 #include "warehouse/documents/StockDocs.h"
+#include "warehouse/documents/MovePairs.h"
 
 #include "core/db/Database.h"
 #include "core/db/DbLocks.h"
@@ -118,6 +119,99 @@ double PriceTotal(double sum)
     return std::round(sum * 1e6) / 1e6;
 }
 
+QList<QPair<QString, double>> StoredHeaderTotals(TDatabase* db, double osbNo, const QString& type)
+{
+    if (type == QLatin1String("MOV") || type == QLatin1String("MOC"))
+        return {{QStringLiteral("OSB_SUM"),
+                 PriceTotal(MoveDocumentSum(db, osbNo,
+                                            type == QLatin1String("MOC") ? TMovePlace::Room
+                                                                         : TMovePlace::Store))}};
+    if (type == QLatin1String("OUT") || type == QLatin1String("GIO")) {
+        TQuery q(db);
+        q.SetSql(QStringLiteral("select SUM(OSF_STF_PRC * %1) from ORDSTF where OSF_OSB_NO = :Osb")
+                     .arg(type == QLatin1String("OUT") ? QStringLiteral("OSF_STF_KRE")
+                                                       : QStringLiteral("OSF_STF_GIV")));
+        q.SetParam(QStringLiteral("Osb"), osbNo);
+        q.Open();
+        return {{QStringLiteral("OSB_SUM"), PriceTotal(q.Eof() ? 0 : q.Fields(0).AsFloat())}};
+    }
+    const TStockDocTotals t = DocumentTotals(db, osbNo, QStringLiteral("OSF_STF_DEB"));
+    return {{QStringLiteral("OSB_SUM"), t.Sum},
+            {QStringLiteral("OSB_SUM_NDS"), t.SumNds},
+            {QStringLiteral("OSB_SUM_TOT"), t.Total}};
+}
+
+namespace {
+
+QHash<double, TDocumentWrites>& DocumentWrites()
+{
+    static QHash<double, TDocumentWrites> writes;
+    return writes;
+}
+
+void Exec(TDatabase* db, const QString& sql, const QVariantMap& params)
+{
+    TQuery q(db);
+    q.SetSql(sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.SetParam(it.key(), it.value());
+    q.ExecSql();
+}
+
+} // namespace
+
+void NoteLotMade(double osbNo, double parNo)
+{
+    QList<double>& made = DocumentWrites()[osbNo].LotsMade;
+    if (parNo != 0 && !made.contains(parNo))
+        made << parNo;
+}
+
+void NoteLotDate(TDatabase* db, double osbNo, double parNo, const QDate& written)
+{
+    if (parNo == 0)
+        return;
+    auto& dates = DocumentWrites()[osbNo].LotDates;
+    for (auto& d : dates) {
+        if (d.first == parNo) {
+            d.second.Written = written;
+            return;
+        }
+    }
+    TQuery q(db);
+    q.SetSql(QStringLiteral("select PAR_DATE_L from PARTY where PAR_NO = :No"));
+    q.SetParam(QStringLiteral("No"), parNo);
+    q.Open();
+    const QVariant before = q.Eof() || q.Fields(0).IsNull() ? QVariant() : q.Fields(0).Value();
+    dates.append({parNo, TDocumentWrites::TLotDate{before, written}});
+}
+
+TDocumentWrites TakeDocumentWrites(double osbNo)
+{
+    return DocumentWrites().take(osbNo);
+}
+
+void RemoveCancelledDocument(TDatabase* db, double osbNo, const TDocumentWrites& writes)
+{
+    Exec(db, QStringLiteral("delete from ORDSTF where OSF_OSB_NO = :No"),
+         {{QStringLiteral("No"), osbNo}});
+    for (double lot : writes.LotsMade)
+        Exec(db,
+             QStringLiteral("delete from PARTY where PAR_NO = :No and not exists (select 1 from "
+                            "ORDSTF where OSF_PAR_NO = :Used)"),
+             {{QStringLiteral("No"), lot}, {QStringLiteral("Used"), lot}});
+    // A date that another line wrote since stays.
+    for (const auto& [lot, date] : writes.LotDates)
+        Exec(db,
+             QStringLiteral("update PARTY set PAR_DATE_L = :Before where PAR_NO = :No and "
+                            "PAR_DATE_L = :Written"),
+             {{QStringLiteral("Before"), date.Before},
+              {QStringLiteral("No"), lot},
+              {QStringLiteral("Written"), date.Written}});
+    Exec(db, QStringLiteral("delete from OSFSBILLS where OSB_NO = :No"),
+         {{QStringLiteral("No"), osbNo}});
+}
+
 bool LineDatesWritable(const QDate& storedDate, const QDate& newDate)
 {
     return StockDateWritable(StockRights::NoBackdatedLines, storedDate) &&
@@ -164,6 +258,12 @@ void ReleaseHeldLots(TDatabase* db)
             return; // the session is failing: its locks end with it
         }
     }
+}
+
+QList<double> HeldLots(TDatabase* db)
+{
+    const auto it = HeldLots().find(db->ConnectionName());
+    return it == HeldLots().end() ? QList<double>() : it->second;
 }
 
 double LotAvailable(TDatabase* db, const TLotTake& take, double exceptOsfNo)

@@ -9,6 +9,7 @@
 #include "core/lib/BaseLibEdit.h"
 
 #include <QDate>
+#include <QVariant>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -52,6 +53,33 @@ TStockDocTotals DocumentTotals(TDatabase* db, double osbNo, const QString& quant
 // cent is kept (0.125 x 3 is 0.375), the engine's binary noise is dropped.
 double PriceTotal(double sum);
 
+// What a document's header keeps beside its lines, as its stored lines give it now: the lines'
+// sums (receipt, requisition-invoice) or price x quantity (the acts, the moves), by the stored
+// type of the document.
+QList<QPair<QString, double>> StoredHeaderTotals(TDatabase* db, double osbNo, const QString& type);
+
+// What a document's windows wrote outside its own rows while it was open: the lots made for its
+// lines and the dates of last receipt its lines wrote into lots (the date before the first write
+// and the one written last). A new document's Cancel removes and puts them back.
+struct TDocumentWrites
+{
+    struct TLotDate
+    {
+        QVariant Before;
+        QVariant Written;
+    };
+    QList<double> LotsMade;
+    QList<QPair<double, TLotDate>> LotDates;
+};
+void NoteLotMade(double osbNo, double parNo);
+// Before a line of the document writes `written` as the lot's date of last receipt.
+void NoteLotDate(TDatabase* db, double osbNo, double parNo, const QDate& written);
+TDocumentWrites TakeDocumentWrites(double osbNo);
+// A new document cancelled after a child's commit stored part of it: its lines, the lots made
+// for them that no other line took since, its header; the lots' dates put back where no other
+// line wrote one since. Runs in the caller's transaction.
+void RemoveCancelledDocument(TDatabase* db, double osbNo, const TDocumentWrites& writes);
+
 // Whether a line may be written: its stored date (invalid for a new line) and its new date are
 // both checked against the back-dating right of lines.
 bool LineDatesWritable(const QDate& storedDate, const QDate& newDate);
@@ -92,3 +120,5 @@ void LockLotStock(TDatabase* db, double parNo);
 // Gives back every lot lock this connection took and still holds (a take refused, a line window
 // that stayed open or a store that did not go through): nothing is held while a window waits.
 void ReleaseHeldLots(TDatabase* db);
+// The lots whose locks this connection holds now, in the order taken.
+QList<double> HeldLots(TDatabase* db);

@@ -74,7 +74,7 @@ double CreateParty(const QString& note, TDatabase* db, const QDate& lastReceipt,
 }
 
 double FindOrCreateReceiptLot(TDatabase* db, const QDate& date, double pmtNo, double curNo,
-                              double prc, double stfNo, double divNo, double osfNo)
+                              double prc, double stfNo, double divNo, double osfNo, bool* made)
 {
     db = Or(db);
     TTransactionScope tx(db);
@@ -89,6 +89,8 @@ double FindOrCreateReceiptLot(TDatabase* db, const QDate& date, double pmtNo, do
     find.Open();
     double lot = find.Eof() ? 0 : find.Fields(0).AsFloat();
     find.Close();
+    if (made)
+        *made = lot == 0;
     if (lot == 0)
         lot = CreateParty(QStringLiteral("Создана автоматически"), db, date, 0, 0, 0, pmtNo, curNo,
                           prc, stfNo, divNo);

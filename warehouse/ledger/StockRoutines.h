@@ -21,9 +21,11 @@ double CreateParty(const QString& note, TDatabase* db, const QDate& lastReceipt,
                    double divNo);
 // Binds a receipt line to the first lot of the store and material whose price lies within
 // 0.000005 of `prc` (a lot found keeps its own currency and payment form), creating one noted
-// "Создана автоматически" when there is none; the line then takes the lot's store. Returns the lot.
+// "Создана автоматически" when there is none; the line then takes the lot's store. Returns the lot;
+// `made` (when given) tells whether it was created for the line.
 double FindOrCreateReceiptLot(TDatabase* db, const QDate& date, double pmtNo, double curNo,
-                              double prc, double stfNo, double divNo, double osfNo);
+                              double prc, double stfNo, double divNo, double osfNo,
+                              bool* made = nullptr);
 
 // Copies of line `osfNo` under the key `newOsfNo` for lot `parNo` with the lot's price and the
 // quantity in issue and consumption (Gio), issue (Giv) or consumption (Out). A failure undoes

@@ -86,8 +86,8 @@ protected:
     TScriptedModalRunner Runner;
 };
 
-// A new receipt cancelled after three lines were stored and bound to lots made for them: its lines
-// are deleted and its header is not stored; the lots stay, as stored when they were made.
+// A new receipt cancelled after three lines were stored and bound to lots made for them: nothing
+// of the document stays, neither its lines, nor its header, nor the lots made for its lines.
 TEST_P(TReceipt, CancelOfANewReceiptLeavesNoLineAndNoHeader)
 {
     Runner.Queue([&](QDialog* d) {
@@ -112,8 +112,48 @@ TEST_P(TReceipt, CancelOfANewReceiptLeavesNoLineAndNoHeader)
     EXPECT_FALSE(Db()->InTransaction());
     EXPECT_EQ(Count("select count(*) from ORDSTF"), 0);
     EXPECT_EQ(Count("select count(*) from OSFSBILLS"), 0);
-    EXPECT_EQ(Count("select count(*) from PARTY"), 2);
+    EXPECT_EQ(Count("select count(*) from PARTY"), 0);
     EXPECT_TRUE(Runner.AllUsed());
+}
+
+// A new receipt is stored with its first line, its totals with every line: a program that ends
+// before OK leaves a document that can be found and deleted, not lines without one. Cancel
+// removes it; a lot that was there before and took a line stays.
+TEST_P(TReceipt, ANewReceiptIsStoredWithItsFirstLineAndGoesWithItsCancel)
+{
+    const qint64 lot = AddLot(Gloves, 11, 4.5);
+    double key = 0;
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsbInpForm*>(d);
+        key = f->Key();
+        EXPECT_EQ(Count("select count(*) from OSFSBILLS"), 0);
+        f->InsertLine();
+        TDatabase* other = OtherWorkstation();
+        auto seen = [&](const char* sql) {
+            TQuery q(other);
+            q.SetSql(QString::fromLatin1(sql));
+            q.SetParam(QStringLiteral("No"), key);
+            q.Open();
+            return q.Eof() ? -1.0 : q.Fields(0).AsFloat();
+        };
+        EXPECT_EQ(seen("select count(*) from OSFSBILLS where OSB_NO = :No and OSB_TYPE = 'INP'"),
+                  1);
+        EXPECT_DOUBLE_EQ(seen("select OSB_SUM_TOT from OSFSBILLS where OSB_NO = :No"), 24);
+        f->InsertLine();
+        EXPECT_DOUBLE_EQ(seen("select OSB_SUM_TOT from OSFSBILLS where OSB_NO = :No"), 78);
+        Dialogs_.QueueAnswer(QMessageBox::Yes); // "Выйти без сохранения изменений?"
+        f->CancelBtn->click();
+        return 0;
+    });
+    Runner.Queue(Line(Bandage, 10, QStringLiteral("2")));
+    Runner.Queue(Line(Gloves, 4.5, QStringLiteral("10")));
+    EXPECT_FALSE(NewStockDocument(StockDocType::Receipt, nullptr));
+    EXPECT_TRUE(Runner.AllUsed());
+    EXPECT_NE(key, 0);
+    EXPECT_EQ(Count("select count(*) from OSFSBILLS"), 0);
+    EXPECT_EQ(Count("select count(*) from ORDSTF"), 0);
+    EXPECT_EQ(Count("select count(*) from PARTY where PAR_NO = :P", Key("P", lot)), 1);
+    EXPECT_FALSE(Db()->InTransaction());
 }
 
 // A new receipt counts as changed from its defaults for OK, which stores it untouched; Cancel with
@@ -288,10 +328,11 @@ TEST_P(TReceipt, LineTakesALotAndAMaterialChangeClearsIt)
     EXPECT_EQ(lots.Requests()[0].StfNo, Bandage);
     EXPECT_EQ(lots.Requests()[0].DivNo, 11);
     EXPECT_DOUBLE_EQ(StockState().LineDefaults.Prc, 0) << "the lot defaults are cleared";
-    // The line was stored at its OK, and the lot's date with it; the document's Cancel deletes the
-    // line and leaves the lot as it is.
-    EXPECT_EQ(Count("select count(*) from PARTY where PAR_DATE_L is not null"), 1);
+    // The line was stored at its OK, and the lot's date with it; the new document's Cancel
+    // deletes the line and gives the lot back the date it had.
+    EXPECT_EQ(Count("select count(*) from PARTY where PAR_DATE_L is not null"), 0);
     EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_OSB_NO is not null"), 0);
+    EXPECT_EQ(Count("select count(*) from PARTY where PAR_NO = :P", Key("P", lot)), 1);
 }
 
 TEST_P(TReceipt, FirstKeyTypedOnANewLineOpensTheMaterialPicker)
@@ -369,30 +410,100 @@ TEST_P(TReceipt, CancelOfAnExistingReceiptKeepsItsLinesAndTheirTotals)
     EXPECT_FALSE(Db()->InTransaction());
 }
 
-// The header's new payment form goes into every line at once, committed as a line change is: the
-// header's Cancel keeps it in the lines.
-TEST_P(TReceipt, ThePaymentFormOfTheLinesOutlivesTheHeadersCancel)
+// The header's new payment form goes into every line in the header's transaction and shares its
+// fate: Cancel leaves header and lines with the payment form the header keeps, also when a line
+// stored afterwards committed the lines' new one (that line among them); OK stores it in both.
+TEST_P(TReceipt, ThePaymentFormOfTheLinesFollowsTheHeader)
 {
-    Exec("insert into OSFSBILLS (OSB_NO, OSB_TYPE, OSB_NUMBER, OSB_DATE, OSB_TO_ORG_NO, "
-         "OSB_TO_DIV_NO, OSB_TO_PER_NAME, OSB_PMT_NO) values (810, 'INP', '9', :D, 51, 11, "
-         "'Иванов', 120)",
-         Key("D", ServerNow().date()));
-    AddLine(Bandage, AddLot(Bandage, 11, 10), 2, QVariant(), QVariant(), 11, 0, 810);
-    Exec("update ORDSTF set OSF_PMT_NO = 120");
-    Runner.Queue([&](QDialog* d) {
-        auto* f = static_cast<TOsbInpForm*>(d);
-        const int cashless = f->PmtCB->findText(QStringLiteral("Безнал"));
-        EXPECT_GE(cashless, 0);
-        f->PmtCB->setCurrentIndex(cashless);
-        Q_EMIT f->PmtCB->activated(cashless);
-        Dialogs_.QueueAnswer(QMessageBox::Yes);
-        f->CancelBtn->click();
-        return 0;
-    });
-    EXPECT_FALSE(OpenStockDocument(810, nullptr));
-    EXPECT_EQ(Count("select OSF_PMT_NO from ORDSTF where OSF_OSB_NO = 810"), 122);
-    EXPECT_EQ(Count("select OSB_PMT_NO from OSFSBILLS where OSB_NO = 810"), 120);
-    EXPECT_FALSE(Db()->InTransaction());
+    struct TCase
+    {
+        const char* Name;
+        bool LineAfter; // a line stored after the change commits the header's transaction
+        bool Ok;
+        qint64 Expected;
+    };
+    const TCase cases[] = {{"Cancel", false, false, 120},
+                           {"Cancel after a line", true, false, 120},
+                           {"OK after a line", true, true, 122}};
+    double osb = 810;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ++osb;
+        Exec("insert into OSFSBILLS (OSB_NO, OSB_TYPE, OSB_NUMBER, OSB_DATE, OSB_TO_ORG_NO, "
+             "OSB_TO_DIV_NO, OSB_TO_PER_NAME, OSB_TO_PER_NO, OSB_PMT_NO) values (:No, 'INP', '9', "
+             ":D, 51, 11, 'Иванов', 61, 120)",
+             {{QStringLiteral("No"), osb}, {QStringLiteral("D"), ServerNow().date()}});
+        AddLine(Bandage, AddLot(Bandage, 11, 10), 2, QVariant(), QVariant(), 11, 0, qint64(osb));
+        Runner.Queue([&](QDialog* d) {
+            auto* f = static_cast<TOsbInpForm*>(d);
+            const int cashless = f->PmtCB->findText(QStringLiteral("Безнал"));
+            EXPECT_GE(cashless, 0);
+            f->PmtCB->setCurrentIndex(cashless);
+            Q_EMIT f->PmtCB->activated(cashless);
+            if (c.LineAfter) {
+                f->InsertLine();
+                EXPECT_EQ(f->Lines().RecordCount(), 2);
+                Dialogs_.QueueAnswer(QMessageBox::Yes); // the new line's lot
+                f->DistributeLines();
+            }
+            Dialogs_.QueueAnswer(QMessageBox::Yes);
+            (c.Ok ? f->OKBtn : f->CancelBtn)->click();
+            return 0;
+        });
+        if (c.LineAfter)
+            Runner.Queue(Line(Gloves, 4.5, QStringLiteral("1")));
+        EXPECT_EQ(OpenStockDocument(osb, nullptr), c.Ok);
+        EXPECT_TRUE(Runner.AllUsed());
+        EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_OSB_NO = :No", Key("No", osb)),
+                  c.LineAfter ? 2 : 1);
+        EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_OSB_NO = :No and OSF_PMT_NO = :P",
+                        {{QStringLiteral("No"), osb}, {QStringLiteral("P"), c.Expected}}),
+                  c.LineAfter ? 2 : 1);
+        EXPECT_EQ(Count("select OSB_PMT_NO from OSFSBILLS where OSB_NO = :No", Key("No", osb)),
+                  c.Expected);
+        EXPECT_FALSE(Db()->InTransaction());
+    }
+}
+
+// A move shown as its receiving half keeps the move's own total (price x quantity of the leaving
+// lines) in its stored header with every line the window stores, whether the window is then
+// confirmed or cancelled; the receipt's sums are not the move's.
+TEST_P(TReceipt, AMoveShownAsItsReceivingHalfKeepsTheMovesTotal)
+{
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        const double osb = ok ? 831 : 830;
+        Exec("insert into OSFSBILLS (OSB_NO, OSB_TYPE, OSB_NUMBER, OSB_DATE, OSB_FR_ORG_NO, "
+             "OSB_TO_ORG_NO, OSB_FR_DIV_NO, OSB_TO_DIV_NO, OSB_TO_PER_NAME, OSB_TO_PER_NO, "
+             "OSB_PMT_NO, OSB_SUM) values (:No, 'MOV', '5', :D, 51, 51, 11, 12, 'Иванов', 61, "
+             "120, 20)",
+             {{QStringLiteral("No"), osb}, {QStringLiteral("D"), ServerNow().date()}});
+        const qint64 leaving =
+            AddLine(Bandage, AddLot(Bandage, 11, 10), -2, QVariant(), QVariant(), 11, 0, qint64(osb));
+        const qint64 arriving =
+            AddLine(Bandage, AddLot(Bandage, 12, 10), 2, QVariant(), QVariant(), 12, 0, qint64(osb));
+        Exec("update ORDSTF set OSF_STF_PRC = 10 where OSF_OSB_NO = :No", Key("No", osb));
+        Exec("update ORDSTF set OSF_ORD_NO = :L where OSF_NO = :A",
+             {{QStringLiteral("L"), leaving}, {QStringLiteral("A"), arriving}});
+        Runner.Queue([&](QDialog* d) {
+            auto* f = static_cast<TOsbInpForm*>(d);
+            EXPECT_EQ(f->windowTitle(), QStringLiteral("Накладная перемещения - часть \"ПРИХОД\""));
+            f->InsertLine();
+            Dialogs_.QueueAnswer(QMessageBox::Yes); // the new line's lot
+            f->DistributeLines();
+            Dialogs_.QueueAnswer(QMessageBox::Yes);
+            (ok ? f->OKBtn : f->CancelBtn)->click();
+            return 0;
+        });
+        Runner.Queue(Line(Gloves, 4.5, QStringLiteral("3")));
+        EXPECT_EQ(OpenStockDocument(osb, nullptr), ok);
+        EXPECT_TRUE(Runner.AllUsed());
+        EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_OSB_NO = :No", Key("No", osb)), 3);
+        EXPECT_DOUBLE_EQ(Number("select OSB_SUM from OSFSBILLS where OSB_NO = :No", Key("No", osb)),
+                         Number("select SUM(-OSF_STF_PRC * OSF_STF_DEB) from ORDSTF where "
+                                "OSF_OSB_NO = :No and OSF_ORD_NO is null",
+                                Key("No", osb)));
+    }
 }
 
 TEST_P(TReceipt, StoreChangeMovesAndRebindsTheLines)
