@@ -57,22 +57,6 @@ void PickDivisionInto(TEditorForm* form, TQuery& udi, QLineEdit* edit, const cha
         SetEditedValue(form, udi, QLatin1String(field), key);
 }
 
-// The short name (last name and initials) of a person; empty for none.
-QString PersonShortName(double perNo)
-{
-    if (perNo <= 0)
-        return QString();
-    TQuery q(&RequireMainDatabase());
-    q.SetSql(QStringLiteral("select PER_LAS_NAME, PER_FIR_NAME, PER_SEC_NAME from PERSONS where "
-                            "PER_NO = :No"));
-    q.SetParam(QStringLiteral("No"), perNo);
-    q.Open();
-    return q.Eof() ? QString()
-                   : MakeShortName(q.Fields(0).AsString(), q.Fields(1).AsString(),
-                                   q.Fields(2).AsString())
-                         .trimmed();
-}
-
 } // namespace
 
 using namespace SettingsUi;
@@ -244,24 +228,11 @@ void TOptForm::BuildOptionsPage()
         {{QString(), "не установлен"},
          {FiscalSettings::JournalDriver, "Журнал чеков (fiscal-journal.txt, без устройства)"}});
     ff->addRow(QStringLiteral("Драйвер ФР:"), SparkDriverCB);
-    auto* clerk = new QHBoxLayout;
-    SparkClerkE = Edit(fiscal, QStringLiteral("SparkClerkE"), 40);
-    SparkClerkBtn = new QPushButton(QStringLiteral("..."), fiscal);
-    SparkClerkBtn->setObjectName(QStringLiteral("SparkClerkBtn"));
-    SparkClerkBtn->setToolTip(QStringLiteral("Выбрать кассира из списка персонала"));
-    SparkClerkBtn->setMaximumWidth(32);
-    clerk->addWidget(SparkClerkE, 1);
-    clerk->addWidget(SparkClerkBtn);
-    ff->addRow(QStringLiteral("Кассир:"), clerk);
+    // The clerk on the receipts is named by the register panel's device initialisation, from the
+    // person linked to the user: the window names none.
+    SparkClerkE = nullptr;
+    SparkClerkBtn = nullptr;
     connect(SparkDriverCB, &QComboBox::activated, this, [this] { SetChanged(true); });
-    connect(SparkClerkE, &QLineEdit::textEdited, this, [this] { SetChanged(true); });
-    connect(SparkClerkBtn, &QPushButton::clicked, this, [this] {
-        const TLibPickResult r = LibPickers().Pick({TLibPicker::Doc});
-        if (!r.Ok)
-            return;
-        SparkClerkE->setText(PersonShortName(r.Number(QStringLiteral("PER_NO"))));
-        SetChanged(true);
-    });
     v->addWidget(fiscal);
 
     QGroupBox* card = Group(QStringLiteral("Карта клиента"), page);
@@ -560,14 +531,9 @@ void TOptForm::Prepare()
     const int driver = SparkDriverCB->findData(
         settings.value(FiscalSettings::DriverKey).toString().trimmed().toLower());
     SparkDriverCB->setCurrentIndex(std::max(driver, 0));
-    SparkClerkE->setText(settings.value(FiscalSettings::ClerkKey).toString());
     FShownDriver = SparkDriverCB->currentData().toString();
-    FShownClerk = SparkClerkE->text().trimmed();
     FOwnSettings = useNo != 0 && useNo == MainState().UserNo;
     SparkDriverCB->parentWidget()->setEnabled(FOwnSettings);
-    SparkClerkE->setPlaceholderText(PersonShortName(
-        SelectFloat(QStringLiteral("select USE_PER_NO from USERS where USE_NO = :UseNo"),
-                    {{QStringLiteral("UseNo"), useNo}})));
     SetChanged(false);
 }
 
@@ -577,13 +543,9 @@ void TOptForm::AfterOk()
     // what was changed here, so that a value another program wrote meanwhile is not put back.
     if (!FOwnSettings)
         return;
-    QSettings settings;
     const QString driver = SparkDriverCB->currentData().toString();
-    const QString clerk = SparkClerkE->text().trimmed();
     if (driver != FShownDriver)
-        settings.setValue(FiscalSettings::DriverKey, driver);
-    if (clerk != FShownClerk)
-        settings.setValue(FiscalSettings::ClerkKey, clerk);
+        QSettings().setValue(FiscalSettings::DriverKey, driver);
 }
 
 void TOptForm::ShowNames()

@@ -209,7 +209,7 @@ void TSparkForm::InitSparkBtnClick()
     d->SetDeviceOpt(2, CacheCB->isChecked() ? 1 : 0);
     if (BarcodeCB->isChecked())
         d->SetDeviceOpt(39, 2);
-    SparkClerk() = SparkSettingsClerk();
+    SparkClerk() = SparkUserClerk();
     d->SetClerk(SparkClerk());
     ClerkE->setText(SparkClerk().isEmpty() ? NoClerk : SparkClerk());
     RefreshState();
@@ -272,7 +272,7 @@ void RegisterSparkPanel()
         ShowModal(&form);
         return false;
     });
-    // At login, and again whenever the settings are stored: a driver or cashier chosen in the
-    // settings window works at once.
+    // At login, and again whenever the settings are stored: a driver chosen in the settings
+    // window works at once.
     AddAfterLoginStep(SparkStartByLogin);
 }

@@ -63,7 +63,7 @@ bool SparkOptionOn()
 QString SettingsSignature()
 {
     return (SparkOptionOn() ? QStringLiteral("1|") : QStringLiteral("0|")) + CurrentDriverChoice() +
-           u'|' + FiscalClerkSetting() + u'|' + QString::number(MainState().UserNo, 'f', 0);
+           u'|' + QString::number(MainState().UserNo, 'f', 0);
 }
 
 // A half to the even neighbour, on the decimal value the amount was typed as.
@@ -132,21 +132,8 @@ void SetFiscalDriverSetting(const QString& name)
     QSettings().setValue(FiscalSettings::DriverKey, name);
 }
 
-QString FiscalClerkSetting()
+QString SparkUserClerk()
 {
-    return QSettings().value(FiscalSettings::ClerkKey).toString().trimmed();
-}
-
-void SetFiscalClerkSetting(const QString& name)
-{
-    QSettings().setValue(FiscalSettings::ClerkKey, name.trimmed());
-}
-
-QString SparkSettingsClerk()
-{
-    const QString chosen = FiscalClerkSetting();
-    if (!chosen.isEmpty())
-        return chosen;
     const double per = MainState().UserPerNo;
     if (per <= 0 || !MainDatabase())
         return QString();
@@ -200,8 +187,8 @@ void SparkFollowSettings()
 void SparkStartByLogin()
 {
     static QPointer<TPreDM> followed;
-    // The cashier is named by the device's initialisation on the register's panel; the one the
-    // last login initialised is not this user's.
+    // The clerk is named by the device's initialisation on the register's panel; the one the last
+    // login initialised is not this user's.
     SparkClerk().clear();
     SparkInitByOption();
     TPreDM* pre = PreDM();
@@ -260,17 +247,13 @@ void SparkEndDocument()
 
 namespace {
 
-// The receipt may go out: a driver and a clerk.
+// The receipt may go out: a driver. The clerk is the register's to judge: it goes with the
+// document as it stands, and a register that needs one answers with its own code. Refused here
+// before the device's initialisation, a cash payment whose course its store closed would never
+// get its receipt.
 bool ReceiptAllowed()
 {
-    if (NoDriver())
-        return false;
-    if (SparkClerk().trimmed().isEmpty()) {
-        ShowWarning(QStringLiteral("Кассир не указан. Свяжитесь с администратором системы для "
-                                   "настройки Ваших параметров доступа."));
-        return false;
-    }
-    return true;
+    return !NoDriver();
 }
 
 // Runs the calls of an open document and ends it whatever happens: a driver that throws is told

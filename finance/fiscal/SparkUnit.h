@@ -63,24 +63,22 @@ using TFiscalDriverFactory = std::function<std::unique_ptr<IFiscalDriver>()>;
 void SetFiscalDriverFactory(TFiscalDriverFactory factory);
 QString FiscalDriverSetting();
 void SetFiscalDriverSetting(const QString& name);
-// The cashier of the settings window ("Spark/Clerk"), and the clerk of the receipts it gives: that
-// cashier, else the short name of the person linked to the logged-in user (empty when none).
-QString FiscalClerkSetting();
-void SetFiscalClerkSetting(const QString& name);
-QString SparkSettingsClerk();
+// The clerk the panel's device initialisation names: the short name (last name and initials) of
+// the person linked to the logged-in user; empty when there is none.
+QString SparkUserClerk();
 
 // Creates the driver once (a second call keeps it); without one says "Драйвер Spark не
 // установлен..." and leaves the ready flag as it was. Then sets the ready flag.
 void SparkInit();
 // SparkInit when the user's private setting "Инициализировать драйвер ФР Spark" (OPT_SPARK) is
 // ticked, with the driver of the settings (a driver of another choice is let go first); nothing,
-// and no word about a driver, when it is not. The cashier waits for the device's initialisation
-// on the register's panel (SparkSettingsClerk then).
+// and no word about a driver, when it is not. The clerk waits for the device's initialisation on
+// the register's panel (SparkUserClerk then).
 void SparkInitByOption();
-// After the settings were stored: SparkInitByOption again when the option, the driver or the
-// cashier changed since it last ran, so that the choice works without a new login.
+// After the settings were stored: SparkInitByOption again when the option or the driver changed
+// since it last ran, so that the choice works without a new login.
 void SparkFollowSettings();
-// The login's step: no cashier until the device is initialised, SparkInitByOption, and
+// The login's step: no clerk until the device is initialised, SparkInitByOption, and
 // SparkFollowSettings whenever the settings module of this login stores the settings.
 void SparkStartByLogin();
 
@@ -101,8 +99,10 @@ void SparkEndDocument();
 // The payment editor's receipt: type 1 a sale of one item of `amount`, tendered with the cash
 // handed in (the amount when none was typed); types 4, 5, 6 a tender of `amount`; types 2 and 3
 // an empty document. A failed start ends the sequence; a failure inside the open document still
-// ends it, and so does a driver call that throws (told, -1). Nothing is sent without a clerk.
-// Returns the first code other than 0, else 0. The same holds for the receipts below.
+// ends it, and so does a driver call that throws (told, -1). The clerk goes with the document as
+// it stands, empty before the device's initialisation: a register that needs one refuses the
+// document with its own code, which is told. Returns the first code other than 0, else 0. The
+// same holds for the receipts below.
 int SparkPrintCheck(int docType, int department, qint64 number, double amount, double cashIn,
                     const QString& text);
 

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -105,13 +106,26 @@ TEST_P(SparkUnitTest, FailuresEndTheSequenceAndReachTheCaller)
     EXPECT_EQ(SparkPrintSale({77, {{1, 10, QStringLiteral("Блюдо")}}, 10}), 5);
     EXPECT_EQ(Driver->Calls.last(), QStringLiteral("EndDocument()"));
     EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{tenderRefused});
-    // No clerk: nothing is sent at all.
-    Driver->Results.clear();
-    Driver->Calls.clear();
+}
+
+// Before the device's initialisation the clerk is empty: every receipt goes to the register with
+// the clerk as it stands, and one that needs a clerk answers with its own code, which is told.
+TEST_P(SparkUnitTest, ReceiptsGoToTheRegisterWithTheClerkAsItStands)
+{
     SparkClerk().clear();
-    EXPECT_NE(SparkPrintCheck(1, 1, 77, 10, 10, QStringLiteral("x")), 0);
-    EXPECT_NE(SparkPrintTestCheck(), 0);
-    EXPECT_TRUE(Driver->Calls.isEmpty());
+    EXPECT_EQ(SparkPrintCheck(1, 1, 77, 10, 10, QStringLiteral("x")), 0);
+    EXPECT_EQ(SparkPrintSale({78, {{1, 10, QStringLiteral("Блюдо")}}, 10}), 0);
+    EXPECT_EQ(SparkPrintTestCheck(), 0);
+    EXPECT_EQ(Driver->Calls.filter(QStringLiteral("StartDocument")),
+              (QStringList{"StartDocument(1, 1, 77, )", "StartDocument(1, 1, 78, )",
+                           "StartDocument(1, 1, 0, )"}));
+    EXPECT_EQ(Driver->Calls.filter(QStringLiteral("Tender2")).size(), 3);
+    EXPECT_TRUE(Dialogs_.ShownTexts().isEmpty()) << Dialogs_.ShownTexts().join(u'|').toStdString();
+    Driver->Results[QStringLiteral("StartDocument")] = 9;
+    EXPECT_EQ(SparkPrintCheck(1, 1, 79, 10, 10, QStringLiteral("x")), 9);
+    EXPECT_EQ(Dialogs_.ShownTexts(),
+              QStringList{QStringLiteral(
+                  "Karvelin - Spark: Открытие документа не прошло. Ошибка 9: ошибка 9")});
 }
 
 // A driver that throws inside an open document: told, the receipt fails, and the register's
@@ -183,13 +197,27 @@ TEST_P(SparkUnitTest, StartByTheOptionSaysNothingWhenItIsUnticked)
     }
 }
 
-// A fresh installation: no driver and no cashier in the per-user settings, the register's box
-// unticked. The settings window sets the register up: once it is stored the journal driver runs
-// without a new login. The cashier is named by the device's initialisation on the register's
-// panel, from the settings' "Кассир:": before it a receipt is refused for want of one, after it
-// the receipt goes out with the chosen cashier. The next login takes the same driver and waits
-// for the initialisation again.
-TEST_P(SparkUnitTest, SettingsWindowSetsTheRegisterUpWithoutANewLogin)
+// The journal's lines of documents started: "StartDocument<TAB>type<TAB>...<TAB>clerk".
+QStringList JournalStarts(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList starts;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n'))
+        if (line.contains(QStringLiteral("\tStartDocument\t")))
+            starts << line.section(u'\t', 1);
+    return starts;
+}
+
+// The set-up the README gives, on a fresh installation (no driver in the per-user settings, the
+// register's box unticked): the settings window's box ticked, the journal driver chosen, OK. The
+// driver runs without a new login, and the payment editor's "Печать чека" of a cash payment that
+// closes its course puts the receipt into the journal and verifies the payment, before the
+// register panel was ever opened (its clerk empty). The window names no cashier: the panel's
+// device initialisation names the person linked to the user, whose name the next receipts carry;
+// the next login waits for the initialisation again.
+TEST_P(SparkUnitTest, SettingsWindowSetsTheRegisterUpAndAPaymentPrintsItsReceipt)
 {
     ASSERT_NO_FATAL_FAILURE(CreateTables({"TARIFFS", "CABINETS", "PARAMETERS"}));
     SparkRelease();
@@ -197,7 +225,7 @@ TEST_P(SparkUnitTest, SettingsWindowSetsTheRegisterUpWithoutANewLogin)
     SparkClerk().clear();
     SetFiscalDriverFactory({});
     SetFiscalDriverSetting(QString());
-    SetFiscalClerkSetting(QString());
+    const auto restore = qScopeGuard([] { SetFiscalDriverSetting(QString()); });
     Exec("update PERSONS set PER_LAS_NAME = 'Врачев', PER_FIR_NAME = 'Виктор' where PER_NO = 20");
     Exec("insert into USERS (USE_NO, USE_NAME, USE_PER_NO) values (1, 'КАССА', 20)");
     Exec("insert into OPTIONS (OPT_NO, OPT_USE_NO) values (1, 1)");
@@ -206,18 +234,17 @@ TEST_P(SparkUnitTest, SettingsWindowSetsTheRegisterUpWithoutANewLogin)
     Pre->LoadOpt();
     SparkStartByLogin();
     EXPECT_EQ(SparkDriver(), nullptr);
-    EXPECT_EQ(SparkPrintCheck(1, 1, 7, 250, 0, QStringLiteral("Прием")), -1);
 
     Runner.Queue([](QDialog* d) {
         auto* f = qobject_cast<TOptForm*>(d);
         EXPECT_NE(f, nullptr);
         if (!f)
             return 0;
-        // The cashier left empty offers the person linked to the user.
-        EXPECT_EQ(f->SparkClerkE->placeholderText(), QStringLiteral("Врачев В."));
+        EXPECT_EQ(f->findChild<QLineEdit*>(QStringLiteral("SparkClerkE")), nullptr);
+        for (const QLabel* l : f->findChildren<QLabel*>())
+            EXPECT_NE(l->text(), QStringLiteral("Кассир:"));
         f->findChild<QCheckBox*>(QStringLiteral("SparkCB"))->click();
         f->SparkDriverCB->setCurrentIndex(f->SparkDriverCB->findData(QStringLiteral("journal")));
-        f->SparkClerkE->setText(QStringLiteral("Кассова К.К."));
         f->OKBtnClick();
         return 0;
     });
@@ -226,48 +253,61 @@ TEST_P(SparkUnitTest, SettingsWindowSetsTheRegisterUpWithoutANewLogin)
     ASSERT_NE(journal, nullptr);
     const QString file = journal->FileName();
     QFile::remove(file);
+    const auto removeJournal = qScopeGuard([file] { QFile::remove(file); });
     EXPECT_TRUE(SparkReady());
     EXPECT_TRUE(SparkClerk().isEmpty());
-    Dialogs_.Clear();
-    EXPECT_EQ(SparkPrintCheck(1, 1, 7, 250, 0, QStringLiteral("Прием")), -1);
-    EXPECT_TRUE(Dialogs_.ShownTexts().value(0).startsWith(QStringLiteral("Кассир не указан.")));
+
+    // A cash payment of the whole course with its receipt: the course closes on the store.
+    const auto pay = [this] {
+        PayCourseContext();
+        Runner.Queue([this](QDialog* d) {
+            auto* f = static_cast<TPsaForm*>(d);
+            EXPECT_TRUE(f->PrintCheckBtn->isEnabled());
+            f->CheckBtn->click();
+            Dialogs_.QueueAnswer(QMessageBox::Yes); // close the course
+            f->PrintCheckBtn->click();
+            return 0;
+        });
+        double psa = 0;
+        EXPECT_TRUE(RunPaymentEditor(0, nullptr, TPsaMode::Client, 0, &psa));
+        EXPECT_TRUE(Runner.AllUsed());
+        return psa;
+    };
+    const double first = pay();
+    EXPECT_EQ(Num("select PSA_CHECK from PATSALDO where PSA_NO = :N", {{"N", first}}), 1);
+    EXPECT_EQ(Count("select count(*) from ORDERS where ORD_NO = 500 and ORD_PAID is not null"), 1);
+    EXPECT_EQ(JournalStarts(file),
+              QStringList{QStringLiteral("StartDocument\t1\t1\t%1\t").arg(qint64(first))});
+
     {
         TSparkForm panel;
         panel.show();
         EXPECT_EQ(panel.ClerkE->text(), QStringLiteral("Кассир не указан"));
         panel.InitSparkBtn->click();
-        EXPECT_EQ(panel.ClerkE->text(), QStringLiteral("Кассова К.К."));
+        EXPECT_EQ(panel.ClerkE->text(), QStringLiteral("Врачев В."));
     }
-    EXPECT_EQ(SparkClerk(), QStringLiteral("Кассова К.К."));
-    EXPECT_EQ(SparkPrintCheck(1, 1, 7, 250, 0, QStringLiteral("Прием")), 0);
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(f.readAll())
-                    .contains(QStringLiteral("StartDocument\t1\t1\t7\tКассова К.К.")));
-    f.close();
+    EXPECT_EQ(SparkClerk(), QStringLiteral("Врачев В."));
+    Exec("update ORDERS set ORD_PAID = null");
+    Exec("delete from PATSALDO");
+    const double second = pay();
+    EXPECT_EQ(JournalStarts(file).value(1),
+              QStringLiteral("StartDocument\t1\t1\t%1\tВрачев В.").arg(qint64(second)));
 
-    // The next login takes the same driver; its cashier waits for the initialisation.
+    // The next login takes the same driver; its clerk waits for the initialisation.
     SparkRelease();
     SparkStartByLogin();
     EXPECT_NE(dynamic_cast<TJournalFiscalDriver*>(SparkDriver()), nullptr);
     EXPECT_TRUE(SparkClerk().isEmpty());
-    QFile::remove(file);
-    SetFiscalDriverSetting(QString());
-    SetFiscalClerkSetting(QString());
 }
 
-// The register's driver and cashier are this computer's: the settings window of another user (an
-// administrator at work) shows them disabled and writes nothing of them; the user's own window
-// writes only what was changed in it.
+// The register's driver is this computer's: the settings window of another user (an
+// administrator at work) shows it disabled and writes nothing of it; the user's own window
+// writes it only when it was changed there.
 TEST_P(SparkUnitTest, OnlyThisComputersOwnSettingsWindowWritesItsRegister)
 {
     ASSERT_NO_FATAL_FAILURE(CreateTables({"TARIFFS", "CABINETS", "PARAMETERS"}));
     SetFiscalDriverSetting(QStringLiteral("journal"));
-    SetFiscalClerkSetting(QStringLiteral("Кассова К.К."));
-    const auto restore = qScopeGuard([] {
-        SetFiscalDriverSetting(QString());
-        SetFiscalClerkSetting(QString());
-    });
+    const auto restore = qScopeGuard([] { SetFiscalDriverSetting(QString()); });
     Exec("insert into USERS (USE_NO, USE_NAME, USE_PER_NO) values (1, 'АДМИН', 20), "
          "(2, 'ДРУГОЙ', 20)");
     Exec("insert into OPTIONS (OPT_NO, OPT_USE_NO) values (1, 1), (2, 2)");
@@ -289,21 +329,19 @@ TEST_P(SparkUnitTest, OnlyThisComputersOwnSettingsWindowWritesItsRegister)
     };
     edit(2, [](TOptForm* f) {
         EXPECT_FALSE(f->SparkDriverCB->isEnabled());
-        EXPECT_FALSE(f->SparkClerkE->isEnabled());
         f->SparkDriverCB->setCurrentIndex(0);
-        f->SparkClerkE->setText(QStringLiteral("Чужой Ч.Ч."));
     });
     EXPECT_EQ(FiscalDriverSetting(), QStringLiteral("journal"));
-    EXPECT_EQ(FiscalClerkSetting(), QStringLiteral("Кассова К.К."));
-    // The own window, the register left alone in it: a cashier written meanwhile (on this
+    // The own window, the register left alone in it: a driver written meanwhile (on this
     // computer, by another session) stays.
     edit(1, [](TOptForm* f) {
         EXPECT_TRUE(f->SparkDriverCB->isEnabled());
-        SetFiscalClerkSetting(QStringLiteral("Новикова Н.Н."));
+        SetFiscalDriverSetting(QString());
     });
-    EXPECT_EQ(FiscalClerkSetting(), QStringLiteral("Новикова Н.Н."));
-    edit(1, [](TOptForm* f) { f->SparkClerkE->setText(QStringLiteral("Сменная С.С.")); });
-    EXPECT_EQ(FiscalClerkSetting(), QStringLiteral("Сменная С.С."));
+    EXPECT_EQ(FiscalDriverSetting(), QString());
+    edit(1, [](TOptForm* f) {
+        f->SparkDriverCB->setCurrentIndex(f->SparkDriverCB->findData(QStringLiteral("journal")));
+    });
     EXPECT_EQ(FiscalDriverSetting(), QStringLiteral("journal"));
 }
 
