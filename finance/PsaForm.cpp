@@ -72,6 +72,21 @@ void FillCombo(QComboBox* combo, const QString& sql, const QString& keyField,
         combo->addItem(q.FieldByName(textField).AsString(), q.FieldByName(keyField).Value());
 }
 
+// A method the list does not offer (121 to a user without the right to see it) is the row's own
+// all the same, stored or preset from the client's: shown by its name and kept, never blanked
+// (a new payment preset to the client's 121 would otherwise be refused until another replaced it).
+void ShowPayMethod(QComboBox* combo, double key)
+{
+    if (key != 0 && combo->findData(key) < 0) {
+        const QString name =
+            SelectStr(QStringLiteral("select PMT_NAME from PAYMETHODS where PMT_NO = :P"),
+                      {{QStringLiteral("P"), key}});
+        if (!name.isEmpty())
+            combo->addItem(name, key);
+    }
+    combo->setCurrentIndex(combo->findData(key));
+}
+
 QString PersonName(double key)
 {
     return key == 0 ? QString()
@@ -752,10 +767,10 @@ void TPsaForm::showEvent(QShowEvent* event)
     const QString curSql = QStringLiteral("select * from CURRENCY order by CURRENCY_NO");
     FillCombo(CurKreCB, curSql, QStringLiteral("CURRENCY_NO"), QStringLiteral("CUR_DENOTE"));
     FillCombo(CurDebCB, curSql, QStringLiteral("CURRENCY_NO"), QStringLiteral("CUR_DENOTE"));
-    // Payment method 121 only for users who may see it (or when the row has it).
-    const double stored = FUdi.FieldByName(QStringLiteral("PSA_PMT_NO")).AsFloat();
+    // Payment method 121 offered only to users who may see it; the row's own is shown all the
+    // same (Load).
     FillCombo(PmtCB,
-              HasUserFunction(PsaRight::SeeHidden) || stored == PsaHiddenPayMethod
+              HasUserFunction(PsaRight::SeeHidden)
                   ? QStringLiteral("select * from PAYMETHODS order by PMT_NO")
                   : QStringLiteral("select * from PAYMETHODS where PMT_NO <> 121 order by PMT_NO"),
               QStringLiteral("PMT_NO"), QStringLiteral("PMT_NAME"));
@@ -868,7 +883,7 @@ void TPsaForm::Load()
     RateDebE->setText(f("PSA_CUR_RATE_DEB").AsString());
     UsdRateE->setText(f("PSA_USD_RATE").AsString());
     OrdE->setText(f("PSA_ORD_NO").AsFloat() > 0 ? KeyText(f("PSA_ORD_NO").AsFloat()) : QString());
-    PmtCB->setCurrentIndex(PmtCB->findData(f("PSA_PMT_NO").AsFloat()));
+    ShowPayMethod(PmtCB, f("PSA_PMT_NO").AsFloat());
     PaytNameE->setText(f("PSA_PAYT_NAME").AsString());
     TextE->setPlainText(f("PSA_TEXT").AsString());
     PayInnE->setText(money("PSA_PAYINN"));

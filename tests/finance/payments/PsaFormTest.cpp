@@ -121,6 +121,38 @@ TEST_P(PsaFormTest, ThePaymentFormBoxShowsItsLongestMethodWhole)
     EXPECT_TRUE(Runner.AllUsed());
 }
 
+// Method 121 is offered only to holders of right 100000, yet a row's own 121 is shown by its name
+// and kept for a user without it: a new payment preset to the client's 121 and a stored one are
+// stored with it by OK. Another row's list does not offer it.
+TEST_P(PsaFormTest, TheHiddenMethodOfTheRowIsKeptForAUserWhoMayNotSeeIt)
+{
+    SetRights({AuditEvent::PsaIns, AuditEvent::PsaUpd});
+    AddPsa(1, "P", 10, 100, 1, 10, 100, 1, 90);
+    Exec("update PATSALDO set PSA_PMT_NO = 121");
+    const auto open = [this](double key, double presetPmt, bool offered) {
+        PayCourseContext();
+        PaymentDefaults().PmtNo = presetPmt;
+        Runner.Queue([offered](QDialog* d) {
+            auto* f = static_cast<TPsaForm*>(d);
+            EXPECT_EQ(f->PmtCB->findData(121) >= 0, offered);
+            if (offered) {
+                EXPECT_EQ(f->PmtCB->currentText(), QStringLiteral("Скрытая"));
+            }
+            f->SumDebE->setText(QStringLiteral("10"));
+            f->TextE->setPlainText(QStringLiteral("Оплата"));
+            PressOk(d);
+            return int(QDialog::Rejected); // when OK was refused
+        });
+        double stored = 0;
+        EXPECT_TRUE(RunPaymentEditor(key, nullptr, TPsaMode::Client, 0, &stored)) << key;
+        EXPECT_TRUE(Runner.AllUsed());
+        return Num("select PSA_PMT_NO from PATSALDO where PSA_NO = :N", {{"N", stored}});
+    };
+    EXPECT_EQ(open(0, 121, true), 121) << "a new payment preset to the client's method";
+    EXPECT_EQ(open(1, 1, true), 121) << "a stored one";
+    EXPECT_EQ(open(0, 1, false), 1) << "another method's row";
+}
+
 TEST_P(PsaFormTest, RefusedTenderLeavesTheStoredRowUnverified)
 {
     PayCourseContext();
