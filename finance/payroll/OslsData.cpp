@@ -214,24 +214,24 @@ QString FillEmptyPricesSql()
 
 namespace {
 
-// The fill rewrites nearly every line of a clinic's history. On PostgreSQL each rewritten line
-// leaves its old version behind, in the table and in every index, until a vacuum: the month's
-// summaries read twice the pages and the index-only reads of the lines fall back to the table
-// until autovacuum comes round, which on a large table may be long. Vacuumed and analysed here,
-// once the last batch is committed (a vacuum runs outside any transaction; one the caller holds
-// open leaves it to autovacuum). On SQLite the lines are rewritten in place, and their
-// statistics are gathered again; the rewritten pages went to the write-ahead log, which every
-// read of the file looks through page by page while it holds them (a month's summaries read
-// after the fill took half as long again), so the log is emptied into the file and cut back.
-// The table stays readable and writable meanwhile; a failure only leaves the table as the fill
-// left it.
+// The fill rewrites nearly every line of a clinic's history: the table's statistics, taken when
+// it held other lines, are taken again once the last batch is committed (outside any transaction;
+// one the caller holds open leaves it to the engine's own upkeep). On PostgreSQL the lines are
+// analysed only: a vacuum of the whole table runs for long on this workstation and holds the
+// table's upkeep lock all the while, so that anything else that asks for that lock (an index
+// made, another workstation's upkeep) waits, and the writes of every workstation queue behind
+// it; the old versions of the rewritten lines are left to autovacuum, which gives way to others.
+// On SQLite the lines are rewritten in place; the rewritten pages went to the write-ahead log,
+// which every read of the file looks through page by page while it holds them (a month's
+// summaries read after the fill took half as long again), so the log is emptied into the file
+// and cut back. The table stays readable and writable meanwhile; a failure only leaves the table
+// as the fill left it.
 void TidyLines(TDatabase* db)
 {
     if (db->InTransaction())
         return;
     try {
-        db->Exec(db->Engine() == TEngine::PostgreSQL ? QStringLiteral("vacuum (analyze) ORDJOB")
-                                                     : QStringLiteral("analyze ORDJOB"));
+        db->Exec(QStringLiteral("analyze ORDJOB"));
         if (db->Engine() == TEngine::SQLite)
             db->Exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     } catch (const EDatabaseError&) {

@@ -34,8 +34,8 @@ int SetSalCheck(const QList<double>& ojbNos, int value);
 // and the course totals are left as they are. The lines are taken in batches of FillBatchKeys
 // keys, each one statement committed on its own; `progress` is asked before each batch with the
 // keys done of the keys in all, and stops the run by returning false (the batches done stay
-// filled). Once a batch is written the table is tidied when the run ends: on PostgreSQL
-// vacuumed and analysed, on SQLite analysed. True when every line was seen.
+// filled). Once a batch is written the table's statistics are taken again when the run ends (on
+// SQLite its write-ahead log emptied into the file too). True when every line was seen.
 using TFillProgress = std::function<bool(qint64 done, qint64 total)>;
 constexpr qint64 FillBatchKeys = 50000;
 bool FillEmptyPrices(const TFillProgress& progress = {});

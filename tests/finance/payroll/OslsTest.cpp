@@ -2,11 +2,13 @@
 // the role views and summaries with their filters, and the general statement with hourly pay.
 
 #include "../services/OjbsFixture.h"
+#include "core/db/DbLocks.h"
 #include "core/db/SharedQueries.h"
 #include "finance/payroll/OslsData.h"
 #include "finance/payroll/OslsSql.h"
 #include "finance/services/OjbsData.h"
 
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 #include <cmath>
@@ -289,11 +291,12 @@ TEST_P(OslsTest, StoppedBulkFillKeepsTheBatchesDone)
 }
 
 // The fill leaves the lines' table as fit to read as before it: its statistics tell the lines
-// there are now (statistics taken before lines were added would not), on PostgreSQL the old
-// versions of the rewritten lines are vacuumed, and on SQLite the write-ahead log that the
-// rewritten pages went to is emptied into the file (every read would look through it).
-// A run stopped after a batch leaves it so too.
-TEST_P(OslsTest, BulkFillLeavesTheLinesVacuumedAndAnalysed)
+// there are now (statistics taken before lines were added would not), and on SQLite the
+// write-ahead log that the rewritten pages went to is emptied into the file (every read would
+// look through it). On PostgreSQL the table is not vacuumed by the fill: a vacuum of the whole
+// table would hold its upkeep lock for long, and what waits for that lock holds up the writes of
+// every workstation. A run stopped after a batch leaves it so too.
+TEST_P(OslsTest, BulkFillLeavesTheLinesAnalysed)
 {
     const bool sqlite = Db()->Engine() == TEngine::SQLite;
     const auto counted = [sqlite] {
@@ -322,7 +325,7 @@ TEST_P(OslsTest, BulkFillLeavesTheLinesVacuumedAndAnalysed)
     EXPECT_TRUE(FillEmptyPrices());
     EXPECT_EQ(counted(), lines);
     if (!sqlite) {
-        EXPECT_EQ(vacuums(), vacuumed + 1);
+        EXPECT_EQ(vacuums(), vacuumed);
     } else {
         // A passive checkpoint's second column: the pages in the log.
         QSqlQuery log(Db()->Handle());
@@ -333,6 +336,37 @@ TEST_P(OslsTest, BulkFillLeavesTheLinesVacuumedAndAnalysed)
     addLines(60000, 30);
     EXPECT_FALSE(FillEmptyPrices([](qint64 done, qint64) { return done == 0; }));
     EXPECT_EQ(counted(), lines + 30);
+}
+
+// Another workstation opens the services register or the payroll while the lines' upkeep (an
+// analysis or a vacuum of ORDJOB, here its lock held by another session) runs: the indexes there
+// are found in the catalogue without asking for the table's lock, so the opening waits for
+// nothing, and the lines stay writable. Asking for that lock, the opening would wait for the
+// upkeep, and every write of the lines would queue behind it. An embedded file has one program,
+// whose own upkeep is over before it opens anything: there the indexes are found all the same.
+TEST_P(OslsTest, OpeningTheRegisterWaitsForNoUpkeepOfTheLines)
+{
+    ASSERT_TRUE(EnsureServiceIndexes());
+    std::unique_ptr<TDatabase> upkeep;
+    if (Db()->Engine() == TEngine::PostgreSQL) {
+        upkeep = TestDb().OpenSecond(QStringLiteral("upkeep"));
+        upkeep->StartTransaction();
+        upkeep->Exec(QStringLiteral("lock table ORDJOB in share update exclusive mode"));
+    }
+    const int timeout = LockTimeout(*Db());
+    SetLockTimeout(*Db(), 200);
+    const auto restore = qScopeGuard([&] {
+        if (upkeep)
+            upkeep->Rollback();
+        SetLockTimeout(*Db(), timeout);
+    });
+    // The next login's connection asks the database again.
+    for (const char* key : {"services.indexes", "services.indexes.sums"})
+        Db()->Cache().remove(QLatin1String(key));
+    EXPECT_TRUE(EnsureServiceIndexes());
+    EXPECT_FALSE(Db()->InTransaction());
+    Exec("update ORDJOB set OJB_CHECK = 1 where OJB_NO = 1");
+    EXPECT_EQ(Count("select OJB_CHECK from ORDJOB where OJB_NO = 1"), 1);
 }
 
 TEST_P(OslsTest, RoleViewsAndSummaries)
