@@ -263,7 +263,7 @@ template <typename F> void CourseList(benchmark::State& state, const char* kind,
     double total = 0;
     int course = 1;
     for (auto _ : state) {
-        course = course * 48271 % CourseCount() + 1;
+        course = int(qint64(course) * 48271 % CourseCount()) + 1;
         const TOrdSql sql = ListSql(state.range(1), course);
         total += TimedMs([&] { read(db, sql); });
     }
