@@ -1,5 +1,7 @@
 #include "catalogue/materials/StuffSel.h"
 
+#include "catalogue/ListParts.h"
+
 #include "catalogue/CatalogueSql.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -72,7 +74,7 @@ TStfSelForm::TStfSelForm(TDatabase& db, QWidget* parent) : QDialog(parent), FDb(
     ModeCB->addItem(Str("по коду"), int(TStuffSearchMode::ByCode));
     ModeCB->addItem(Str("по наименованию"), int(TStuffSearchMode::ByName));
     ModeCB->addItem(QStringLiteral("*"), int(TStuffSearchMode::All));
-    ModeCB->setCurrentIndex(1);
+    SelectDefaultSearchMode(ModeCB, Str("МАТЕРИАЛЫ"), Str("по наименованию"));
     top->addWidget(ModeCB);
     auto* scope = new QButtonGroup(this);
     ByGroupRB = new QRadioButton(Str("По группам"), this);

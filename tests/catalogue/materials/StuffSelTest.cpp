@@ -3,15 +3,18 @@
 #include "catalogue/materials/StuffSel.h"
 #include "StuffFixture.h"
 #include "catalogue/materials/StuffEdit.h"
+#include "core/shell/MainState.h"
 #include "core/ui/ModalRunner.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -79,6 +82,27 @@ TEST_P(StuffSelTest, TheLibraryPickerTakesTheCallersCaptionsAndClickSwitch)
         return 0;
     });
     EXPECT_TRUE(PickLibraryStuff({TLibPicker::Stuff}).Ok);
+}
+
+// The search mode starts as the configuration file's materials section says, "по наименованию"
+// when it says nothing.
+TEST_P(StuffSelTest, SearchModeFromTheConfiguration)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("karvelin.ini"));
+    for (const auto& [text, mode] :
+         {std::pair{"[МАТЕРИАЛЫ]\nПоиск по умолчанию=по коду\n", "по коду"},
+          std::pair{"[МАТЕРИАЛЫ]\nПоиск по умолчанию=*\n", "*"},
+          std::pair{"[ПРОЧЕЕ]\nX=1\n", "по наименованию"}}) {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(text));
+        f.close();
+        OpenIniFile(ini);
+        TStfSelForm form(*Db());
+        EXPECT_EQ(form.ModeCB->currentText(), QString::fromUtf8(mode));
+    }
+    OpenIniFile(QString());
 }
 
 TEST_P(StuffSelTest, CancelKeepsThePreviousValue)
