@@ -47,6 +47,8 @@ TReportDocument BuildJobsReport(TDatabase& db, TQuery& list, const TJobsPrintOpt
         row[CJobNo]->setData(v("JOB_NO"), Qt::DisplayRole);
         row[CCode]->setData(v("JOB_DENOTE"), Qt::DisplayRole);
         row[CName]->setData(v("JOB_NAME"), Qt::DisplayRole);
+        // The converted price is in the window's chosen currency, so each row names that
+        // currency; a fixed "руб." would misstate a price converted into any other.
         row[CCur]->setData(
             o.Converted ? (v("JPR_COST_CUR").isNull() ? QVariant() : QVariant(o.CurrencyDenote))
                         : v("CUR_DENOTE"),
@@ -107,11 +109,7 @@ TReportDocument BuildJobsReport(TDatabase& db, TQuery& list, const TJobsPrintOpt
     header.Cell(22, 88, Str("Наименование услуги")).Bold();
     header.Cell(110, 12, o.Converted ? QString() : Str("Вал")).Bold();
     header.Cell(122, 14, o.UetColumn ? GetMes(1328) : QString()).Bold().Right();
-    header
-        .Cell(136, 24,
-              o.Converted ? Str("Цена'") + QStringLiteral(", ") + o.CurrencyDenote : Str("Цена"))
-        .Bold()
-        .Right();
+    header.Cell(136, 24, o.Converted ? Str("Цена'") : Str("Цена")).Bold().Right();
     header.Cell(160, 10, o.MatsColumn ? Str("M+") : QString()).Bold().Right();
     header.Cell(170, 20, o.TotalColumn ? GetMes(1329) : QString()).Bold().Right();
 

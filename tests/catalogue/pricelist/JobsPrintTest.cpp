@@ -83,7 +83,10 @@ TEST_P(JobsPrintTest, ConvertedPriceNamesTheChosenCurrency)
     o.SearchModeText = QStringLiteral("по наименованию");
     o.SearchText = QString();
     const QString text = Print(o);
-    EXPECT_TRUE(text.contains(QStringLiteral("Цена', руб"))) << text.toStdString();
+    // The header is "Цена'"; each row names the chosen currency.
+    EXPECT_TRUE(text.contains(QStringLiteral("Цена'"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Цена',"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("руб"))) << text.toStdString();
     EXPECT_TRUE(
         text.contains(QStringLiteral("1800.00")) || text.contains(QStringLiteral("1 800.00")) ||
         text.contains(QStringLiteral("1 800,00")) || text.contains(QStringLiteral("1800,00")))
