@@ -18,6 +18,7 @@
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
+#include "core/ui/RequiredFields.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -582,6 +583,8 @@ TJobForm::TJobForm(TJobEditSession& session, double uetUnitPrice, QWidget* paren
         QDialog::reject();
     });
     RefreshLists();
+    // The name and the code are required (message 1309 refuses OK without them).
+    UnderlineCaptions({NameE, CodeE});
     resize(900, 700);
 }
 

@@ -11,6 +11,7 @@
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/ModalRunner.h"
+#include "core/ui/RequiredFields.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -75,7 +76,7 @@ TEST_P(JobsFormTest, GroupsAreWalkedAndTheItemsFollow)
     EXPECT_EQ(
         Column(form.TabQuery, "JOB_DENOTE"),
         (QStringList{QStringLiteral("0100"), QStringLiteral("0101"), QStringLiteral("0201")}));
-    EXPECT_EQ(form.JobsCaptionL->text(), QStringLiteral("Услуги -  - 3"));
+    EXPECT_EQ(form.JobsCaptionL->text(), QStringLiteral("Услуги - 3"));
     SaveShot(form, "prices-list");
 
     form.WalkGroup(); // into ТЕРАПИЯ
@@ -100,7 +101,7 @@ TEST_P(JobsFormTest, GroupsAreWalkedAndTheItemsFollow)
     form.ByGroupChk->setChecked(false);
     form.HeadersChk->setChecked(true);
     EXPECT_EQ(Column(form.TabQuery, "JOB_DENOTE"), QStringList{QStringLiteral("0100")});
-    EXPECT_EQ(form.JobsCaptionL->text(), QStringLiteral("Заголовки -  - 1"));
+    EXPECT_EQ(form.JobsCaptionL->text(), QStringLiteral("Заголовки - 1"));
     form.HeadersChk->setChecked(false);
     form.TarCB->setCurrentIndex(form.TarCB->findData(2));
     Q_EMIT form.TarCB->activated(form.TarCB->currentIndex());
@@ -347,6 +348,9 @@ TEST_P(JobsFormTest, NewItemWithTwoPricesThroughTheEditors)
         auto* f = qobject_cast<TJobForm*>(d);
         EXPECT_EQ(f->TabJprQuery->RecordCount(), 1); // the zero price in the window's tariff
         EXPECT_EQ(f->CodeE->maxLength(), 16);        // the code's column
+        // The two fields the refusal names have underlined captions.
+        for (QWidget* required : {static_cast<QWidget*>(f->NameE), static_cast<QWidget*>(f->CodeE)})
+            EXPECT_TRUE(FieldCaption(required) && FieldCaption(required)->font().underline());
         f->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
         EXPECT_EQ(Dialogs_.ShownTexts().last(), GetMes(1309));
         f->NameE->setText(QStringLiteral("Шов"));
