@@ -164,10 +164,13 @@ void TJobsForm::InitRefreshJob()
     QString prefix = JobKindsPrefix(f);
     if (prefix.isEmpty())
         prefix = FKindPrefix;
-    // The caption is the prefix, " - " and the count, though the prefix ends with a dash of its
-    // own ("Услуги и товары -  - 12").
-    JobsCaptionL->setText(prefix + QStringLiteral(" - ") +
-                          QString::number(TabQuery->RecordCount()));
+    // The caption is the prefix, " - " and the count; a prefix that ends with a dash of its own
+    // takes no second one, so that no empty part shows ("Услуги и товары - 12", not
+    // "Услуги и товары -  - 12").
+    const QString trimmed = prefix.trimmed();
+    const QString head =
+        trimmed.endsWith(u'-') ? trimmed + u' ' : prefix + QStringLiteral(" - ");
+    JobsCaptionL->setText(head + QString::number(TabQuery->RecordCount()));
     RefreshMemberships();
 }
 

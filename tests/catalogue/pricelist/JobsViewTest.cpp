@@ -360,8 +360,8 @@ TEST_P(JobsViewTest, NewGroupsAndItemsUnderTheFiltersAreBoundAndStayVisible)
 TEST_P(JobsViewTest, ClinicProfilesCallTheListServicesAndGoods)
 {
     const QString keep = ProfileCode;
-    for (const auto& [profile, caption] : {std::pair{"KARVDENT", "Услуги и товары -  - 3"},
-                                           std::pair{"KARVSALE", "Услуги -  - 3"}}) {
+    for (const auto& [profile, caption] : {std::pair{"KARVDENT", "Услуги и товары - 3"},
+                                           std::pair{"KARVSALE", "Услуги - 3"}}) {
         ProfileCode = QString::fromUtf8(profile);
         TJobsForm form;
         Open(form);
