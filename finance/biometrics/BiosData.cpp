@@ -71,7 +71,9 @@ TBioSql BioJournalSql(const TBioJournalFilter& filter)
     if (filter.Period && filter.From.isValid() && filter.To.isValid()) {
         sql.Text += QStringLiteral(" where I.IOU_DATE >= :DateFrom and I.IOU_DATE < :DateTo");
         sql.Params.insert(QStringLiteral("DateFrom"), filter.From.startOfDay());
-        sql.Params.insert(QStringLiteral("DateTo"), filter.To.startOfDay());
+        // The end date's whole day is listed: bounded at its midnight, a one-day period (and the
+        // default one, ending today) showed nothing of that day.
+        sql.Params.insert(QStringLiteral("DateTo"), filter.To.addDays(1).startOfDay());
     }
     // The order comes from the window's own column table; anything else falls back to the default.
     static const QStringList fields{QStringLiteral("IOU_DATE"), QStringLiteral("IOU_TYPE"),
@@ -196,6 +198,9 @@ TBioIdentity TBiosDM::Resolve(const QList<qint64>& keys)
                                 "where P.PIC_NO = :PicNo and P.PIC_TYPE = 1"));
         q.SetParam(QStringLiteral("PicNo"), key);
         q.Open();
+        // A template whose sample row is gone identifies nobody: taken as employee 0 it would
+        // register a mark for a person who does not exist. Two samples of one employee name him
+        // once, and one mark is written.
         if (q.Eof())
             continue;
         const double perNo = q.FieldByName(QStringLiteral("PIC_PER_NO")).AsFloat();

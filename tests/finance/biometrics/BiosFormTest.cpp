@@ -174,7 +174,8 @@ TEST_P(BiosForm, PasswordRegistrationNeedsTheUsersOwnPassword)
     EXPECT_EQ(Count("select count(*) from INOUT"), 1);
 }
 
-TEST_P(BiosForm, PeriodExcludesItsEndDay)
+// The period lists its end date's whole day: a one-day period of today shows today's mark.
+TEST_P(BiosForm, PeriodListsItsWholeEndDay)
 {
     Enrolled(20, PrintA);
     Touch(Form->ScanInBtn, {PrintA});
@@ -182,13 +183,14 @@ TEST_P(BiosForm, PeriodExcludesItsEndDay)
     Form->DateFromE->setText(today);
     Form->DateToE->setText(today);
     Form->PeriodCB->setChecked(true);
-    EXPECT_EQ(Form->JournalG->rowCount(), 0);
-    Form->NextDayBtn->click(); // tomorrow and the day after
-    EXPECT_EQ(Form->JournalG->rowCount(), 0);
-    Form->PrevDayBtn->click();
-    Form->DateToE->setText(ServerNow().date().addDays(1).toString("dd.MM.yyyy"));
-    Form->SearchBtn->click();
     EXPECT_EQ(Form->JournalG->rowCount(), 1);
+    Form->NextDayBtn->click(); // a period after today
+    EXPECT_EQ(Form->JournalG->rowCount(), 0);
+    const QString yesterday = ServerNow().date().addDays(-1).toString("dd.MM.yyyy");
+    Form->DateFromE->setText(yesterday);
+    Form->DateToE->setText(yesterday);
+    Form->SearchBtn->click();
+    EXPECT_EQ(Form->JournalG->rowCount(), 0);
 }
 
 TEST_P(BiosForm, StoringASampleEnrolsItAndKeepsItsPicture)
