@@ -745,7 +745,7 @@ void TSlsDocsForm::Refresh()
     const QList<TSlsRow> weeks = SlsWeeks(Db(), p, FDocNo, 0);
     TabGrid->Show(weeks, SlsDocWeekColumns());
     // Titled by messages 1018 and 1019 until a specialist is chosen; the visits chart then
-    // names him after its own words.
+    // names him after its own words, and the rating chart keeps its title as it was made.
     AddSlsMessages();
     ShowLines(VisitsChart,
               (FDocNo == 0 ? GetMes(1018) : QStringLiteral("Работа специалиста: ")) + FDocName,
@@ -754,7 +754,7 @@ void TSlsDocsForm::Refresh()
                {QStringLiteral("Перв. консульт. по рек."), QStringLiteral("SLS_PKR")},
                {QStringLiteral("Перв. лечения"), QStringLiteral("SLS_PLE")},
                {QStringLiteral("Лечений всего"), QStringLiteral("SLS_TLE")}});
-    ShowLines(RatingChart, GetMes(1019) + FDocName, weeks,
+    ShowLines(RatingChart, GetMes(1019), weeks,
               {{QStringLiteral("Рейтинг, руб."), QStringLiteral("SLS_RAT_RUBW")},
                {QStringLiteral("Рейтинг, $"), QStringLiteral("SLS_RAT_USDW")},
                {QStringLiteral("Рейтинг', руб."), QStringLiteral("SLS_RAT_RUBB")},

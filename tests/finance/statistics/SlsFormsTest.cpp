@@ -297,7 +297,7 @@ TEST_P(SlsFormsTest, ChartTitlesAndTheTotalsRowAreNumberedMessages)
     EXPECT_EQ(docs.TotGrid->Model->item(0, 0)->text(), QStringLiteral("Итого"));
     docs.ChooseSpecialist(20, QStringLiteral("Бобров"));
     EXPECT_EQ(title(docs.VisitsChart), QStringLiteral("Работа специалиста: Бобров"));
-    EXPECT_EQ(title(docs.RatingChart), QStringLiteral("Рейтинг: Бобров"));
+    EXPECT_EQ(title(docs.RatingChart), QStringLiteral("Рейтинг: ")); // only the visits chart
     opes.ChooseRegistrar(21, QStringLiteral("Аистов"));
     EXPECT_EQ(title(opes.VisitsChart), QStringLiteral("Приемы <Аистов>"));
     EXPECT_EQ(title(opes.PatientsChart), QStringLiteral("Клиенты <Аистов>"));
