@@ -616,7 +616,7 @@ bool TVissDM::LogVis(const QString& action, double key)
     return LogIfRight(event, VisLogTable, action, key, AuditNote(note), patNo, docNo, ordNo, 0);
 }
 
-bool TVissDM::DeleteVisit(double visNo)
+bool TVissDM::DeleteVisit(double visNo, bool withLog)
 {
     if (visNo == 0 || RefuseType(StoredType(visNo)))
         return false;
@@ -630,9 +630,11 @@ bool TVissDM::DeleteVisit(double visNo)
         q.SetParam(QStringLiteral("No"), visNo);
         if (q.ExecSql() == 0)
             return false;
-        const int event = VisAuditSwitch(QStringLiteral("D"));
-        LogIfRight(event, VisLogTable, QStringLiteral("D"), visNo, AuditNote(GetMes(1830)), patNo,
-                   docNo, ordNo, 0);
+        if (withLog) {
+            const int event = VisAuditSwitch(QStringLiteral("D"));
+            LogIfRight(event, VisLogTable, QStringLiteral("D"), visNo, AuditNote(GetMes(1830)),
+                       patNo, docNo, ordNo, 0);
+        }
         tx.Commit();
     } catch (const EDatabaseError& e) {
         ShowError(e.Message);

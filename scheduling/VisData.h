@@ -167,8 +167,9 @@ public:
     bool DelVis();
     bool DelGridVis();
     bool DelVisEvent(TQuery& list, const QString& keyField);
-    // Deletes one visit with its "D" row, in one transaction; asks nothing.
-    bool DeleteVisit(double visNo);
+    // Deletes one visit with its "D" row (none with `withLog` false, as the call list deletes),
+    // in one transaction; asks nothing.
+    bool DeleteVisit(double visNo, bool withLog = true);
     // Writes the change-log row of an action on a stored visit when the user holds its switch, in
     // the caller's transaction. True when a row was written.
     bool LogVis(const QString& action, double key);

@@ -157,8 +157,9 @@ bool TVissRegDM::DeleteCalls(const std::vector<double>& keys)
         return false;
     try {
         TTransactionScope tx(FVis->Database());
+        // The call list's deletes write no log rows.
         for (double key : keys)
-            if (!FVis->DeleteVisit(key))
+            if (!FVis->DeleteVisit(key, false))
                 return false; // the scope rolls every row back
         tx.Commit();
     } catch (const EDatabaseError& e) {

@@ -267,7 +267,8 @@ TEST_P(VissFormTest, OwnDataRightFixesTheSpecialist)
     EXPECT_EQ(w.RegDM().TabVVQuery().FieldByName("VIS_NO").AsFloat(), V2);
 }
 
-TEST_P(VissFormTest, CallListDeleteRemovesTheSelectionInOneTransactionWithLog)
+// The call list's delete writes no log rows, even where the log of visits is on.
+TEST_P(VissFormTest, CallListDeleteRemovesTheSelectionInOneTransactionWithoutLog)
 {
     GrantRights({105012});
     TVissForm& w = Open();
@@ -282,7 +283,7 @@ TEST_P(VissFormTest, CallListDeleteRemovesTheSelectionInOneTransactionWithLog)
     Dialogs_.QueueAnswer(QMessageBox::Yes);
     EXPECT_TRUE(w.VibDelItemClick());
     EXPECT_EQ(Count("select count(*) from VISITS where VIS_VTY_NO = 104"), 0);
-    EXPECT_EQ(LogRows("D"), 2);
+    EXPECT_EQ(LogRows("D"), 0);
     EXPECT_EQ(Rows(), 0);
 }
 
