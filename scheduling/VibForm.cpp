@@ -148,6 +148,9 @@ TVibForm::TVibForm(QWidget* parent) : TVisEditorForm(parent)
     root->addWidget(results);
 
     VisOkCancelRow(this, root, OKBtn, CancelBtn);
+    // Call-list entries are refused to a user with the read-only right for visits wherever they
+    // are stored (the register's writes check it), so OK is off for him from the start rather
+    // than refusing what he typed afterwards.
     OKBtn->setEnabled(!HasUserFunction(VisReadOnlyRight));
 
     TQuery& udi = Udi();

@@ -901,10 +901,7 @@ void THieCabForm::VioUpdBtnClick()
     const double key = CurrentRowKey(*FVio, QStringLiteral("VIS_NO"));
     if (key == 0)
         return;
-    if (HasUserFunction(VisReadOnlyRight)) {
-        ShowWarning(U("Нет права на изменение приемов и контактов (только чтение)."));
-        return;
-    }
+    // Opened to be looked at under the read-only right too: its editor then keeps OK off.
     if (OpenVisit(key, FVio.get()))
         MarkVisitsChanged();
     InitRefreshVio();

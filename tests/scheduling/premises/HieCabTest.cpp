@@ -4,9 +4,12 @@
 #include "core/lib/BaseLib.h"
 #include "core/shell/MainState.h"
 #include "core/shell/PreData.h"
+#include "core/lib/BaseLibEdit.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/EditorForm.h"
 #include "core/ui/ModalRunner.h"
 #include "scheduling/VisData.h"
+#include "scheduling/VisEditors.h"
 #include "scheduling/premises/HieCab.h"
 #include "scheduling/premises/PlanLayer.h"
 #include "scheduling/premises/PremisesData.h"
@@ -104,6 +107,35 @@ TEST_P(HieCabTest, RequiredFieldsAndTheReadOnlyRight)
     EXPECT_FALSE(UpdateRoom(10));
     EXPECT_EQ(Str("select CAB_NAME from CABINETS where CAB_NO = 10"),
               QStringLiteral("Кабинет 101"));
+}
+
+// Under the read-only right for visits an event still opens to be looked at: its editor is shown
+// (and keeps its own OK off); only adding and deleting events are refused.
+TEST_P(HieCabTest, AnEventOpensToBeLookedAtUnderTheReadOnlyRight)
+{
+    Exec("insert into PERSONS (PER_NO, PER_FULL_NAME) values (50, 'Сидорова')");
+    Exec("insert into VISTYPES (VTY_NO, VTY_CODE, VTY_NAME) values (100, '100', 'Прием')");
+    Exec("insert into VISITS (VIS_NO, VIS_VTY_NO, VIS_PAT_NO, VIS_CAB_NO, VIS_DATE_PS, "
+         "VIS_DATE_FS) values (760, 100, 50, 10, :D, :D)",
+         {{"D", QDateTime(QDate::currentDate(), QTime(9, 0))}});
+    RegisterVisitEditor(QStringLiteral("TVisForm"), EditorOf<TEditorForm>());
+    GrantRights({VisReadOnlyRight});
+    QStringList shown;
+    Runner.Queue([&](QDialog* d) {
+        auto* card = qobject_cast<THieCabForm*>(d);
+        card->InitRefreshVio();
+        card->VioDBG->setCurrentIndex(card->VioDBG->model()->index(0, 0));
+        Runner.Queue([&](QDialog* editor) {
+            shown << editor->metaObject()->className();
+            return int(QDialog::Rejected);
+        });
+        card->VioUpdBtnClick();
+        return int(QDialog::Rejected);
+    });
+    UpdateRoom(10);
+    RegisterVisitEditor(QStringLiteral("TVisForm"), {});
+    EXPECT_EQ(shown, QStringList{QStringLiteral("TEditorForm")});
+    EXPECT_TRUE(Dialog.ShownTexts().isEmpty()) << Dialog.ShownTexts().join(u'|').toStdString();
 }
 
 // The card's words by the user's profile: the stays page, the stays list's caption over the list
