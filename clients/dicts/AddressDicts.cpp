@@ -103,6 +103,8 @@ TDictEditorDef DistrictEditor()
                              KeyNamePick(terr, SelectTerritory))};
     e.Required = {QStringLiteral("DIST_NAME")};
     e.RequiredMessage = GetMes(1444);
+    // OK on an unchanged district closes the editor without storing: the editor that stayed open
+    // then left the user no way out but Cancel.
     e.Flow = TDictOkFlow::StoreIfChanged;
     e.FocusField = QStringLiteral("DIST_NAME");
     e.Check = [](TDictEditor& ed) {

@@ -167,6 +167,8 @@ void DeleteClientGroup(double pliNo)
     TTransactionScope scope(&RequireMainDatabase());
     const QVariantMap key = {{QStringLiteral("PliNo"), pliNo}};
     ExecSqlText(QStringLiteral("delete from PERLIS where PIL_PLI_NO = :PliNo"), key);
+    // The group's project links go with it: left behind they would point at a group that no
+    // longer exists (orphan rows that the projects would go on listing).
     ExecSqlText(QStringLiteral("delete from PLICNT where PCN_PLI_NO = :PliNo"), key);
     ExecSqlText(QStringLiteral("delete from PERLISTS where PLI_NO = :PliNo"), key);
     scope.Commit();

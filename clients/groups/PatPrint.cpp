@@ -129,6 +129,8 @@ TPatsPrintHead PatsPrintHead(TPatientsForm& form)
         h.SearchText = form.SearchE->text();
     }
     const QStringList& labels = PatsPrintFilterLabels();
+    // The balance filter compares amounts in the calculation currency, so the print names that
+    // currency: a fixed " USD" would misstate the amount wherever the clinic counts in another.
     const QString saldo =
         form.SaldoModeCB->currentText() + u' ' + form.SaldoE->text() + u' ' + BaseCurrencyDenote();
     const QStringList values = {

@@ -68,6 +68,8 @@ QList<TSlsRow> AdvsList(TDatabase* db, TAdvsList list, const TAdvsFilter& filter
                           : QStringLiteral("where ") + where.join(QStringLiteral(" and ")),
                       order));
     if (period) {
+        // The whole "to" day is in the period: bounded at its midnight, payments made on that
+        // day after midnight (a payment's date carries its time) were left out of it.
         q.SetParam(QStringLiteral("F"), QDateTime(filter.From, QTime(0, 0)));
         q.SetParam(QStringLiteral("T"), QDateTime(filter.To.addDays(1), QTime(0, 0)));
     }
