@@ -121,7 +121,7 @@ void Generate(TDatabase& db)
                             "(100, 'руб.', 1), (101, 'USD', 90)"));
     Exec(db, QStringLiteral("insert into TARIFFS (TRF_NO, TRF_CODE, TRF_NAME) values (1, 'T', "
                             "'Основной')"));
-    // The one division of every staffing row, with the colour the specialists' summary shows.
+    // The one division of every staffing row.
     Exec(db, QStringLiteral("insert into DIVISIONS (DIV_NO, DIV_NAME, DIV_COLOR) values (1, "
                             "'Отделение', 255)"));
     Fill(db, QStringLiteral("PERSONS"),

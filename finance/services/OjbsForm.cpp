@@ -829,8 +829,7 @@ void TOjbsForm::RefreshPage(TOjbPage page)
         sql = BuildOjbsDetailSql(f, Currency(), sort);
         totalRows = BuildOjbsDetailTotalRowsSql(f, Currency());
         // Read in pages by the line's key, through its key-only driver where the order allows.
-        FDm->Detail().SetUniqueKey(OjbsDetailLinesUnique(f) ? QStringList{QStringLiteral("OJB_NO")}
-                                                            : QStringList{});
+        FDm->Detail().SetUniqueKey({QStringLiteral("OJB_NO")});
         FDm->Detail().SetPageDriver(BuildOjbsDetailDriverSql(f, sort));
         OpenInto(FDm->Detail(), sql, QStringLiteral("OJB_NO"));
         for (const char* hidden :

@@ -130,10 +130,34 @@ QString GroupJoin(const TOjbsFilter& f, TBuild& b)
     return QStringLiteral("\n  join JOBLIS on (JIL_JOB_NO = JOB_NO) and (JIL_JLI_NO = :JliNo)");
 }
 
-QString StaffJoin(const TOjbsFilter& f, const QString& column)
+// The main window's division filter splits between a line and its specialist's staffing: the
+// specialists' division is read of the staffing rows (StaffCondition), any other of the line.
+TSqlFilter LineDiv(const TOjbsFilter& f, const TSqlFilter& div)
 {
-    return QStringLiteral("\n  %1 join POSPER on (PRP_PER_NO = %2)")
-        .arg(f.StaffOnly ? QStringLiteral("inner") : QStringLiteral("left"), column);
+    return f.DivMode == TOjbDivMode::Specialists ? TSqlFilter{} : div;
+}
+TSqlFilter StaffDiv(const TOjbsFilter& f, const TSqlFilter& div)
+{
+    return f.DivMode == TOjbDivMode::Specialists ? div : TSqlFilter{};
+}
+
+// The staffing of a line's specialist (`column`) as a condition of the line: with "Только по
+// штатным сотрудникам" he has a staffing row, with the specialists' division filter one of that
+// division (`staffDiv`). A line counts once however many staffing rows its specialist has: joined
+// to the rows, a line of a specialist with two of them counted twice in every list and summary.
+void StaffCondition(TBuild& b, const TOjbsFilter& f, const QString& column,
+                    const TSqlFilter& staffDiv)
+{
+    if (!f.StaffOnly && staffDiv.Lines.isEmpty())
+        return;
+    QString sql =
+        QStringLiteral("  and exists (select 1 from POSPER%1 where (PRP_PER_NO = %2)")
+            .arg(staffDiv.Tables, column);
+    for (const QString& l : staffDiv.Lines)
+        sql += u' ' + l;
+    b.Add(sql + u')');
+    for (auto it = staffDiv.Params.begin(); it != staffDiv.Params.end(); ++it)
+        b.Params.insert(it.key(), it.value());
 }
 
 struct TSortEntry
@@ -308,11 +332,6 @@ QString Converted(const TOjbCurrency& cur, const QString& value)
 }
 } // namespace
 
-bool OjbsDetailLinesUnique(const TOjbsFilter& f)
-{
-    return !(f.DivOn && f.DivMode == TOjbDivMode::Specialists);
-}
-
 TOjbsSql BuildOjbsDetailSql(const TOjbsFilter& f, const TOjbCurrency& cur, const TOjbSort& sort)
 {
     TBuild b;
@@ -360,8 +379,6 @@ TOjbsSql BuildOjbsDetailTotalRowsSql(const TOjbsFilter& f, const TOjbCurrency& c
 
 QString BuildOjbsDetailDriverSql(const TOjbsFilter& f, const TOjbSort& sort)
 {
-    if (!OjbsDetailLinesUnique(f))
-        return {};
     // Only an order of the line's own columns can be had without the names.
     const QString order = Order(TOjbPage::Detail, sort, false, QStringLiteral(", OJB_NO"));
     for (const QString& part : order.split(QStringLiteral(", ")))
@@ -385,7 +402,8 @@ void DetailRows(TBuild& b, const TOjbsFilter& f, TDetailUse use)
     const bool course = OjbsNeedsCourse(f);
     const bool staff = f.DivOn && f.DivMode == TOjbDivMode::Specialists;
     const bool divByCourse = f.DivMode == TOjbDivMode::Course;
-    const TSqlFilter div = Div(f, DivColumn(f));
+    const TSqlFilter all = Div(f, DivColumn(f));
+    const TSqlFilter div = LineDiv(f, all);
     const bool links =
         use == TDetailUse::Totals && f.Links == TOjbLinks::PerKey && LooksUpLinks(f, div);
     QString from = QStringLiteral("from ORDJOB\n"
@@ -398,8 +416,6 @@ void DetailRows(TBuild& b, const TOjbsFilter& f, TDetailUse use)
     if (use == TDetailUse::List)
         from += QStringLiteral("\n  left join DIAGNOSES on (OJB_DIA_NO = DIA_NO)\n"
                                "  left join OBJECTS on (OJB_OBJ_NO = OBJ_NO)");
-    if (staff)
-        from += StaffJoin(f, QStringLiteral("OJB_DOC_NO"));
     from += GroupJoin(f, b);
     if (!divByCourse)
         from += div.Tables;
@@ -414,6 +430,8 @@ void DetailRows(TBuild& b, const TOjbsFilter& f, TDetailUse use)
         Period(b, f, QStringLiteral("OJB_DATE"));
     if (!divByCourse)
         b.Filter(div);
+    if (staff)
+        StaffCondition(b, f, QStringLiteral("OJB_DOC_NO"), StaffDiv(f, all));
     if (course && !links) {
         // The course's conditions as a semi-join: the list is then read along the date index and
         // its first rows come without a pass over the courses.
@@ -595,18 +613,19 @@ TOjbsSql BuildOjbsServiceSql(const TOjbsFilter& f, bool byDiagnoses, const TOjbS
           (byDiagnoses ? QStringLiteral("OJB_DIA_NO as S_DIA_NO, ") : QString()) +
           QStringLiteral("SUM(OJB_JOB_QNT) as S_QNT, ") + SumPrc + QStringLiteral(" as S_PRC, ") +
           SumPrk + QStringLiteral(" as S_PRK"));
-    const TSqlFilter div = Div(f, DivColumn(f));
+    const TSqlFilter all = Div(f, DivColumn(f));
+    const TSqlFilter div = LineDiv(f, all);
     const bool lookUp = LooksUpLinks(f, div);
     QString from = QStringLiteral("from ORDJOB");
     if (ConditionsReadTheService(f))
         from += QStringLiteral("\n  join JOBS on (OJB_JOB_NO = JOB_NO)");
     from += LinkJoins(b, f, div, lookUp);
-    // Specialist 1's staffing rows: a line counts once per row.
-    from += StaffJoin(f, QStringLiteral("OJB_DOC_NO"));
     from += GroupJoin(f, b);
     from += div.Tables;
     b.Add(from);
     SummaryConditions(b, f, div, lookUp);
+    // Specialist 1's staffing.
+    StaffCondition(b, f, QStringLiteral("OJB_DOC_NO"), StaffDiv(f, all));
     b.Add(QStringLiteral("group by +OJB_JOB_NO") +
           (byDiagnoses ? QStringLiteral(", OJB_DIA_NO") : QString()) +
           QStringLiteral(") S\n"
@@ -715,53 +734,36 @@ TOjbsSql BuildOjbsGroupSql(const TOjbsFilter& filter, const TOjbSort& sort)
 }
 
 // Summed per specialist's key first, named after: the names join the period's specialists, not
-// its lines. The key groups as an expression (+), as the services' key does. A specialist has a
-// row per colour of the divisions of his staffing rows (one row without any).
+// its lines. The key groups as an expression (+), as the services' key does. A specialist has
+// one row, each of his lines counted once: the colour of his staffing rows' divisions, which the
+// summary shows nowhere, splits no specialist into rows of the same name.
 TOjbsSql BuildOjbsSpecialistSql(const TOjbsFilter& f, int role, const TOjbSort& sort)
 {
     const QString column = QLatin1String(RoleColumns[std::clamp(role, 1, 4) - 1]);
-    // A line counts once per staffing row of its specialist. On PostgreSQL the rows are counted
-    // per specialist and colour instead, and the specialist's sums taken that many times: the
-    // lines are then summed once, in memory, where joined to the rows they are sorted (and
-    // PostgreSQL's sums are exact, so the figures are the same). A division filter of the
-    // specialists reads the rows themselves, and keeps them joined.
-    const bool staffCount =
-        f.Links == TOjbLinks::PerKey && !(f.DivOn && f.DivMode == TOjbDivMode::Specialists);
-    const QString n = staffCount ? QStringLiteral("*coalesce(STF_N, 1)") : QString();
     TBuild b;
-    b.Add(
-        QStringLiteral("select D.PER_NO as PER_NO, coalesce(D.PER_FULL_NAME, '') as PER_FULL_NAME, "
-                       "D.PER_STAFF_TARIF as PER_STAFF_TARIF, DIV_COLOR, SUM(S_UET%1) as SUM_UET, "
-                       "SUM(S_QNT%1) as SUM_QNT, SUM(S_PRC%1) as SUM_PRC, SUM(S_PRK%1) as SUM_PRK, "
-                       "coalesce(D.PER_STAFF_TARIF, 0)*SUM(S_PRC%1) as Salary")
-            .arg(n));
-    b.Add(QStringLiteral("from (select +%1 as S_PER_NO, %2SUM(JOB_UET) as S_UET, "
+    b.Add(QStringLiteral("select D.PER_NO as PER_NO, coalesce(D.PER_FULL_NAME, '') as "
+                         "PER_FULL_NAME, D.PER_STAFF_TARIF as PER_STAFF_TARIF, S_UET as SUM_UET, "
+                         "S_QNT as SUM_QNT, S_PRC as SUM_PRC, S_PRK as SUM_PRK, "
+                         "coalesce(D.PER_STAFF_TARIF, 0)*S_PRC as Salary"));
+    b.Add(QStringLiteral("from (select +%1 as S_PER_NO, SUM(JOB_UET) as S_UET, "
                          "SUM(OJB_JOB_QNT) as S_QNT, ")
-              .arg(column, staffCount ? QString() : QStringLiteral("PRP_DIV_NO as S_DIV_NO, ")) +
+              .arg(column) +
           SumPrc + QStringLiteral(" as S_PRC, ") + SumPrk + QStringLiteral(" as S_PRK"));
-    const TSqlFilter div = Div(f, DivColumn(f));
+    const TSqlFilter all = Div(f, DivColumn(f));
+    const TSqlFilter div = LineDiv(f, all);
     const bool lookUp = LooksUpLinks(f, div);
     QString from = QStringLiteral("from ORDJOB\n"
                                   "  join JOBS on (OJB_JOB_NO = JOB_NO)") +
                    LinkJoins(b, f, div, lookUp);
-    if (!staffCount)
-        from += StaffJoin(f, column);
     from += GroupJoin(f, b);
     from += div.Tables;
     b.Add(from);
     SummaryConditions(b, f, div, lookUp);
-    QString outer = QStringLiteral("group by +%1%2) S\n"
-                                   "  left join PERSONS D on (D.PER_NO = S_PER_NO)")
-                        .arg(column, staffCount ? QString() : QStringLiteral(", PRP_DIV_NO"));
-    if (staffCount)
-        outer += QStringLiteral("\n  %1 join (select PRP_PER_NO, DIV_COLOR, count(*) as STF_N "
-                                "from POSPER left join DIVISIONS on (PRP_DIV_NO = DIV_NO) "
-                                "group by PRP_PER_NO, DIV_COLOR) STF on (PRP_PER_NO = S_PER_NO)")
-                     .arg(f.StaffOnly ? QStringLiteral("inner") : QStringLiteral("left"));
-    else
-        outer += QStringLiteral("\n  left join DIVISIONS on (DIV_NO = S_DIV_NO)");
-    b.Add(outer);
-    b.Add(QStringLiteral("group by D.PER_NO, D.PER_FULL_NAME, D.PER_STAFF_TARIF, DIV_COLOR"));
+    // The staffing of the chosen role's person.
+    StaffCondition(b, f, column, StaffDiv(f, all));
+    b.Add(QStringLiteral("group by +%1) S\n"
+                         "  left join PERSONS D on (D.PER_NO = S_PER_NO)")
+              .arg(column));
     return b.Done(Order(TOjbPage::Specialists, sort, false, QStringLiteral(", PER_NO")));
 }
 
@@ -771,7 +773,8 @@ TOjbsSql BuildOjbsClientSql(const TOjbsFilter& f, const TOjbSort& sort)
     const QString sums = QStringLiteral("SUM(JOB_UET) as SUM_UET, SUM(OJB_JOB_QNT) as SUM_QNT, ") +
                          SumPrc + QStringLiteral(" as SUM_PRC, ") + SumPrk +
                          QStringLiteral(" as SUM_PRK");
-    const TSqlFilter div = Div(f, DivColumn(f));
+    const TSqlFilter all = Div(f, DivColumn(f));
+    const TSqlFilter div = LineDiv(f, all);
     const bool byCourseOrg = f.Org.On && !f.OrgByCard;
     // Summed per client's key first, named after: the names and organisations join the month's
     // clients, not its lines. The course's organisation names a row of its own, so with that
@@ -795,12 +798,12 @@ TOjbsSql BuildOjbsClientSql(const TOjbsFilter& f, const TOjbSort& sort)
                              "from (select OJB_PAT_NO as KEY_NO, ") +
               sums);
     }
-    if (f.DivMode == TOjbDivMode::Specialists)
-        from += StaffJoin(f, QStringLiteral("OJB_DOC_NO"));
     from += GroupJoin(f, b);
     from += div.Tables;
     b.Add(from);
     SummaryConditions(b, f, div, lookUp, false);
+    if (f.DivMode == TOjbDivMode::Specialists)
+        StaffCondition(b, f, QStringLiteral("OJB_DOC_NO"), all);
     if (!lookUp) {
         b.Add(QStringLiteral("group by P.PER_NO, P.PER_FULL_NAME, ORG_NAME"));
     } else {

@@ -93,9 +93,6 @@ TOjbsSql BuildOjbsDetailTotalRowsSql(const TOjbsFilter& f, const TOjbCurrency& c
 // The key-only driver of the detailed list read in pages (TQuery::SetPageDriver): OJB_NO of the
 // same lines in the same order, with the list's parameters; empty when the order needs a name.
 QString BuildOjbsDetailDriverSql(const TOjbsFilter& f, const TOjbSort& sort);
-// Whether each line is one row of the detailed list (not so when the specialists' staffing rows
-// are joined for their divisions).
-bool OjbsDetailLinesUnique(const TOjbsFilter& f);
 // "Сводка по услугам": OJB_JOB_NO, JOB_NAME, JOB_DENOTE, JOB_UET, SUM_QNT, SUM_PRC, SUM_PRK,
 // SumUET (JOB_UET times the quantity), DIA_CODE (empty without the breakdown).
 TOjbsSql BuildOjbsServiceSql(const TOjbsFilter& f, bool byDiagnoses, const TOjbSort& sort);

@@ -75,7 +75,7 @@ TEST_P(OjbsFormTest, OpensOnTodaysServicesAndShowsEveryPage)
     EXPECT_FALSE(f->BlackCB->isChecked());
     OnDay(*f);
     EXPECT_EQ(f->StatusText(TOjbPage::Services).split(u'\t').value(2),
-              QStringLiteral("Сумма:    2060.00"));
+              QStringLiteral("Сумма:    1760.00"));
     f->ShowPage(TOjbPage::Detail);
     EXPECT_EQ(f->Dm().Detail().RecordCount(), 6);
     EXPECT_EQ(f->Totals(TOjbPage::Detail).Sum, 1760);
@@ -83,6 +83,14 @@ TEST_P(OjbsFormTest, OpensOnTodaysServicesAndShowsEveryPage)
     EXPECT_EQ(f->Groups().RecordCount(), 2);
     f->ShowPage(TOjbPage::Specialists);
     EXPECT_EQ(f->Dm().Specialists().RecordCount(), 3);
+    // The specialists' columns, and nothing beside them (no division colour as a raw number).
+    QStringList shown;
+    const QHeaderView* h = f->SvvGrid->horizontalHeader();
+    for (int v = 0; v < h->count(); ++v)
+        if (!h->isSectionHidden(h->logicalIndex(v)))
+            shown << f->SvvGrid->model()->headerData(h->logicalIndex(v), Qt::Horizontal).toString();
+    EXPECT_EQ(shown, QStringList({"Специалист", "К-во услуг", "Сумма, р.", "Сумма с КО, р.",
+                                  "Сумма УЕТ", "Зарплата"}));
     f->ShowPage(TOjbPage::Clients);
     EXPECT_EQ(f->Clients().RecordCount(), 2);
     const QStringList caption = f->BuildFilterCaption();

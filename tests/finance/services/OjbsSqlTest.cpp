@@ -126,13 +126,13 @@ TEST_P(OjbsSqlTest, EachSummaryPage)
         const char* Key;
         QString Expected;
     } cases[] = {
-        // Specialist 20's two staffing rows count his lines twice.
+        // Specialist 20's two staffing rows count his lines once.
         {"services", BuildOjbsServiceSql(DayFilter(), false, {}), "JOB_NAME",
-         "Осмотр:5:1300 Паста:4:560 Пломба:4:200"},
+         "Осмотр:3:1100 Паста:4:560 Пломба:2:100"},
         {"services, staff only", BuildOjbsServiceSql(staff, false, {}), "JOB_NAME",
-         "Осмотр:4:400 Паста:3:60 Пломба:4:200"},
+         "Осмотр:2:200 Паста:3:60 Пломба:2:100"},
         {"services by diagnoses", BuildOjbsServiceSql(DayFilter(), true, {}), "DIA_CODE",
-         ":2:200 K02:3:1100 :4:560 :4:200"},
+         ":1:100 K02:2:1000 :4:560 :2:100"},
         // Service 1 counts in both of its groups. Without a payment-method filter "+" leaves
         // nothing out: method 121 (line 6) and the line of no course (7) count either way.
         {"groups", BuildOjbsGroupSql(DayFilter(), {}), "JLI_CODE", "G1:7:2230 G2:8:1690"},
@@ -145,11 +145,11 @@ TEST_P(OjbsSqlTest, EachSummaryPage)
         // "Оплаченные с:" does not filter the groups: every line counts.
         {"groups by paid", BuildOjbsGroupSql(paid, {}), "JLI_CODE", "G1:10:2300 G2:10:1720"},
         {"specialists 1", BuildOjbsSpecialistSql(DayFilter(), 1, {}), "PER_FULL_NAME",
-         "Врачев:8:600 Гусев:2:1400 Дьяконов:3:60"},
+         "Врачев:4:300 Гусев:2:1400 Дьяконов:3:60"},
         {"specialists 2", BuildOjbsSpecialistSql(DayFilter(), 2, {}), "PER_FULL_NAME",
-         ":7:760 Врачев:2:1800 Гусев:1:100"},
+         ":7:760 Врачев:1:900 Гусев:1:100"},
         {"specialists 1, staff only", BuildOjbsSpecialistSql(staff, 1, {}), "PER_FULL_NAME",
-         "Врачев:8:600 Дьяконов:3:60"},
+         "Врачев:4:300 Дьяконов:3:60"},
         {"clients", BuildOjbsClientSql(DayFilter(), {}), "PER_FULL_NAME",
          "Аристов:4:1100 Борисова:5:660"},
         {"clients paid", BuildOjbsClientSql(paid, {}), "PER_FULL_NAME", "Борисова:5:660"},
@@ -158,40 +158,86 @@ TEST_P(OjbsSqlTest, EachSummaryPage)
         EXPECT_EQ(Show(Rows(Db(), c.Sql, QLatin1String(c.Key))), c.Expected) << c.Name;
 }
 
-// A specialist has a row per colour of his staffing rows' divisions, each line counted once per
-// staffing row: specialist 20's two rows apart while their divisions' colours differ, together
-// once they are alike. On PostgreSQL both ways of reading the links, and with a division filter.
-TEST_P(OjbsSqlTest, SpecialistsHaveARowPerColourOfTheirDivisions)
+// A line counts once however many staffing rows its specialist has (20 has two, in divisions 1
+// and 2, both under division 9; 22 has one in division 1; 21 none): in every summary and in the
+// detailed list, with the specialists' division filter (of a division or of its tree) and with
+// "Только по штатным сотрудникам", on PostgreSQL both ways of reading the links. The summaries'
+// totals then equal the detailed list's. The specialists' summary shows a specialist in one row
+// and no division colour among its columns.
+TEST_P(OjbsSqlTest, ALineCountsOnceHoweverManyStaffingRowsItsSpecialistHas)
 {
     Exec("insert into DIVISIONS (DIV_NO, DIV_NAME, DIV_COLOR) values (1, 'Терапия', 255), "
-         "(2, 'Хирургия', 65280)");
-    const auto check = [this](const char* expected, const char* colours) {
+         "(2, 'Хирургия', 65280), (9, 'Клиника', 0)");
+    Exec("insert into DIVINDEX (DVI_MAS_NO, DVI_DET_NO) values (9, 1), (9, 2), (9, 9)");
+    const auto staffDivision = [](double div, bool tree) {
+        TOjbsFilter f = DayFilter();
+        f.DivOn = true;
+        f.DivNo = div;
+        f.DivChildren = tree;
+        f.DivMode = TOjbDivMode::Specialists;
+        return f;
+    };
+    TOjbsFilter staffOnly = DayFilter();
+    staffOnly.StaffOnly = true;
+    const struct
+    {
+        const char* Name;
+        TOjbsFilter Filter;
+        const char* Services;
+        const char* Specialists;
+        const char* Clients;
+        QStringList Detail; // the detailed list's keys; empty: not asked
+    } cases[] = {
+        {"the day", DayFilter(), "Осмотр:3:1100 Паста:4:560 Пломба:2:100",
+         "Врачев:4:300 Гусев:2:1400 Дьяконов:3:60", "Аристов:4:1100 Борисова:5:660",
+         {"1", "2", "4", "5", "9", "3"}},
+        {"staff only", staffOnly, "Осмотр:2:200 Паста:3:60 Пломба:2:100",
+         "Врачев:4:300 Дьяконов:3:60", "Аристов:4:1100 Борисова:5:660", {}},
+        {"division 2 of the staffing", staffDivision(2, false), "Осмотр:2:200 Пломба:2:100",
+         "Врачев:4:300", "Аристов:3:200 Борисова:1:100", {"1", "2", "5"}},
+        {"the staffing's division tree", staffDivision(9, true),
+         "Осмотр:2:200 Паста:3:60 Пломба:2:100", "Врачев:4:300 Дьяконов:3:60",
+         "Аристов:3:200 Борисова:4:160", {"1", "2", "4", "5"}},
+    };
+    const TOjbCurrency base{100, 100, 101, QStringLiteral("руб.")};
+    const auto total = [this](const TOjbsSql& sql, const char* field) {
+        return ListTotals(Db(), sql.Sql, sql.Params, {QLatin1String(field)}).Sums.value(0);
+    };
+    for (const auto& c : cases)
         for (const TOjbLinks links : {TOjbLinks::PerLine, TOjbLinks::PerKey}) {
             if (links == TOjbLinks::PerKey && Db()->Engine() != TEngine::PostgreSQL)
                 continue; // a lateral join: PostgreSQL's
+            SCOPED_TRACE(c.Name);
             SCOPED_TRACE(int(links));
-            TOjbsFilter f = DayFilter();
+            TOjbsFilter f = c.Filter;
             f.Links = links;
-            const TOjbsSql sql = BuildOjbsSpecialistSql(f, 1, {});
-            EXPECT_EQ(Show(Rows(Db(), sql, QStringLiteral("PER_FULL_NAME"))),
-                      QString::fromUtf8(expected));
-            QStringList shown =
-                StatementColumn(Db(), sql.Sql, sql.Params, QStringLiteral("DIV_COLOR"));
-            shown.sort();
-            EXPECT_EQ(shown.join(u' '), QString::fromUtf8(colours));
+            const TOjbsSql services = BuildOjbsServiceSql(f, false, {});
+            const TOjbsSql specialists = BuildOjbsSpecialistSql(f, 1, {});
+            const TOjbsSql clients = BuildOjbsClientSql(f, {});
+            EXPECT_EQ(Show(Rows(Db(), services, QStringLiteral("JOB_NAME"))),
+                      QString::fromUtf8(c.Services));
+            EXPECT_EQ(Show(Rows(Db(), specialists, QStringLiteral("PER_FULL_NAME"))),
+                      QString::fromUtf8(c.Specialists));
+            EXPECT_EQ(Show(Rows(Db(), clients, QStringLiteral("PER_FULL_NAME"))),
+                      QString::fromUtf8(c.Clients));
+            if (c.Detail.isEmpty())
+                continue;
+            const TOjbsSql detail = BuildOjbsDetailSql(f, base, {});
+            EXPECT_EQ(Keys(Db(), detail), c.Detail);
+            const double lines = total(BuildOjbsDetailTotalRowsSql(f, base), "CALC_TOTPRC_CUR");
+            EXPECT_DOUBLE_EQ(total(services, "SUM_PRC"), lines);
+            EXPECT_DOUBLE_EQ(total(specialists, "SUM_PRC"), lines);
+            EXPECT_DOUBLE_EQ(total(clients, "SUM_PRC"), lines);
         }
-    };
-    check("Врачев:4:300 Врачев:4:300 Гусев:2:1400 Дьяконов:3:60", " 255 255 65280");
-    // The division filter of the specialists' staffing keeps the row of that division.
-    TOjbsFilter f = DayFilter();
-    f.Links = OjbsLinksFor(Db()->Engine());
-    f.DivOn = true;
-    f.DivNo = 2;
-    f.DivMode = TOjbDivMode::Specialists;
-    EXPECT_EQ(Show(Rows(Db(), BuildOjbsSpecialistSql(f, 1, {}), QStringLiteral("PER_FULL_NAME"))),
-              QStringLiteral("Врачев:4:300"));
-    Exec("update DIVISIONS set DIV_COLOR = 255 where DIV_NO = 2");
-    check("Врачев:8:600 Гусев:2:1400 Дьяконов:3:60", " 255 255");
+    const TOjbsSql sql = BuildOjbsSpecialistSql(DayFilter(), 1, {});
+    TQuery q(Db());
+    PrepareStatement(q, sql.Sql, sql.Params);
+    q.Open();
+    QStringList fields;
+    for (int i = 0; i < q.FieldCount(); ++i)
+        fields << q.Fields(i).FieldName().toUpper();
+    EXPECT_EQ(fields.join(u' '), QStringLiteral("PER_NO PER_FULL_NAME PER_STAFF_TARIF SUM_UET "
+                                                "SUM_QNT SUM_PRC SUM_PRK SALARY"));
 }
 
 TEST_P(OjbsSqlTest, SummaryTotalsAndStatusTexts)
@@ -201,10 +247,10 @@ TEST_P(OjbsSqlTest, SummaryTotalsAndStatusTexts)
         ListTotals(Db(), sql.Sql, sql.Params, OjbsTotalFields(TOjbPage::Services));
     EXPECT_EQ(t.Rows, 3);
     // Labour units: the service's units times its quantity.
-    EXPECT_DOUBLE_EQ(t.Sums.value(3), 5 * 1 + 4 * 2 + 4 * 0);
+    EXPECT_DOUBLE_EQ(t.Sums.value(3), 3 * 1 + 2 * 2 + 4 * 0);
     const QStringList texts =
         OjbsStatusTexts(TOjbPage::Services, {t.Sums[0], t.Sums[1], t.Sums[2], t.Sums[3]});
-    EXPECT_EQ(texts.value(1), QStringLiteral("Сумма:    2060.00"));
+    EXPECT_EQ(texts.value(1), QStringLiteral("Сумма:    1760.00"));
     // An empty list shows a zero percentage.
     EXPECT_EQ(OjbsStatusTexts(TOjbPage::Groups, {}).value(3),
               QStringLiteral("Разность:     0.00 ( 0.00%)"));
@@ -504,8 +550,8 @@ TEST_P(OjbsSqlTest, SummariesGiveTheSameRowsWhetherTheLinksAreLookedUpOrJoined)
     const TOjbsSql services = BuildOjbsServiceSql(period, false, {});
     const TListTotals t =
         ListTotals(Db(), services.Sql, services.Params, OjbsTotalFields(TOjbPage::Services));
-    // Lines 1-6 and 8-10 (7 has no course), specialist 20's lines twice for his staffing rows.
-    EXPECT_DOUBLE_EQ(t.Sums.value(0), 1 + 2 + 1 + 3 + 1 + 1 + 1 + 1 + 2 + (1 + 2 + 1 + 1));
+    // Lines 1-6 and 8-10 (7 has no course), each once.
+    EXPECT_DOUBLE_EQ(t.Sums.value(0), 1 + 2 + 1 + 3 + 1 + 1 + 1 + 1 + 2);
 }
 
 // A summary of a period, and the detailed list's totals, read the courses and clients of the
@@ -583,6 +629,13 @@ TEST_P(OjbsSqlTest, DetailDriverReadsTheSameLines)
     paid.DateType = TOjbDateType::Paid;
     TOjbsFilter doctor = all;
     doctor.Doc[0] = {true, 20};
+    // Specialist 20 has two staffing rows of division 1's tree: each of his lines is one row.
+    Exec("insert into DIVINDEX (DVI_MAS_NO, DVI_DET_NO) values (1, 1), (1, 2)");
+    TOjbsFilter staff = all;
+    staff.DivOn = true;
+    staff.DivNo = 1;
+    staff.DivChildren = true;
+    staff.DivMode = TOjbDivMode::Specialists;
     const struct
     {
         const char* Name;
@@ -596,6 +649,7 @@ TEST_P(OjbsSqlTest, DetailDriverReadsTheSameLines)
         {"a day without +", DayFilter(false), {}, 6},
         {"paid that day", paid, {}, 3},
         {"specialist 1", doctor, {QStringLiteral("OJB_JOB_QNT"), QStringLiteral(" DESC")}, 4},
+        {"the staffing's division", staff, {}, 7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -606,13 +660,7 @@ TEST_P(OjbsSqlTest, DetailDriverReadsTheSameLines)
         EXPECT_EQ(drivenCount, plainCount);
         EXPECT_EQ(plainCount, c.Rows);
     }
-    // A name's order, or the staffing rows joined for the specialists' divisions: no driver.
+    // A name's order: no driver.
     EXPECT_TRUE(BuildOjbsDetailDriverSql(all, {QStringLiteral("PER_FULL_NAME_1"), {}}).isEmpty());
     EXPECT_TRUE(BuildOjbsDetailDriverSql(all, {QStringLiteral("OBJ_CODE"), {}}).isEmpty());
-    TOjbsFilter staff = all;
-    staff.DivOn = true;
-    staff.DivNo = 1;
-    staff.DivMode = TOjbDivMode::Specialists;
-    EXPECT_FALSE(OjbsDetailLinesUnique(staff));
-    EXPECT_TRUE(BuildOjbsDetailDriverSql(staff, {}).isEmpty());
 }
