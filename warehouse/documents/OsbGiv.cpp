@@ -511,17 +511,20 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
                             "При изменении специалиста ВСЕ уже внесенные в накладную материалы "
                             "будут прикреплены к другому специалисту. Продолжить операцию?")))
             return;
-        if (!PickHeaderPerson(ToPerE, "OSB_TO_PER_NO", "OSB_TO_PER_NAME"))
+        double key = HeaderNumber("OSB_TO_PER_NO");
+        QString name;
+        if (!StockPickers().Person(key, name))
             return;
-        if (!hasLines) {
-            RefreshLots();
+        if (hasLines && !MoveLinesToHolder(false, key))
             return;
+        name = name.left(30);
+        SetHeader("OSB_TO_PER_NO", key);
+        SetHeader("OSB_TO_PER_NAME", name);
+        ToPerE->setText(name);
+        if (hasLines) {
+            RefreshLines();
+            StoreLineChange();
         }
-        ExecSqlText(QStringLiteral("update ORDSTF set OSF_DOC_NO = :Doc where OSF_OSB_NO = :Osb"),
-                    {{QStringLiteral("Doc"), HeaderNumber("OSB_TO_PER_NO")},
-                     {QStringLiteral("Osb"), Key()}});
-        RefreshLines();
-        StoreLineChange();
         RefreshLots();
     });
     connect(FrPerBtn, &QPushButton::clicked, this,
@@ -550,13 +553,12 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
         QString code, name;
         if (!StockPickers().Cabinet(key, code, name))
             return;
+        if (hasLines && !MoveLinesToHolder(true, key))
+            return;
         SetHeader("OSB_TO_CAB_NO", key);
         CabE->setText(name);
         CabCodeL->setText(code);
         if (hasLines) {
-            ExecSqlText(
-                QStringLiteral("update ORDSTF set OSF_CAB_NO = :Cab where OSF_OSB_NO = :Osb"),
-                {{QStringLiteral("Cab"), key}, {QStringLiteral("Osb"), Key()}});
             RefreshLines();
             StoreLineChange();
         }
@@ -1112,6 +1114,51 @@ void TOsbGivForm::RecountUnderLocks(TDatabase* db, const QList<TDistLine>& lines
         const TLotTake take = LineTake(d);
         r.Available = take.ParNo != 0 ? LotAvailable(db, take) : r.Available;
     }
+}
+
+bool TOsbGivForm::MoveLinesToHolder(bool room, double holder)
+{
+    TDatabase* db = OsfsDM()->Database();
+    const QString column = room ? QStringLiteral("OSF_CAB_NO") : QStringLiteral("OSF_DOC_NO");
+    try {
+        // A consumption moved to another holder is taken from what that holder has on hand: with
+        // "Контроль остатков" it is counted under the lots' locks (in key order), held to the
+        // commit of the move, as every other take is.
+        if (FKind == TDistributionKind::Consumption && ControlCB->isChecked()) {
+            TQuery q(db);
+            q.SetSql(QStringLiteral("select OSF_PAR_NO, SUM(OSF_STF_KRE) from ORDSTF where "
+                                    "OSF_OSB_NO = :Osb and OSF_PAR_NO <> 0 and OSF_STF_KRE > 0 "
+                                    "and coalesce(%1, 0) <> :Holder group by OSF_PAR_NO order by "
+                                    "OSF_PAR_NO")
+                         .arg(column));
+            q.SetParam(QStringLiteral("Osb"), Key());
+            q.SetParam(QStringLiteral("Holder"), holder);
+            q.Open();
+            QList<TLotTake> takes;
+            for (; !q.Eof(); q.Next())
+                takes << TLotTake{q.Fields(0).AsFloat(), q.Fields(1).AsFloat(), true, room,
+                                  holder};
+            q.Close();
+            for (const TLotTake& take : takes)
+                LockLotStock(db, take.ParNo);
+            for (const TLotTake& take : takes) {
+                const QString refusal = holder == 0 ? QString() : LotTakeRefusal(db, take);
+                if (!refusal.isEmpty()) {
+                    ReleaseHeldLots(db);
+                    ShowWarning(refusal);
+                    return false;
+                }
+            }
+        }
+        ExecSqlText(QStringLiteral("update ORDSTF set %1 = :Holder where OSF_OSB_NO = :Osb")
+                        .arg(column),
+                    {{QStringLiteral("Holder"), holder}, {QStringLiteral("Osb"), Key()}});
+    } catch (const EDatabaseError& e) {
+        ReleaseHeldLots(db);
+        ShowError(e.Message);
+        return false;
+    }
+    return true;
 }
 
 bool TOsbGivForm::DetachLines()

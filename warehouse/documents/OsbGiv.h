@@ -129,6 +129,9 @@ public:
     // "&Открепить от партий": the selected lines (or the current one) lose their lot (and, in the
     // consumption act, their store).
     bool DetachLines();
+    // The header's specialist (or room, `room`) changed with lines: every line goes to `holder`;
+    // false when "Контроль остатков" refused it (said), and then no line changed.
+    bool MoveLinesToHolder(bool room, double holder);
     // "Удалить...": the write-off deletes the selected lines (or the current one).
     // "Изменить...": the lot list follows the changed line.
     bool UpdateLine() override;

@@ -165,6 +165,66 @@ TEST_P(TActs, OnHandBySpecialistOrRoomAndTheConsumptionWalk)
               11);
 }
 
+// Moving an act's lines to another specialist or room takes what they consume from that holder:
+// with "Контроль остатков" ticked it is counted as every other take is, and a holder without the
+// stock is refused with header and lines left as they were; unticked, the lines move.
+TEST_P(TActs, ANewHolderOfTheLinesIsCountedUnderControl)
+{
+    struct TCase
+    {
+        const char* Name;
+        bool Room;
+        bool Control;
+        bool Moves;
+    };
+    const TCase cases[] = {{"specialist, counted", false, true, false},
+                           {"room, counted", true, true, false},
+                           {"specialist, not counted", false, false, true},
+                           {"room, not counted", true, false, true}};
+    // Specialist 62 in room 31 holds 5 of lot 101; specialist 61 and room 32 hold none.
+    StockPickers().Person = [](double& per, QString& name) {
+        per = 61;
+        name = QStringLiteral("Иванов Иван Иванович");
+        return true;
+    };
+    StockPickers().Cabinet = [](double& cab, QString& code, QString& name) {
+        cab = 32;
+        code = QStringLiteral("102");
+        name = QStringLiteral("Перевязочная");
+        return true;
+    };
+    double osb = 840;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ++osb;
+        Held(Bandage, Lot101, 5, 0, 62, 31);
+        AddDocument(osb, "OUT");
+        Held(Bandage, Lot101, 0, 5, 62, 31, osb);
+        Dialogs_.Clear();
+        Runner.Queue([&](QDialog* d) {
+            auto* f = static_cast<TOsbGivForm*>(d);
+            f->ControlCB->setChecked(c.Control);
+            Dialogs_.QueueAnswer(QMessageBox::Yes); // the lines go to the new holder
+            (c.Room ? f->CabBtn : f->ToPerBtn)->click();
+            EXPECT_EQ(f->HeaderNumber(c.Room ? "OSB_TO_CAB_NO" : "OSB_TO_PER_NO"),
+                      c.Moves ? (c.Room ? 32 : 61) : (c.Room ? 31 : 62));
+            f->OKBtn->click();
+            return 0;
+        });
+        EXPECT_EQ(OpenStockDocument(osb, nullptr), c.Moves);
+        EXPECT_TRUE(Runner.AllUsed());
+        EXPECT_EQ(Number(c.Room ? "select OSF_CAB_NO from ORDSTF where OSF_OSB_NO = :No"
+                                : "select OSF_DOC_NO from ORDSTF where OSF_OSB_NO = :No",
+                         Key("No", osb)),
+                  c.Moves ? (c.Room ? 32 : 61) : (c.Room ? 31 : 62));
+        EXPECT_EQ(Dialogs_.ShownTexts().join(u'|').contains(QStringLiteral("Контроль остатков")),
+                  !c.Moves)
+            << Dialogs_.ShownTexts().join(u'|').toStdString();
+        EXPECT_TRUE(HeldLots(Db()).isEmpty());
+        EXPECT_FALSE(Db()->InTransaction());
+    }
+}
+
 TEST_P(TActs, ConsumptionLineNeedsAHolderAndUnbindingClearsTheStore)
 {
     Held(Bandage, Lot101, 5, 0, 62, 31);
