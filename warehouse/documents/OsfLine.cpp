@@ -240,6 +240,9 @@ void TOsfLineForm::showEvent(QShowEvent* event)
         return;
     }
     FFirstShow = false;
+    // A line window shown again after its store was refused (changed by another user) comes back
+    // without the lot its OK counted: no lot is held while the window waits for its user.
+    ReleaseHeldLots(Q().Database());
     if (Tag == 1)
         ApplyNewDefaults();
     else

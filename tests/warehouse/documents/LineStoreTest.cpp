@@ -10,9 +10,11 @@
 #include "TestUi.h"
 #include "core/db/Database.h"
 #include "core/db/DbLocks.h"
+#include "core/lib/BaseLib.h"
 #include "core/shell/MainState.h"
 #include "core/ui/ModalRunner.h"
 #include "warehouse/documents/OsbGiv.h"
+#include "warehouse/documents/OsfLine.h"
 #include "warehouse/documents/StockDocs.h"
 
 #include <QCheckBox>
@@ -367,6 +369,46 @@ TEST_P(TLineStore, AnIssueBeingStoredElsewhereHoldsTheLot)
     EXPECT_TRUE(Runner.AllUsed());
     EXPECT_DOUBLE_EQ(StoreStock(lot), 0);
     EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_OSB_NO = 760"), 0);
+}
+
+// A changed line whose store is refused because another workstation changed it meanwhile comes
+// back to its user holding no lot: the lot its OK counted is given back before the window waits,
+// so that other workstations take from the lot meanwhile.
+TEST_P(TLineStore, ALineRefusedAsChangedElsewhereComesBackHoldingNoLot)
+{
+    const qint64 lot = AddMaterialWithLot(QStringLiteral("Бинт"));
+    AddDocument(770, "GIV");
+    const qint64 line = AddDocLine(770, lot, 2, QVariant());
+    TDatabase* other = OtherWorkstation();
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsbGivForm*>(d);
+        f->ControlCB->setChecked(true);
+        EXPECT_TRUE(f->Lines().Locate(QStringLiteral("OSF_NO"), double(line)));
+        EXPECT_FALSE(f->UpdateLine());
+        return 2;
+    });
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsfLineForm*>(d);
+        f->QtyE->clear();
+        TypeText(f->QtyE, QStringLiteral("4"));
+        ExecSqlTextOn(QStringLiteral("update ORDSTF set OSF_STF_GIV = 3 where OSF_NO = :No"), other,
+                      {{QStringLiteral("No"), line}});
+        f->OKBtn->click();
+        return 0;
+    });
+    Runner.Queue([&](QDialog*) {
+        EXPECT_TRUE(HeldLots(Db()).isEmpty());
+        if (other != Db()) {
+            other->StartTransaction();
+            EXPECT_NO_THROW(LockLotStock(other, double(lot)));
+            other->Rollback();
+        }
+        return 2;
+    });
+    OpenStockDocument(770, nullptr);
+    EXPECT_TRUE(Runner.AllUsed());
+    EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(QStringLiteral("другим пользователем")))
+        << Dialogs_.ShownTexts().join(u'|').toStdString();
 }
 
 KV_INSTANTIATE_ENGINES(TLineStore);
