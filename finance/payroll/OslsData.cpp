@@ -217,10 +217,11 @@ namespace {
 // The fill rewrites nearly every line of a clinic's history: the table's statistics, taken when
 // it held other lines, are taken again once the last batch is committed (outside any transaction;
 // one the caller holds open leaves it to the engine's own upkeep). On PostgreSQL the lines are
-// analysed only: a vacuum of the whole table runs for long on this workstation and holds the
-// table's upkeep lock all the while, so that anything else that asks for that lock (an index
-// made, another workstation's upkeep) waits, and the writes of every workstation queue behind
-// it; the old versions of the rewritten lines are left to autovacuum, which gives way to others.
+// analysed only: a vacuum of the whole table runs for long on this workstation's thread and
+// holds the table's upkeep lock all the while, so that whatever asks for a lock that conflicts
+// with it (an index made on another workstation) waits, and every write of the lines that comes
+// after such a waiter queues behind it; the old versions of the rewritten lines are left to
+// autovacuum, which gives way to others.
 // On SQLite the lines are rewritten in place; the rewritten pages went to the write-ahead log,
 // which every read of the file looks through page by page while it holds them (a month's
 // summaries read after the fill took half as long again), so the log is emptied into the file
