@@ -1,14 +1,14 @@
 // The PDF check the program runs in a process of its own before it shows a PDF: the document
-// (a file named on the command line, or the bytes on standard input) is loaded with the same
+// (the bytes on standard input, or a file named on the command line) is loaded with the same
 // library the viewer uses, and the text of one page (the first unless --page=N names another) is
-// taken. It prints the page count on the first line, on the second the number of text-showing
-// operators of the page ("?" when the file cannot be read for it), and the page's text after them
-// (UTF-8, cut at PageTextLimit characters); it ends with 0 when the document loads, 1 when it is no
-// PDF, and 3 (after the two lines) when the page holds more text than a page can be shown with.
-// A damaged document whose loading never ends is stopped by the program at its time limit; one
-// whose text is measured and small enough has its text read without that limit, however busy the
-// computer is; one that takes more memory than --memory=MB allows ends here with a crash, so that
-// neither hangs nor exhausts the program itself.
+// taken. It prints the page count on the first line, on the second the size of the document's
+// largest page (the operators the library reads and draws for it, PdfTextSize.h; "?" when the file
+// cannot be read for it), and the page's text after them (UTF-8, cut at PageTextLimit
+// characters); it ends with 0 when the document loads, 1 when it is no PDF, and 3 (after the two
+// lines) when a page is larger than a page can be shown with: the viewer would draw it, and the
+// text of the page asked for could not be read in reasonable time. A document whose loading or
+// text never ends is stopped by the program at its time limits; one that takes more memory than
+// --memory=MB allows ends here with a crash, so that neither hangs nor exhausts the program itself.
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
@@ -53,7 +53,7 @@ int main(int argc, char** argv)
     QPdfDocument document;
     QBuffer buffer;
     QFile file;
-    QByteArray bytes; // the file's bytes, for the measure of the page's text
+    QByteArray bytes; // the file's bytes, for the measure of its pages
     if (!fileName.isEmpty()) {
         document.load(fileName);
         file.setFileName(fileName);
@@ -73,15 +73,14 @@ int main(int argc, char** argv)
     if (document.status() != QPdfDocument::Status::Ready || document.pageCount() <= 0)
         return 1;
     std::printf("%d\n", document.pageCount());
-    const std::optional<qint64> textSize = page >= 1 && page <= document.pageCount()
-                                               ? PdfPageTextOperators(bytes, page)
-                                               : std::optional<qint64>(0);
-    if (textSize)
-        std::printf("%lld\n", static_cast<long long>(*textSize));
+    // Every page is measured, not only the one whose text is taken: the viewer draws any of them.
+    const std::optional<qint64> size = PdfLargestPageOperators(bytes);
+    if (size)
+        std::printf("%lld\n", static_cast<long long>(*size));
     else
         std::printf("?\n");
     std::fflush(stdout);
-    if (textSize && *textSize > PdfPageTextLimit)
+    if (size && *size > PdfPageOperatorLimit)
         return 3;
     if (page >= 1 && page <= document.pageCount()) {
         const QByteArray text = document.getAllText(page - 1).text().left(PageTextLimit).toUtf8();

@@ -1,6 +1,6 @@
 #pragma once
 
-// PDF files as they come from outside, written byte by byte: a damaged or a huge one.
+// PDF files as they come from outside, written byte by byte: a damaged, a huge or a crafted one.
 
 #include <QByteArray>
 #include <QList>
@@ -60,4 +60,83 @@ inline QByteArray PdfOfLongPage(int lines)
              "/Type1 /BaseFont /Helvetica >> >> >> >>",
          "<< /Length " + QByteArray::number(zlib.size()) + " /Filter /FlateDecode >>\nstream\n" +
              zlib + "\nendstream"});
+}
+
+// A stream object of the content given, compressed, with more entries of its dictionary.
+inline QByteArray CompressedStream(const QByteArray& content, const QByteArray& entries = {})
+{
+    const QByteArray zlib = qCompress(content, 6).mid(4);
+    return "<< /Length " + QByteArray::number(zlib.size()) + " /Filter /FlateDecode " + entries +
+           ">>\nstream\n" + zlib + "\nendstream";
+}
+
+// Page content of `lines` short lines, each shown by its own operator.
+inline QByteArray ShortLines(int lines)
+{
+    QByteArray content("BT /F1 1 Tf 10 10 Td 1.2 TL\n");
+    for (int i = 0; i < lines; ++i)
+        content += "(Line " + QByteArray::number(i) + ") '\n";
+    return content + "ET";
+}
+
+inline const QByteArray HelveticaResources =
+    "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>";
+
+// One page whose content draws the form /Fm0 `draws` times, the form showing `lines` lines: the
+// text sits in the form, not in the page.
+inline QByteArray PdfOfTextInAForm(int lines, int draws = 1)
+{
+    QByteArray page;
+    for (int i = 0; i < draws; ++i)
+        page += "q /Fm0 Do Q\n";
+    return BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+                     "/Resources << /XObject << /Fm0 5 0 R >> >> >>",
+                     CompressedStream(page),
+                     CompressedStream(ShortLines(lines), "/Type /XObject /Subtype /Form /BBox [0 0 "
+                                                         "595 842] /Resources << " +
+                                                             HelveticaResources + " >> ")});
+}
+
+// One page of `lines` lines; after the end of the file an object of the page content's number
+// holds nothing. The PDF library reads the content the cross-reference table names.
+inline QByteArray PdfWithAFalseObjectAfterTheEnd(int lines)
+{
+    return BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+                     "/Resources << " +
+                         HelveticaResources + " >> >>",
+                     CompressedStream(ShortLines(lines))}) +
+           "4 0 obj\n<< /Length 0 >>\nstream\n\nendstream\nendobj\n";
+}
+
+// One page that draws a small grey inline image whose data holds "EI (", and `lines` lines after
+// it. The PDF library takes the image's data by its size (4 x 4 one-byte samples).
+inline QByteArray PdfOfTextAfterAnInlineImage(int lines)
+{
+    const QByteArray data = QByteArray("EI (") + QByteArray(12, '\x80');
+    return BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+                     "/Resources << " +
+                         HelveticaResources + " >> >>",
+                     CompressedStream("q 40 0 0 40 100 700 cm BI /W 4 /H 4 /BPC 8 /CS /G ID " +
+                                      data + "\nEI Q\n" + ShortLines(lines))});
+}
+
+// One page of `segments` short strokes (three operators each) and no text.
+inline QByteArray PdfOfDrawing(int segments)
+{
+    QByteArray content("0.5 w\n");
+    content.reserve(segments * 24);
+    for (int i = 0; i < segments; ++i) {
+        const QByteArray x = QByteArray::number(50 + i % 500), y = QByteArray::number(50 + i % 700);
+        content += x + ' ' + y + " m " + x + ' ' + y + " l S\n";
+    }
+    return BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
+                     CompressedStream(content)});
 }

@@ -9,6 +9,7 @@
 #include <QDoubleValidator>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -76,10 +77,9 @@ int& MemoryLimit()
 }
 
 const QString FailedLabelName = QStringLiteral("PdfFailedL");
-// What the check found of a document shown: its first page's text, and the file it came from
-// (empty for a BLOB, whose bytes stay with the document).
+// What the check found of a document shown: its first page's text (the bytes checked stay with
+// the document, for the text of its other pages).
 const char* const PageTextProperty = "karvelinPdfPageText";
-const char* const SourceFileProperty = "karvelinPdfSourceFile";
 
 // The viewer freed, the panel saying why nothing is shown.
 void ShowCannotBeShown(QPdfDocument* document, QPointer<QPdfView>& viewer, QWidget* panel)
@@ -148,6 +148,11 @@ int PdfLoadTimeLimit()
     return TimeLimit();
 }
 
+int PdfTextTimeLimit()
+{
+    return 3 * TimeLimit();
+}
+
 void SetPdfLoadTimeLimit(int milliseconds)
 {
     TimeLimit() = milliseconds;
@@ -188,12 +193,12 @@ TPdfProbe ProbePdfOutside(const QString& fileName, const QByteArray& bytes, int 
     if (fileName.isEmpty())
         probe.write(bytes);
     probe.closeWriteChannel();
-    // The helper first loads the document and measures the page's text (two lines: the page
-    // count and the measure), within the time limit: a damaged document may never load. A page
-    // whose text it could measure, and found small enough, is then read whatever the time it
-    // takes a busy computer (the text work grows with the size measured, and the helper refuses
-    // a page beyond it); only a bound far beyond any such page still stops a helper that hangs.
-    // A page it could not measure keeps the time limit for its text as well.
+    // The helper first loads the document and measures its pages (two lines: the page count and
+    // the measure), within the time limit: a damaged document may never load. A page it could
+    // measure, and found small enough, then has its text read within the longer text limit (the
+    // text work grows with the size measured, and the helper refuses a page beyond it); the clock
+    // stays the last guard, for a page whose work the measure misjudged. A page it could not
+    // measure keeps the load limit for its text as well.
     // The window paints while the helper works; input waits, so that no second PDF is asked
     // for before this one is decided.
     QByteArray out;
@@ -211,7 +216,7 @@ TPdfProbe ProbePdfOutside(const QString& fileName, const QByteArray& bytes, int 
             return;
         measured = out.mid(first + 1, second - first - 1).trimmed() != "?";
         if (*measured)
-            limit.start(PdfTextTimeBound);
+            limit.start(PdfTextTimeLimit());
     };
     QObject::connect(&probe, &QProcess::readyReadStandardOutput, &loop, header);
     QObject::connect(&probe, &QProcess::finished, &loop, &QEventLoop::quit);
@@ -256,13 +261,12 @@ namespace {
 // panel).
 // The check takes the first page's text in the helper as well: a page of millions of text
 // operators would otherwise hold the window (and its memory) while the text is read here. The
-// document keeps that text and where it came from, for the text of its other pages.
-bool MayLoad(const QString& fileName, const QByteArray& bytes, QPdfDocument* document,
-             QPointer<QPdfView>& viewer, QWidget* panel)
+// document keeps that text, for the text of page 1.
+bool MayLoad(const QByteArray& bytes, QPdfDocument* document, QPointer<QPdfView>& viewer,
+             QWidget* panel)
 {
-    const TPdfProbe probe = ProbePdfOutside(fileName, bytes, 1);
+    const TPdfProbe probe = ProbePdfOutside(QString(), bytes, 1);
     document->setProperty(PageTextProperty, QVariant());
-    document->setProperty(SourceFileProperty, QVariant());
     switch (probe.Check) {
     case TPdfCheck::TooSlow:
         ShowCannotBeShown(document, viewer, panel);
@@ -272,7 +276,6 @@ bool MayLoad(const QString& fileName, const QByteArray& bytes, QPdfDocument* doc
         return false;
     case TPdfCheck::Loads:
         document->setProperty(PageTextProperty, probe.PageText);
-        document->setProperty(SourceFileProperty, fileName);
         break;
     case TPdfCheck::NotChecked:
         break;
@@ -280,21 +283,17 @@ bool MayLoad(const QString& fileName, const QByteArray& bytes, QPdfDocument* doc
     return true;
 }
 
-} // namespace
-
-bool ShowPdfFromBlob(const QByteArray& blob, QPdfDocument* document, QPointer<QPdfView>& viewer,
-                     QWidget* panel)
+// Loads the bytes checked into the document from a buffer that lives with it (in place of the one
+// of the document shown before) and shows it in a new viewer; false when it is not to be shown.
+bool ShowPdfBytes(const QByteArray& bytes, QPdfDocument* document, QPointer<QPdfView>& viewer,
+                  QWidget* panel, std::optional<int> zoom)
 {
-    if (blob.isEmpty() || !document || !panel)
-        return false;
-    if (!MayLoad(QString(), blob, document, viewer, panel))
+    if (!MayLoad(bytes, document, viewer, panel))
         return false;
     try {
-        // The document reads from the buffer while it is shown: the buffer lives with it, in
-        // place of the one of the document shown before.
         auto* buffer = new QBuffer(document);
         buffer->setObjectName(QStringLiteral("PdfBlob"));
-        buffer->setData(blob);
+        buffer->setData(bytes);
         buffer->open(QIODevice::ReadOnly);
         const QList<QBuffer*> old = document->findChildren<QBuffer*>(QStringLiteral("PdfBlob"));
         document->load(buffer);
@@ -306,13 +305,25 @@ bool ShowPdfFromBlob(const QByteArray& blob, QPdfDocument* document, QPointer<QP
             if (b != buffer)
                 b->deleteLater();
         QPdfView* view = NewViewer(document, viewer, panel);
-        view->setZoomMode(QPdfView::ZoomMode::Custom);
-        view->setZoomFactor(PdfBlobZoom / 100.0);
-        view->pageNavigator()->jump(0, QPointF(), 0);
+        if (zoom) {
+            view->setZoomMode(QPdfView::ZoomMode::Custom);
+            view->setZoomFactor(*zoom / 100.0);
+            view->pageNavigator()->jump(0, QPointF(), 0);
+        }
         return true;
     } catch (...) {
         return false;
     }
+}
+
+} // namespace
+
+bool ShowPdfFromBlob(const QByteArray& blob, QPdfDocument* document, QPointer<QPdfView>& viewer,
+                     QWidget* panel)
+{
+    if (blob.isEmpty() || !document || !panel)
+        return false;
+    return ShowPdfBytes(blob, document, viewer, panel, PdfBlobZoom);
 }
 
 QString MissingStoredFileMessage(const QString& fileName)
@@ -331,16 +342,14 @@ bool ShowPdfFile(const QString& fileName, QPdfDocument* document, QPointer<QPdfV
         ShowWarning(MissingStoredFileMessage(fileName));
         return false;
     }
-    if (!MayLoad(fileName, {}, document, viewer, panel))
+    // The file is read once, and those bytes are both checked and shown: a file replaced between
+    // a check of the file and its load would be shown unchecked.
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
         return false;
-    try {
-        if (document->load(fileName) != QPdfDocument::Error::None || !WaitLoaded(document))
-            return false;
-        NewViewer(document, viewer, panel);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    return ShowPdfBytes(bytes, document, viewer, panel, std::nullopt);
 }
 
 QStringList GetPdfPageText(QPdfDocument* document, int page)
@@ -353,13 +362,11 @@ QStringList GetPdfPageText(QPdfDocument* document, int page)
     if (firstPage.isValid()) {
         if (page == 1)
             return firstPage.toStringList();
-        const QString file = document->property(SourceFileProperty).toString();
         QByteArray bytes;
-        if (file.isEmpty())
-            if (const auto buffers = document->findChildren<QBuffer*>(QStringLiteral("PdfBlob"));
-                !buffers.isEmpty())
-                bytes = buffers.last()->data(); // the newest; older ones go at the next event
-        const TPdfProbe probe = ProbePdfOutside(file, bytes, page);
+        if (const auto buffers = document->findChildren<QBuffer*>(QStringLiteral("PdfBlob"));
+            !buffers.isEmpty())
+            bytes = buffers.last()->data(); // the newest; older ones go at the next event
+        const TPdfProbe probe = ProbePdfOutside(QString(), bytes, page);
         return probe.Check == TPdfCheck::Loads ? probe.PageText : QStringList();
     }
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));

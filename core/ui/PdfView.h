@@ -31,9 +31,10 @@ enum class TPdfCheck {
     NotChecked // the helper is missing: the PDF is loaded as it is
 };
 TPdfCheck CheckPdfOutside(const QString& fileName, const QByteArray& bytes = {});
-// The same check, taking the text of one page (from 1) in the helper as well: a page of more text
-// than PdfPageTextLimit, or whose text cannot be read within the memory limit (or, when the helper
-// could not measure it, within the time limit), makes the PDF one that cannot be shown (TooSlow).
+// The same check, taking the text of one page (from 1) in the helper as well: a page larger than
+// PdfPageOperatorLimit (any page: the viewer draws whichever is shown), or whose text cannot be
+// read within the memory limit and the time limits below, makes the PDF one that cannot be shown
+// (TooSlow).
 struct TPdfProbe
 {
     TPdfCheck Check = TPdfCheck::NotChecked;
@@ -43,9 +44,10 @@ TPdfProbe ProbePdfOutside(const QString& fileName, const QByteArray& bytes, int 
 // The time limit of loading a PDF (and of reading a page's text that could not be measured), in
 // milliseconds (5 s).
 int PdfLoadTimeLimit();
-// A page's text measured and small enough (PdfTextSize.h) is read without that limit; this bound,
-// far beyond what such a page takes on a busy computer, only stops a helper that hangs.
-constexpr int PdfTextTimeBound = 180000;
+// A page measured and small enough (PdfTextSize.h) has its text read within three times the load
+// limit: far more than such a page takes on a busy computer, and still no long wait with the
+// window's input held. Past it the helper is stopped, and the PDF cannot be shown.
+int PdfTextTimeLimit();
 void SetPdfLoadTimeLimit(int milliseconds);
 // The memory the helper may take, in megabytes (1024); beyond it the PDF cannot be shown.
 int PdfMemoryLimit();
@@ -62,7 +64,8 @@ extern const QString PdfCannotBeShownText;
 bool ShowPdfFromBlob(const QByteArray& blob, QPdfDocument* document, QPointer<QPdfView>& viewer,
                      QWidget* panel);
 // The same from a file, at the viewer's own zoom. A missing file says so (with a hint to check
-// the storage folder of the settings) and returns false.
+// the storage folder of the settings) and returns false. The file is read once: the bytes checked
+// are the bytes shown, whatever becomes of the file meanwhile.
 bool ShowPdfFile(const QString& fileName, QPdfDocument* document, QPointer<QPdfView>& viewer,
                  QWidget* panel);
 

@@ -3,6 +3,7 @@
 
 #include "LibFixture.h"
 #include "PdfSamples.h"
+#include "TestUi.h"
 
 #include "core/ui/Dialogs.h"
 #include "core/ui/PdfTextSize.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -24,8 +26,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -57,6 +63,26 @@ class PdfView : public TLibDbTest
 protected:
     TScriptedDialogs Dialogs_;
 };
+
+// The longest stretch in which the event loop did not turn while `work` ran, in milliseconds: a
+// window that waited for the helper would stand still for about the whole wait, one that goes on
+// painting never for long, however fast or slow the machine.
+qint64 LongestStill(const std::function<void()>& work)
+{
+    QElapsedTimer clock;
+    qint64 lastTurn = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - lastTurn);
+        lastTurn = clock.elapsed();
+    });
+    clock.start();
+    tick.start(10);
+    work();
+    tick.stop();
+    return std::max(longest, clock.elapsed() - lastTurn);
+}
 
 TEST_P(PdfView, PdfStoredInABlobOpensInTheViewer)
 {
@@ -135,6 +161,66 @@ TEST_P(PdfView, PdfFromAFileAndAMissingFile)
     EXPECT_TRUE(Dialogs_.ShownTexts()[0].startsWith(QStringLiteral("Файл ") + missing +
                                                     QStringLiteral(" не найден.")));
     EXPECT_TRUE(GetPdfPageText(nullptr, 1).isEmpty());
+}
+
+// Crafted PDFs whose size the measure once missed (the text in a form, or behind a false object
+// after the end of the file, or after an inline image holding "EI ("; millions of strokes and no
+// text): each is refused by its size, stored in the database and from a file, while the window's
+// event loop goes on; the next good PDF is shown after them. The load limit is ample here: the
+// refusal is the measure's, not the clock's.
+TEST_P(PdfView, CraftedPdfsAreRefusedByTheirSizeWhileTheWindowGoesOn)
+{
+    const auto restore = qScopeGuard([limit = PdfLoadTimeLimit()] { SetPdfLoadTimeLimit(limit); });
+    SetPdfLoadTimeLimit(60000);
+    const struct
+    {
+        const char* Name;
+        QByteArray Pdf;
+    } cases[] = {
+        {"pdf-text-in-a-form", PdfOfTextInAForm(200000)},
+        {"pdf-false-object-after-the-end", PdfWithAFalseObjectAfterTheEnd(200000)},
+        {"pdf-text-after-an-inline-image", PdfOfTextAfterAnInlineImage(200000)},
+        {"pdf-millions-of-strokes", PdfOfDrawing(1000000)},
+    };
+    QTemporaryDir dir;
+    TPdfViewForm form;
+    form.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = dir.filePath(QLatin1String(c.Name) + QStringLiteral(".pdf"));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.Pdf);
+        }
+        double key = 0;
+        ASSERT_TRUE(Lib->SaveFileData(file, key, false));
+        TQuery q(Db());
+        q.SetSql(QStringLiteral("select FIL_DATA from FILES where FIL_NO = :No"));
+        q.SetParam(QStringLiteral("No"), key);
+        q.Open();
+        const QByteArray blob = q.FieldByName(QStringLiteral("FIL_DATA")).AsBytes();
+        q.Close();
+        ASSERT_EQ(blob, c.Pdf);
+        for (const bool fromFile : {false, true}) {
+            SCOPED_TRACE(fromFile ? "a file" : "a BLOB");
+            ASSERT_TRUE(form.ShowBlob(MakePdf(QStringLiteral("Первая"))));
+            bool shown = true;
+            const qint64 still =
+                LongestStill([&] { shown = fromFile ? form.ShowFile(file) : form.ShowBlob(blob); });
+            EXPECT_LT(still, 1000) << "the window waited without painting";
+            EXPECT_FALSE(shown);
+            EXPECT_FALSE(form.Viewer());
+            const auto* failed = form.Panel()->findChild<QLabel*>(QStringLiteral("PdfFailedL"));
+            EXPECT_TRUE(failed && !failed->isHidden() && failed->text() == PdfCannotBeShownText);
+            EXPECT_TRUE(GetPdfPageText(form.Document(), 1).isEmpty());
+            EXPECT_TRUE(Dialogs_.ShownTexts().isEmpty());
+            if (fromFile)
+                SaveShot(form, c.Name);
+        }
+    }
+    ASSERT_TRUE(form.ShowBlob(MakePdf(QStringLiteral("Снова"))));
+    EXPECT_TRUE(GetPdfPageText(form.Document(), 1).join(u' ').contains(QStringLiteral("Снова")));
 }
 
 KV_INSTANTIATE_ENGINES(PdfView);
@@ -275,15 +361,11 @@ QByteArray PdfOfPages(int pages)
     return BuildPdf(objects);
 }
 
-// A page's text measured from the file before the PDF library lays it out: its text-showing
-// operators, found through the page tree whatever way the file keeps its objects.
-TEST(PdfTextSize, ThePagesTextShowingOperatorsAreCountedFromTheFile)
+// A page measured from the file before the PDF library lays it out: the operators of every kind
+// the library reads for it, found through the page tree whatever way the file keeps its objects.
+TEST(PdfTextSize, ThePagesOperatorsAreCountedFromTheFile)
 {
-    const auto content = [](const QByteArray& ops) {
-        const QByteArray zlib = qCompress(ops, 9).mid(4);
-        return "<< /Length " + QByteArray::number(zlib.size()) +
-               " /Filter /FlateDecode >>\nstream\n" + zlib + "\nendstream";
-    };
+    const auto content = [](const QByteArray& ops) { return CompressedStream(ops); };
     const QByteArray text = "BT (a) Tj [(b) 10 (c)] TJ (d) ' 1 2 (e) \" (not Tj) Tj ET";
     // Pages in a tree of two levels; the second page's content in two streams.
     const QByteArray tree = BuildPdf(
@@ -304,8 +386,7 @@ TEST(PdfTextSize, ThePagesTextShowingOperatorsAreCountedFromTheFile)
         "\nendstream\nendobj\n5 0 obj\n" + content(text) +
         "\nendobj\n6 0 obj\n<< /Type /XRef /Root 2 0 R /Size 7 /Length 0 >>\nstream\n\n"
         "endstream\nendobj\nstartxref\n0\n%%EOF\n";
-    const QByteArray huge = PdfOfHugePageText();
-    const QByteArray longPage = PdfOfLongPage(60000);
+    const qint64 over = PdfPageOperatorLimit + 1; // stands for "beyond the limit"
     const struct
     {
         const char* Name;
@@ -313,13 +394,13 @@ TEST(PdfTextSize, ThePagesTextShowingOperatorsAreCountedFromTheFile)
         int Page;
         std::optional<qint64> Count;
     } cases[] = {
-        {"the text bomb", huge, 1, 3000000},
-        {"a long page", longPage, 1, 60000},
+        {"the text bomb", PdfOfHugePageText(), 1, over},
+        {"a long page", PdfOfLongPage(60000), 1, 60005}, // its lines, BT, Tf, Td, TL and ET
         {"the first of a tree", tree, 1, 1},
-        {"the second, two streams", tree, 2, 6},
+        {"the second, two streams read as one", tree, 2, 8},
         {"a page without content", tree, 3, 0},
         {"no such page", tree, 4, std::nullopt},
-        {"objects in an object stream", withObjStm, 1, 5},
+        {"objects in an object stream", withObjStm, 1, 7},
         {"a page tree that loops", LoopingPdf(), 1, std::nullopt},
         {"a filter it does not read",
          BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -327,15 +408,117 @@ TEST(PdfTextSize, ThePagesTextShowingOperatorsAreCountedFromTheFile)
                    "<< /Length 4 /Filter /LZWDecode >>\nstream\nabcd\nendstream"}),
          1, std::nullopt},
         {"no PDF", QByteArray("no pdf"), 1, std::nullopt},
+        {"millions of strokes and no text", PdfOfDrawing(1000000), 1, over},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(PdfPageTextOperators(c.Pdf, c.Page), c.Count) << c.Name;
-    EXPECT_GT(3000000, PdfPageTextLimit);
-    EXPECT_LE(60000, PdfPageTextLimit);
-    // A content that decodes beyond the bound counts as too much text.
-    EXPECT_GT(*PdfPageTextOperators(PdfOfLongPage(2000), 1, 1000), PdfPageTextLimit);
+    for (const auto& c : cases) {
+        const std::optional<qint64> count = PdfPageOperators(c.Pdf, c.Page);
+        if (c.Count == over)
+            EXPECT_GT(count.value_or(0), PdfPageOperatorLimit) << c.Name;
+        else
+            EXPECT_EQ(count, c.Count) << c.Name;
+    }
+    EXPECT_LE(60005, PdfPageOperatorLimit);
+    // A content that decodes beyond the bound counts as too much.
+    EXPECT_GT(*PdfPageOperators(PdfOfLongPage(2000), 1, 1000), PdfPageOperatorLimit);
     // A PDF written by Qt.
-    EXPECT_GT(PdfPageTextOperators(MakePdf(QStringLiteral("Первая")), 1).value_or(0), 0);
+    EXPECT_GT(PdfPageOperators(MakePdf(QStringLiteral("Первая")), 1).value_or(0), 0);
+}
+
+// Text the PDF library reads where a page's own content does not show it is counted as if the
+// page showed it: in a form drawn by "Do" (once for each drawing, forms inside forms too), in the
+// content the cross-reference table names when a false object of its number follows the end of
+// the file, and after an inline image whose data holds "EI (".
+TEST(PdfTextSize, TextWhereverTheLibraryReadsItIsCounted)
+{
+    const int lines = 1000;
+    // A form drawing a form and itself: the library draws the inner one, not itself again.
+    const QByteArray nested = BuildPdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Contents 4 0 R /Resources << /XObject << /Outer 5 0 R >> >> >>",
+         CompressedStream("/Outer Do /Outer Do"),
+         CompressedStream("/Inner Do /Outer Do /Inner Do",
+                          "/Subtype /Form /Resources << /XObject << /Inner 6 0 R /Outer 5 0 R >> "
+                          ">> "),
+         CompressedStream(ShortLines(lines), "/Subtype /Form ")});
+    // The false object in a file whose cross-reference is a stream (PNG rows, as writers keep
+    // them), the page's object after the end too.
+    const auto withXrefStream = [](int n) {
+        QByteArray out("%PDF-1.5\n");
+        QList<QByteArray> objects{
+            "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>", CompressedStream(ShortLines(n))};
+        QList<qsizetype> offsets{0};
+        for (int i = 0; i < objects.size(); ++i) {
+            offsets << out.size();
+            out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+        }
+        const qsizetype xref = out.size();
+        QByteArray rows;
+        uchar prior[5] = {0, 0, 0, 0, 0};
+        for (int i = 0; i <= objects.size() + 1; ++i) {
+            const qint64 off = i == 0 ? 0 : i <= objects.size() ? offsets[i] : xref;
+            const uchar row[5] = {uchar(i == 0 ? 0 : 1), uchar(off >> 24), uchar(off >> 16),
+                                  uchar(off >> 8), uchar(off)};
+            rows += char(2); // each byte the one above plus this
+            for (int k = 0; k < 5; ++k)
+                rows += char(uchar(row[k] - prior[k]));
+            std::copy(row, row + 5, prior);
+        }
+        out +=
+            QByteArray::number(objects.size() + 1) + " 0 obj\n" +
+            CompressedStream(rows, "/Type /XRef /Size " + QByteArray::number(objects.size() + 2) +
+                                       " /W [1 4 0] /Root 1 0 R /DecodeParms << /Columns 5 "
+                                       "/Predictor 12 >> ") +
+            "\nendobj\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+        return out + "3 0 obj\n<< /Type /Page /Contents 9 0 R >>\nendobj\n4 0 obj\n<< /Length 0 "
+                     ">>\nstream\n\nendstream\nendobj\n9 0 obj\n<< /Length 0 >>\nstream\n\n"
+                     "endstream\nendobj\n";
+    };
+    // A filtered inline image: its end is known only by decoding it, so what follows it is read
+    // word by word.
+    const QByteArray filtered =
+        BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                  "<< /Type /Page /Contents 4 0 R >>",
+                  CompressedStream("BI /W 4 /H 4 /BPC 8 /CS /G /F /Fl ID " +
+                                   qCompress("EI (", 9).mid(4) + "\nEI\n" + ShortLines(lines))});
+    const struct
+    {
+        const char* Name;
+        QByteArray Pdf;
+        qint64 AtLeast;
+    } cases[] = {
+        {"text in a form", PdfOfTextInAForm(lines), lines},
+        {"a form drawn three times", PdfOfTextInAForm(lines, 3), 3 * lines},
+        {"forms in forms, one drawing itself", nested, 4 * lines},
+        {"a false object after the end", PdfWithAFalseObjectAfterTheEnd(lines), lines},
+        {"a false object after a cross-reference stream", withXrefStream(lines), lines},
+        {"text after an inline image holding EI (", PdfOfTextAfterAnInlineImage(lines), lines},
+        {"text after a filtered inline image", filtered, lines},
+    };
+    for (const auto& c : cases) {
+        const std::optional<qint64> count = PdfPageOperators(c.Pdf, 1);
+        ASSERT_TRUE(count) << c.Name;
+        EXPECT_GE(*count, c.AtLeast) << c.Name;
+        EXPECT_LT(*count, c.AtLeast + 50) << c.Name; // the count of what is there, not a guess
+    }
+    // The same at the sizes that kept the window waiting: beyond the limit.
+    for (const QByteArray& pdf : {PdfOfTextInAForm(200000), PdfWithAFalseObjectAfterTheEnd(200000),
+                                  PdfOfTextAfterAnInlineImage(200000)})
+        EXPECT_GT(PdfPageOperators(pdf, 1).value_or(0), PdfPageOperatorLimit);
+}
+
+// The viewer draws whichever page is shown: a document is as large as its largest page.
+TEST(PdfTextSize, TheLargestPageOfTheDocumentIsItsSize)
+{
+    const QByteArray pdf = BuildPdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+         "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>",
+         "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>", CompressedStream("(a) Tj"),
+         CompressedStream(ShortLines(200000))});
+    EXPECT_EQ(PdfPageOperators(pdf, 1), 1);
+    EXPECT_GT(PdfLargestPageOperators(pdf).value_or(0), PdfPageOperatorLimit);
+    EXPECT_EQ(PdfLargestPageOperators(PdfOfLongPage(100)), 105);
+    EXPECT_EQ(PdfLargestPageOperators(LoopingPdf()), std::nullopt);
 }
 
 class PdfLimits : public ::testing::Test
@@ -451,43 +634,77 @@ TEST_F(PdfLimits, ALongPageOfShortLinesIsShownWithItsText)
     EXPECT_TRUE(text.first().startsWith(QStringLiteral("Line 0"))) << text.first().toStdString();
 }
 
-// The clock stops a helper still loading, or still reading a page it could not measure; a page
-// measured and small enough is read to its end, however busy the computer (a helper that takes its
-// time over it stands in for one here).
-TEST_F(PdfLimits, TheTimeLimitStopsTheLoadingNotAMeasuredPagesText)
+// A helper standing in for karvelin-pdfprobe: a script that reads the PDF and does as told.
+QString ScriptHelper(const QTemporaryDir& dir, const char* name, const QByteArray& script)
+{
+    const QString path = dir.filePath(QLatin1String(name));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\ncat > /dev/null\n" + script);
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+// The clock stops a helper still loading, or still reading a page it could not measure, at the
+// load limit; a page measured and small enough has the longer text limit, and a helper still
+// reading it past that is stopped too (a helper that takes its time stands in for one here).
+TEST_F(PdfLimits, TheClockStopsTheLoadingAndTheTextPastTheirTime)
 {
     QTemporaryDir dir;
-    const auto helper = [&dir](const char* name, const char* script) {
-        const QString path = dir.filePath(QLatin1String(name));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray("#!/bin/sh\ncat > /dev/null\n") + script);
-        f.close();
-        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
-        return path;
-    };
     const auto restore = qScopeGuard([] { SetPdfProbeProgram(QString()); });
-    SetPdfLoadTimeLimit(1500);
+    SetPdfLoadTimeLimit(1000);
+    ASSERT_EQ(PdfTextTimeLimit(), 3000);
     const struct
     {
         const char* Name;
         const char* Script;
         TPdfCheck Check;
     } cases[] = {
-        {"measured.sh", "printf '1\\n20000\\n'\nsleep 3\nprintf 'Line 0\\nLine 1\\n'\n",
+        {"measured.sh", "printf '1\\n20000\\n'\nsleep 1.5\nprintf 'Line 0\\nLine 1\\n'\n",
          TPdfCheck::Loads},
-        {"unmeasured.sh", "printf '1\\n?\\n'\nsleep 3\nprintf 'Line 0\\n'\n", TPdfCheck::TooSlow},
-        {"loading.sh", "sleep 3\nprintf '1\\n0\\n'\n", TPdfCheck::TooSlow},
+        {"measured-hangs.sh", "printf '1\\n20000\\n'\nsleep 20\nprintf 'Line 0\\n'\n",
+         TPdfCheck::TooSlow},
+        {"unmeasured.sh", "printf '1\\n?\\n'\nsleep 1.5\nprintf 'Line 0\\n'\n", TPdfCheck::TooSlow},
+        {"loading.sh", "sleep 1.5\nprintf '1\\n0\\n'\n", TPdfCheck::TooSlow},
         {"refused.sh", "printf '1\\n3000000\\n'\nexit 3\n", TPdfCheck::TooSlow},
     };
     for (const auto& c : cases) {
-        SetPdfProbeProgram(helper(c.Name, c.Script));
+        SetPdfProbeProgram(ScriptHelper(dir, c.Name, c.Script));
         const TPdfProbe probe = ProbePdfOutside(QString(), MakePdf(QStringLiteral("Первая")), 1);
         EXPECT_EQ(probe.Check, c.Check) << c.Name;
         if (c.Check == TPdfCheck::Loads) {
             EXPECT_EQ(probe.PageText.value(0), QStringLiteral("Line 0")) << c.Name;
         }
     }
+}
+
+// A file replaced between its check and its load: the bytes checked are the bytes shown, not
+// whatever the file holds by then (the helper here replaces the file while it checks it).
+TEST_F(PdfLimits, AFileReplacedAfterItsCheckShowsWhatWasChecked)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("результат.pdf"));
+    const QString hostile = dir.filePath(QStringLiteral("hostile.pdf"));
+    const auto write = [](const QString& name, const QByteArray& bytes) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(file, MakePdf(QStringLiteral("Проверенный")));
+    write(hostile, PdfOfHugePageText());
+    const auto restore = qScopeGuard([] { SetPdfProbeProgram(QString()); });
+    SetPdfProbeProgram(ScriptHelper(dir, "replaces.sh",
+                                    "cp '" + hostile.toLocal8Bit() + "' '" + file.toLocal8Bit() +
+                                        "'\nprintf '2\\n40\\nПроверенный\\n'\n"));
+    TPdfViewForm form;
+    ASSERT_TRUE(form.ShowFile(file));
+    ASSERT_EQ(QFile(file).size(), QFile(hostile).size()); // the file was replaced meanwhile
+    EXPECT_EQ(form.Document()->pageCount(), 2);
+    EXPECT_TRUE(form.Document()->getAllText(0).text().contains(QStringLiteral("Проверенный")));
+    form.show();
+    QTest::qWait(300);
+    SaveShot(form, "pdf-file-replaced-after-its-check");
 }
 
 TEST_F(PdfLimits, AHundredThousandPagesAreShownAPageAtATime)
