@@ -105,7 +105,10 @@ TVissSql RcpsListSql(const TRcpsState& s)
           << staffJoin + QStringLiteral(" POSPER on (PRP_PER_NO = PER_NO)")
           << staffJoin + QStringLiteral(" POSITIONS on (POS_NO = PRP_POS_NO)")
           << QStringLiteral("left join DIVISIONS on (DIV_NO = PRP_DIV_NO)") + s.Div.Tables
-          << QStringLiteral("where (R.RCP_STA >= :First) and (R.RCP_STA <= :Last)");
+          // The period ends before 00:00 of the day after its last day: bounded by "<=", a shift
+          // starting at that midnight was counted in this period's hours and pay and again in the
+          // next period's.
+          << QStringLiteral("where (R.RCP_STA >= :First) and (R.RCP_STA < :Last)");
     params.insert(QStringLiteral("First"), Midnight(s.First));
     params.insert(QStringLiteral("Last"), Midnight(s.First.addDays(s.Days)));
     s.Div.ApplyTo(lines, params);

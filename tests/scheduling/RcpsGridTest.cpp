@@ -95,7 +95,7 @@ TEST_P(RcpsGridTest, RowsBySpecialistAndRoomWithTheirHoursAndPay)
     Entry(20, 30, On(1, 9), On(1, 12));
     Entry(20, 30, On(1, 15), On(1, 17)); // a second entry that day: shown, both counted
     Entry(21, 31, On(2, 0), On(2, 0), QStringLiteral("ОТП"));
-    Entry(21, 31, On(7, 9), On(7, 10)); // 00:00 bound after the last day: counted, no column
+    Entry(21, 31, On(7, 0), On(7, 1)); // from 00:00 after the last day: the next period's
     TRcpsBook book = Book();
     ASSERT_EQ(book.RowCount(), 4);
     const int r101 = RowOf(book, "Петров П.П.", "101");
@@ -120,6 +120,35 @@ TEST_P(RcpsGridTest, RowsBySpecialistAndRoomWithTheirHoursAndPay)
     empty.Refresh();
     EXPECT_EQ(empty.RowCount(), 2);
     EXPECT_EQ(empty.RowDocs, (std::vector<double>{0, 0}));
+}
+
+// A night shift from 00:00 of the day after a period belongs to the next period: its hours and
+// pay are counted there, in its first day's column, and not in the period before as well.
+TEST_P(RcpsGridTest, AShiftFromMidnightAfterThePeriodCountsInTheNextPeriodOnly)
+{
+    Entry(20, 30, On(6, 20), On(6, 23)); // the last day of the first week
+    Entry(20, 30, On(7, 0), On(7, 8));   // the next Monday from 00:00
+    struct TCase
+    {
+        int FirstDay;
+        const char* Hours;
+        const char* Pay;
+        int Column; // of the shift's day, 0 none
+    };
+    for (const TCase& c : {TCase{0, "3.00", "300.00", 0}, TCase{7, "8.00", "800.00", 2}}) {
+        SCOPED_TRACE(c.FirstDay);
+        TRcpsBook book(Db());
+        book.State.First = Monday.addDays(c.FirstDay);
+        book.State.Days = 7;
+        book.Refresh();
+        const int row = RowOf(book, "Петров П.П.", "101");
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(RcpsTag(book.Side[row], 'S').trimmed(), QString::fromUtf8(c.Hours));
+        EXPECT_EQ(RcpsTag(book.Side[row], 'P').trimmed(), QString::fromUtf8(c.Pay));
+        if (c.Column) {
+            EXPECT_EQ(RcpsTag(book.Cell(c.Column, row), 'T'), QStringLiteral("00:00-08:00"));
+        }
+    }
 }
 
 TEST_P(RcpsGridTest, OverlappingPasteKeepsTheCopiedEntriesAndOthersDays)
