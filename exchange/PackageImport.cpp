@@ -12,7 +12,9 @@
 #include "schema/SchemaDef.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
 #include <optional>
@@ -91,14 +93,14 @@ struct TConverted
     QString Error;
 };
 
-// A package's number is held to the range its editor holds it to: a course's payment coefficient
-// and every coefficient of a line (the line's own and its four specialists', which a line is
-// given together) from 0 to 1, a line's quantity from 0 to a million, a line's price from 0 (a
-// discount is the coefficient's), a currency rate above 0 (every conversion divides by it) and
-// not beyond a million units of the base currency, and every other amount below the money limit
-// (a course total of 1e300 would refuse every payment of the course). Empty when in range.
-constexpr double PackageRateLimit = 1e6;
-
+// A package's number is held to what its own editor and its column's type let the program store,
+// never to a narrower range: a course's payment coefficient and every coefficient of a line (the
+// line's own and its four specialists', which a line is given together) from 0 to 1, a line's
+// quantity from 0 to a million, and every other amount below the money limit (a course total of
+// 1e300 would refuse every payment of the course). A line's price may be negative (a discount
+// entered as a line), and a currency rate may be 0 (a line of a currency without a rate; every
+// division by a rate is guarded) or any size the money columns hold; only a negative rate, which
+// no editor stores, is refused. Empty when in range.
 QString RangeError(const QString& column, double value, const QString& text)
 {
     static const QStringList factors{
@@ -113,16 +115,12 @@ QString RangeError(const QString& column, double value, const QString& text)
         return PaymentFactorInRange(value) ? QString() : PaymentFactorRangeText(text);
     if (column == u"OJB_JOB_QNT")
         return CourseQuantityInRange(value) ? QString() : CourseQuantityRangeText(text);
-    if (rates.contains(column))
-        return value > 0 && value <= PackageRateLimit
-                   ? QString()
-                   : QStringLiteral("Курс валюты %1 недопустим: укажите значение больше 0 и не "
-                                    "больше 1 000 000.")
-                         .arg(text);
-    if (column == u"OJB_JOB_PRC" && MoneyInRange(value) && value < 0)
-        return QStringLiteral("Цена %1 недопустима: цена услуги не может быть отрицательной.")
+    if (!MoneyInRange(value))
+        return MoneyRangeText(text);
+    if (rates.contains(column) && value < 0)
+        return QStringLiteral("Курс валюты %1 недопустим: курс не может быть отрицательным.")
             .arg(text);
-    return MoneyInRange(value) ? QString() : MoneyRangeText(text);
+    return QString();
 }
 
 TConverted Convert(const QString& table, const QString& text, const TColumnDef* column)
@@ -208,6 +206,63 @@ QString RowShown(const QString& line)
     return line.left(200).simplified() + QStringLiteral("...");
 }
 
+// A row that exists only as a part of another record: `Column` of `Child` holds the key of its
+// `Parent` row. A package row of such a part whose record the import refused is refused with it:
+// stored alone it would be a line of a document that does not exist (stock on hand no receipt
+// explains), or a line that changes a record whose own row kept its old totals.
+struct TPartOf
+{
+    const char* Child;
+    const char* Column;
+    const char* Parent;
+};
+
+const TPartOf PartsOf[] = {
+    // A stock document's lines.
+    {"ORDSTF", "OSF_OSB_NO", "OSFSBILLS"},
+    // A course's lines.
+    {"ORDDIA", "ODI_ORD_NO", "ORDERS"},
+    {"ORDJOB", "OJB_ORD_NO", "ORDERS"},
+    {"ORDSTF", "OSF_ORD_NO", "ORDERS"},
+    // An examination list's examinations and list-level values, an examination's values.
+    {"LABORATORY", "LAB_LLI_NO", "LABLISTS"},
+    {"NOTES", "NOTE_LLI_NO", "LABLISTS"},
+    {"NOTES", "NOTE_LAB_NO", "LABORATORY"},
+    // A template form's rows, a parameter's prepared values, a diagnosis group's members.
+    {"PARLIS", "PIL_PLI_NO", "PARLISTS"},
+    {"PARVALS", "PRV_PAR_NO", "PARAMETERS"},
+    {"DIALIS", "DIL_DLI_NO", "DIALISTS"},
+};
+
+// What one import knows across its blocks (and across its passes, below).
+struct TImportState
+{
+    // Keys (key 1) of the rows refused, by table.
+    QHash<QString, QSet<qint64>> Refused;
+    // Keys of the records that rows stored in this pass are parts of, by the record's table.
+    QHash<QString, QSet<qint64>> PartsStored;
+    // A record was refused after parts of it had been stored (a file that holds the parts before
+    // their record, as a record package holds an entry before its examination): the pass is
+    // rolled back and the file read again, the refused keys known from the start.
+    bool ReadAgain = false;
+    // The answers given, by question, and how many of them this pass has used: a file read again
+    // asks nothing that was answered already.
+    QHash<QString, QList<QMessageBox::StandardButton>> Answers;
+    QHash<QString, int> AnswersUsed;
+
+    QMessageBox::StandardButton Ask(const QString& text, QMessageBox::Icon icon)
+    {
+        QList<QMessageBox::StandardButton>& given = Answers[text];
+        const int used = AnswersUsed[text]++;
+        if (used < given.size())
+            return given[used];
+        const QMessageBox::StandardButton answer = Dialogs().Question(
+            text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No, icon);
+        given << answer;
+        return answer;
+    }
+};
+
 struct TBlock
 {
     const TExchangeTable* Entry = nullptr;
@@ -217,17 +272,21 @@ struct TBlock
     int Key1 = -1;
     int Key2 = -1;
     bool Truncate = false;
+    // The parts-of relations the table's rows are in, with the position of their column.
+    QVector<QPair<const TPartOf*, int>> PartOf;
+    int Stored = 0; // rows of the block stored
 };
 
 class TRowStore
 {
 public:
-    TRowStore(TDatabase* db, const TBlock& block, TImportResult& result)
-        : FDb(db), FBlock(block), FResult(result)
+    TRowStore(TDatabase* db, TBlock& block, TImportResult& result, TImportState& state)
+        : FDb(db), FBlock(block), FResult(result), FState(state)
     {}
 
     void Store(const QString& line)
     {
+        FKey.reset();
         const QString& table = FBlock.Entry->Name;
         const QStringList values = SplitTabFields(line);
         if (values.size() > FBlock.Fields.size())
@@ -244,6 +303,20 @@ public:
                                   .arg(*key1));
         if (*key1 <= 0 || (key2 && *key2 <= 0))
             return Skip(line, QStringLiteral("ключ 0 или меньше"));
+        FKey = key1;
+        QVector<QPair<QString, qint64>> records; // the records this row is a part of
+        for (const auto& [part, at] : FBlock.PartOf) {
+            const auto record = ParseKey(values.value(at));
+            if (!record || *record == 0)
+                continue;
+            const QString parent = QString::fromLatin1(part->Parent);
+            if (FState.Refused.value(parent).contains(*record))
+                return Skip(line, QStringLiteral("запись таблицы %1 с ключом %2 = %3 не "
+                                                 "импортирована, а эта строка - ее часть")
+                                      .arg(parent, QString::fromLatin1(part->Column))
+                                      .arg(*record));
+            records << qMakePair(parent, *record);
+        }
 
         QStringList columns;
         QVector<QVariant> bound;
@@ -285,13 +358,12 @@ public:
             if (!FBlock.Entry->Update)
                 return; // the settings keep existing rows as they are
             if (FBlock.Entry->Ask &&
-                Dialogs().Question(QStringLiteral("The table <%1> already contains record with "
-                                                  "the unique number of <%2/%3>. Do you want "
-                                                  "rewrite this record?")
-                                       .arg(table, QString::number(*key1),
-                                            key2 ? QString::number(*key2) : QString()),
-                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
-                                   QMessageBox::Information) != QMessageBox::Yes)
+                FState.Ask(QStringLiteral("The table <%1> already contains record with the "
+                                          "unique number of <%2/%3>. Do you want rewrite this "
+                                          "record?")
+                               .arg(table, QString::number(*key1),
+                                    key2 ? QString::number(*key2) : QString()),
+                           QMessageBox::Information) != QMessageBox::Yes)
                 return Skip(line, QStringLiteral("запись не перезаписана по ответу \"Нет\""));
         }
 
@@ -323,11 +395,22 @@ public:
             return Skip(line, e.Message);
         }
         ++FResult.RowsStored;
+        ++FBlock.Stored;
+        for (const auto& [parent, record] : records)
+            FState.PartsStored[parent].insert(record);
     }
 
 private:
     void Skip(const QString& line, const QString& reason)
     {
+        // The row's parts that follow are refused with it; parts stored before it make the file
+        // be read again.
+        if (FKey) {
+            const QString& table = FBlock.Entry->Name;
+            FState.Refused[table].insert(*FKey);
+            if (FState.PartsStored.value(table).contains(*FKey))
+                FState.ReadAgain = true;
+        }
         // A package of a million bad rows lists the first ones, not a million lines.
         if (FResult.Skipped.size() < MaxListedRows)
             FResult.Skipped << QStringLiteral(
@@ -338,8 +421,10 @@ private:
     }
 
     TDatabase* FDb;
-    const TBlock& FBlock;
+    TBlock& FBlock;
     TImportResult& FResult;
+    TImportState& FState;
+    std::optional<qint64> FKey; // the row's key 1 once it is known to be a key
 };
 
 // Why a block of a table packages do not carry refuses the file: the table with its caption in the
@@ -372,7 +457,7 @@ QString OutsideCatalogueText(TDatabase* db, const TExchangeCatalogue& catalogue,
 // outside the catalogue, a bad header, a row cut off or too long, a file with no block or one that
 // does not end as a package ends (cut short on the way).
 void ImportBlocks(TDatabase* db, const TExchangeCatalogue& catalogue, TPackageReader& reader,
-                  const TImportOptions& options, TImportResult& result)
+                  const TImportOptions& options, TImportResult& result, TImportState& state)
 {
     int blocks = 0;
     QString table, headerOptions;
@@ -423,6 +508,10 @@ void ImportBlocks(TDatabase* db, const TExchangeCatalogue& catalogue, TPackageRe
             throw EPackageError(
                 QStringLiteral("В блоке таблицы %1 нет ключевого поля: файл не импортирован.")
                     .arg(table));
+        for (const TPartOf& part : PartsOf)
+            if (table == QLatin1String(part.Child))
+                if (const qsizetype at = block.Fields.indexOf(QLatin1String(part.Column)); at >= 0)
+                    block.PartOf << qMakePair(&part, int(at));
 
         bool truncate = block.Entry->Truncate;
         if (headerOptions.contains(QStringLiteral("truncate=yes"), Qt::CaseInsensitive))
@@ -430,12 +519,11 @@ void ImportBlocks(TDatabase* db, const TExchangeCatalogue& catalogue, TPackageRe
         if (headerOptions.contains(QStringLiteral("truncate=no"), Qt::CaseInsensitive))
             truncate = false;
         if (truncate && options.MayTruncate &&
-            Dialogs().Question(
-                QStringLiteral("Do you want to TRUNCATE TABLE <%1> BEFORE IMPORT? If you answer "
-                               "<YES> then ALL DATA from table <%1> will be DELETED and "
-                               "COMPLETELY REPLACED by the data from exchange file")
-                    .arg(table),
-                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes) {
+            state.Ask(QStringLiteral("Do you want to TRUNCATE TABLE <%1> BEFORE IMPORT? If you "
+                                     "answer <YES> then ALL DATA from table <%1> will be DELETED "
+                                     "and COMPLETELY REPLACED by the data from exchange file")
+                          .arg(table),
+                      QMessageBox::Question) == QMessageBox::Yes) {
             TQuery clear(db);
             // The persons below 100 are the program's own and stay.
             clear.SetSql(table == u"PERSONS"
@@ -445,7 +533,7 @@ void ImportBlocks(TDatabase* db, const TExchangeCatalogue& catalogue, TPackageRe
             block.Truncate = true;
         }
 
-        TRowStore store(db, block, result);
+        TRowStore store(db, block, result, state);
         bool closed = false;
         while (reader.ReadLine(line)) {
             if (line.startsWith(QStringLiteral("))"))) {
@@ -462,7 +550,9 @@ void ImportBlocks(TDatabase* db, const TExchangeCatalogue& catalogue, TPackageRe
             throw EPackageError(
                 QStringLiteral("Файл обмена оборван в таблице %1: файл не импортирован.")
                     .arg(table));
-        result.Tables << table;
+        // Only a block that stored rows is named among the tables imported.
+        if (block.Stored > 0)
+            result.Tables << table;
     }
     if (blocks == 0)
         throw EPackageError(QStringLiteral("В файле нет ни одной таблицы: это не пакет обмена."));
@@ -530,32 +620,53 @@ TImportResult ImportExchangeFile(TDatabase* db, const TExchangeCatalogue& catalo
         result.Refusal = OpenTransactionRefusal();
         return result;
     }
-    TPackageReader reader(device);
-    try {
-        QString message;
-        if (!reader.FindSection(section.toUpper(), &message)) {
-            result.Refusal =
-                message.isEmpty() ? QStringLiteral("Файл %1 пуст.").arg(fileName) : message;
+    const qint64 start = device->pos();
+    TImportState state;
+    for (;;) {
+        result = TImportResult();
+        TPackageReader reader(device);
+        try {
+            QString message;
+            if (!reader.FindSection(section.toUpper(), &message)) {
+                result.Refusal =
+                    message.isEmpty() ? QStringLiteral("Файл %1 пуст.").arg(fileName) : message;
+                return result;
+            }
+        } catch (const EPackageError& e) {
+            result.Refusal = e.Message;
             return result;
         }
-    } catch (const EPackageError& e) {
-        result.Refusal = e.Message;
-        return result;
-    }
-    db->StartTransaction();
-    try {
-        ImportBlocks(db, catalogue, reader, options, result);
-        db->Commit();
-        result.Imported = true;
-        // A large package changes what the plans should assume of the tables it filled.
-        if (result.RowsStored >= LargeImportRows)
-            db->RefreshStatistics();
-    } catch (const EPackageError& e) {
-        db->Rollback();
-        result.Refusal = e.Message;
-    } catch (const EDatabaseError& e) {
-        db->Rollback();
-        result.Refusal = e.Message;
+        state.PartsStored.clear();
+        state.AnswersUsed.clear();
+        state.ReadAgain = false;
+        db->StartTransaction();
+        try {
+            ImportBlocks(db, catalogue, reader, options, result, state);
+            if (state.ReadAgain) {
+                // Parts of a record refused further on were stored: read the file again with
+                // that record known as refused, so that its parts are refused too.
+                db->Rollback();
+                if (device->isSequential() || !device->seek(start))
+                    throw EPackageError(QStringLiteral(
+                        "Запись, частью которой являются строки, записанные выше в файле, не "
+                        "импортирована, а файл нельзя прочитать заново: файл не импортирован."));
+                continue;
+            }
+            db->Commit();
+            result.Imported = true;
+            // A large package changes what the plans should assume of the tables it filled.
+            if (result.RowsStored >= LargeImportRows)
+                db->RefreshStatistics();
+        } catch (const EPackageError& e) {
+            if (db->InTransaction())
+                db->Rollback();
+            result.Refusal = e.Message;
+        } catch (const EDatabaseError& e) {
+            if (db->InTransaction())
+                db->Rollback();
+            result.Refusal = e.Message;
+        }
+        break;
     }
     if (!result.Imported) {
         result.RowsStored = 0;

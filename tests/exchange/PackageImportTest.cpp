@@ -1,6 +1,7 @@
 // Importing a package: one transaction per file, tables and columns checked against the catalogue
 // and the database, values converted by type and bound, rows that fail listed.
 #include "exchange/PackageImport.h"
+#include "OrphanRows.h"
 #include "TestDb.h"
 #include "core/db/Query.h"
 #include "core/lib/IniFile.h"
@@ -421,8 +422,10 @@ TEST_P(PackageImportTest, SystemRowsKeysBelowOneAndOverlongTextsAreListedNotWrit
               0);
 }
 
-// A package's amounts, payment coefficients and quantities are held to the ranges their editors
-// hold them to: a row out of range is named and not stored, the others are.
+// A package's amounts, payment coefficients and quantities are held to what their editors and
+// their columns let the program store: a row out of range is named and not stored, the others
+// are, down to the values the program itself stores that a narrower check would lose (a negative
+// service price, a currency rate of 0 or above a million).
 TEST_P(PackageImportTest, AmountsAndCoefficientsOutOfTheirRangesAreListedNotWritten)
 {
     for (const char* t : {"ORDERS", "ORDJOB", "PATSALDO"})
@@ -440,14 +443,14 @@ TEST_P(PackageImportTest, AmountsAndCoefficientsOutOfTheirRangesAreListedNotWrit
         block("ORDERS", "ORD_NO", "ORD_ARGENCY_FACTOR",
               {{"104", "5"}, {"105", "-1"}, {"106", "0,9"}}),
         block("ORDERS", "ORD_NO", "ORD_CUR_RATE",
-              {{"107", "0"}, {"108", "-1"}, {"109", "1e12"}, {"110", "1"}}),
+              {{"107", "0"}, {"108", "-1"}, {"109", "1e12"}, {"110", "1"}, {"111", "1e300"}}),
         block("ORDJOB", "OJB_NO", "OJB_JOB_KO", {{"201", "1,5"}, {"202", "1"}}),
         block("ORDJOB", "OJB_NO", "OJB_JOB_QNT", {{"203", "-2"}, {"204", "3"}}),
         // The four specialists' coefficients are the line's coefficient too.
         block("ORDJOB", "OJB_NO", "OJB_DOC_KO", {{"205", "5"}, {"206", "0,5"}}),
         block("ORDJOB", "OJB_NO", "OJB_MED_KO", {{"207", "-3"}}),
         block("ORDJOB", "OJB_NO", "OJB_ME4_KO", {{"208", "2"}}),
-        block("ORDJOB", "OJB_NO", "OJB_JOB_PRC", {{"209", "-1e12"}, {"210", "1500,5"}}),
+        block("ORDJOB", "OJB_NO", "OJB_JOB_PRC", {{"209", "-1500"}, {"210", "1500,5"}}),
         block("ORDJOB", "OJB_NO", "OJB_USD_RATE", {{"211", "0"}, {"212", "92,5"}}),
         block("PATSALDO", "PSA_NO", "PSA_SUM_DEB",
               {{"301", "1e308"}, {"302", "-1e308"}, {"303", "720"}}),
@@ -457,31 +460,17 @@ TEST_P(PackageImportTest, AmountsAndCoefficientsOutOfTheirRangesAreListedNotWrit
     const TImportResult r =
         ImportExchangeFile(Db(), DefaultExchangeTables(), QString(), WritePackage(blocks));
     ASSERT_TRUE(r.Imported) << r.Refusal.toStdString();
-    EXPECT_EQ(r.RowsStored, 10);
+    const char* const range = "вне допустимого диапазона";
     const char* const rate = "Курс валюты";
     const struct
     {
         const char* Row;
         const char* Says;
-    } refused[] = {{"101", "вне допустимого диапазона"},
-                   {"102", "вне допустимого диапазона"},
-                   {"104", "от 0 до 1"},
-                   {"105", "от 0 до 1"},
-                   {"107", rate},
-                   {"108", rate},
-                   {"109", rate},
-                   {"201", "от 0 до 1"},
-                   {"203", "от 0 до 1 000 000"},
-                   {"205", "от 0 до 1"},
-                   {"207", "от 0 до 1"},
-                   {"208", "от 0 до 1"},
-                   {"209", "не может быть отрицательной"},
-                   {"211", rate},
-                   {"301", "вне допустимого диапазона"},
-                   {"302", "вне допустимого диапазона"},
-                   {"304", rate},
-                   {"305", rate},
-                   {"306", rate}};
+    } refused[] = {{"101", range},       {"102", range},      {"104", "от 0 до 1"},
+                   {"105", "от 0 до 1"}, {"108", rate},       {"111", range},
+                   {"201", "от 0 до 1"}, {"203", "от 0 до 1 000 000"},
+                   {"205", "от 0 до 1"}, {"207", "от 0 до 1"}, {"208", "от 0 до 1"},
+                   {"301", range},       {"302", range},      {"305", rate}};
     ASSERT_EQ(r.Skipped.size(), std::size(refused)) << r.Skipped.join(u'\n').toStdString();
     for (size_t i = 0; i < std::size(refused); ++i) {
         EXPECT_TRUE(r.Skipped[int(i)].contains(QString::fromLatin1(refused[i].Row)))
@@ -489,15 +478,178 @@ TEST_P(PackageImportTest, AmountsAndCoefficientsOutOfTheirRangesAreListedNotWrit
         EXPECT_TRUE(r.Skipped[int(i)].contains(QString::fromUtf8(refused[i].Says)))
             << r.Skipped[int(i)].toStdString();
     }
-    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM ORDERS")).toInt(), 3);
-    EXPECT_DOUBLE_EQ(
-        Value(QStringLiteral("SELECT ORD_TOTAL_PRICE FROM ORDERS WHERE ORD_NO = 103")).toDouble(),
-        9999999999999.99);
-    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM ORDJOB")).toInt(), 5);
-    EXPECT_DOUBLE_EQ(
-        Value(QStringLiteral("SELECT OJB_JOB_PRC FROM ORDJOB WHERE OJB_NO = 210")).toDouble(),
-        1500.5);
-    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM PATSALDO")).toInt(), 2);
+    EXPECT_EQ(r.RowsStored, 16);
+    // What the program itself stores arrives as it was sent.
+    const struct
+    {
+        const char* Sql;
+        double Value;
+    } stored[] = {
+        {"SELECT ORD_TOTAL_PRICE FROM ORDERS WHERE ORD_NO = 103", 9999999999999.99},
+        {"SELECT ORD_CUR_RATE FROM ORDERS WHERE ORD_NO = 107", 0},
+        {"SELECT ORD_CUR_RATE FROM ORDERS WHERE ORD_NO = 109", 1e12},
+        {"SELECT OJB_JOB_PRC FROM ORDJOB WHERE OJB_NO = 209", -1500},
+        {"SELECT OJB_JOB_PRC FROM ORDJOB WHERE OJB_NO = 210", 1500.5},
+        {"SELECT OJB_USD_RATE FROM ORDJOB WHERE OJB_NO = 211", 0},
+        {"SELECT PSA_CUR_RATE_DEB FROM PATSALDO WHERE PSA_NO = 304", 0},
+        {"SELECT PSA_CUR_RATE_KRE FROM PATSALDO WHERE PSA_NO = 306", 1e12},
+    };
+    for (const auto& s : stored) {
+        const QVariant v = Value(QString::fromLatin1(s.Sql));
+        ASSERT_TRUE(v.isValid()) << s.Sql;
+        EXPECT_DOUBLE_EQ(v.toDouble(), s.Value) << s.Sql;
+    }
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM ORDERS")).toInt(), 5);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM ORDJOB")).toInt(), 7);
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM PATSALDO")).toInt(), 4);
+}
+
+// A row refused takes with it the rows that exist only as its parts (a document's lines, an
+// examination list's examinations and values), whichever comes first in the file, and the summary
+// names only the tables that stored rows.
+TEST_P(PackageImportTest, TheRowsOfARefusedRecordAreRefusedWithIt)
+{
+    for (const char* t : {"OSFSBILLS", "ORDSTF", "ORDERS", "ORDJOB", "LABLISTS", "LABORATORY"})
+        Db()->Exec(CreateTableSql(*Schema463().Table(QString::fromLatin1(t)), Db()->Engine()));
+    const auto block = [](const char* table, QStringList fields, QVector<QStringList> rows) {
+        return TPkgBlock{QString::fromLatin1(table), std::move(fields), std::move(rows), QString()};
+    };
+    const TPkgBlock org = Org(QStringLiteral("501"), QStringLiteral("Поставщик"));
+    // A receipt whose sum is out of range, with its two lines of 100.
+    const TPkgBlock receipt = block("OSFSBILLS", {"OSB_NO", "OSB_TYPE", "OSB_SUM"},
+                                    {{"7", "INP", "1e300"}});
+    const TPkgBlock receiptLines =
+        block("ORDSTF", {"OSF_NO", "OSF_OSB_NO", "OSF_STF_DEB", "OSF_STF_SUM"},
+              {{"71", "7", "100", "500"}, {"72", "7", "100", "500"}});
+    // An examination list whose date is none, its examination and values: one value of the
+    // examination, one of the list itself, and one of another list that is whole.
+    const TPkgBlock list =
+        block("LABLISTS", {"LLI_NO", "LLI_DATE_S"}, {{"30", "31.02.2026"}, {"31", "01.03.2026"}});
+    const TPkgBlock exam = block("LABORATORY", {"LAB_NO", "LAB_LLI_NO"}, {{"40", "30"}});
+    const TPkgBlock values = block("NOTES", {"NOTE_NO", "NOTE_LAB_NO", "NOTE_LLI_NO"},
+                                   {{"90", "40", ""}, {"91", "", "30"}, {"92", "", "31"}});
+    // A record package's order: the value first, then its examination (refused here), then the
+    // list.
+    const TPkgBlock lateValues =
+        block("NOTES", {"NOTE_NO", "NOTE_LAB_NO"}, {{"93", "41"}, {"94", "42"}});
+    const TPkgBlock lateExams =
+        block("LABORATORY", {"LAB_NO", "LAB_DATE"}, {{"41", "не дата"}, {"42", "01.03.2026"}});
+    const QString part = QStringLiteral("не импортирована, а эта строка - ее часть");
+    const QString range = QStringLiteral("вне допустимого диапазона");
+    const QString noDate = QStringLiteral("не дата");
+    struct TRefused
+    {
+        QString Row;
+        QString Says;
+    };
+    struct TCase
+    {
+        const char* Name;
+        QVector<TPkgBlock> Blocks;
+        QString Section;
+        QStringList Tables; // named as imported
+        QVector<TRefused> Refused;
+        QStringList Stored; // "TABLE key"
+        QStringList Before; // what the database holds before
+    };
+    const TCase cases[] = {
+        {"a receipt refused with its lines",
+         {receipt, receiptLines, org},
+         QStringLiteral("OSFSBILLS"),
+         {"ORGANIZATIONS"},
+         {{"<7 ", range}, {"<71 ", part}, {"<72 ", part}},
+         {"ORGANIZATIONS 501"},
+         {}},
+        {"a receipt held already keeps its lines as its total counts them",
+         {receipt, receiptLines},
+         QStringLiteral("OSFSBILLS"),
+         {},
+         {{"<7 ", range}, {"<71 ", part}, {"<72 ", part}},
+         {"OSFSBILLS 7", "ORDSTF 71"},
+         {"INSERT INTO OSFSBILLS (OSB_NO, OSB_SUM) VALUES (7, 300)",
+          "INSERT INTO ORDSTF (OSF_NO, OSF_OSB_NO, OSF_STF_DEB, OSF_STF_SUM) VALUES (71, 7, 60, "
+          "300)"}},
+        {"a list refused with its examination and its values, through the examination too",
+         {list, exam, values},
+         QString(),
+         {"LABLISTS", "NOTES"},
+         {{"<30 ", noDate}, {"<40 ", part}, {"<90 ", part}, {"<91 ", part}},
+         {"LABLISTS 31", "NOTES 92"},
+         {}},
+        {"a value stored before its examination is refused",
+         {lateValues, lateExams, org},
+         QString(),
+         {"NOTES", "LABORATORY", "ORGANIZATIONS"},
+         {{"<93 ", part}, {"<41 ", noDate}},
+         {"NOTES 94", "LABORATORY 42", "ORGANIZATIONS 501"},
+         {}},
+    };
+    const QStringList keys{QStringLiteral("OSFSBILLS OSB_NO"), QStringLiteral("ORDSTF OSF_NO"),
+                           QStringLiteral("LABLISTS LLI_NO"), QStringLiteral("LABORATORY LAB_NO"),
+                           QStringLiteral("NOTES NOTE_NO")};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const char* t : {"OSFSBILLS", "ORDSTF", "LABLISTS", "LABORATORY", "NOTES"})
+            Db()->Exec(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(t)));
+        Exec("DELETE FROM ORGANIZATIONS WHERE ORG_NO = 501");
+        for (const QString& sql : c.Before)
+            Db()->Exec(sql);
+        TScriptedDialogs dialogs;
+        const TImportResult r = ImportExchangeFile(Db(), DefaultExchangeTables(), c.Section,
+                                                   WritePackage(c.Blocks, c.Section));
+        ASSERT_TRUE(r.Imported) << r.Refusal.toStdString();
+        EXPECT_EQ(r.Tables, c.Tables);
+        ASSERT_EQ(r.Skipped.size(), c.Refused.size()) << r.Skipped.join(u'\n').toStdString();
+        for (int i = 0; i < c.Refused.size(); ++i) {
+            EXPECT_TRUE(r.Skipped[i].contains(c.Refused[i].Row)) << r.Skipped[i].toStdString();
+            EXPECT_TRUE(r.Skipped[i].contains(c.Refused[i].Says)) << r.Skipped[i].toStdString();
+        }
+        QStringList stored;
+        for (const QString& k : keys) {
+            const QStringList tk = k.split(u' ');
+            TQuery q(Db());
+            q.SetSql(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(tk[1], tk[0]));
+            q.Open();
+            for (; !q.Eof(); q.Next())
+                stored << tk[0] + u' ' + q.Fields(0).AsString();
+        }
+        if (Value(QStringLiteral("SELECT COUNT(*) FROM ORGANIZATIONS WHERE ORG_NO = 501")).toInt())
+            stored << QStringLiteral("ORGANIZATIONS 501");
+        stored.sort();
+        QStringList expected = c.Stored;
+        expected.sort();
+        EXPECT_EQ(stored, expected);
+        EXPECT_EQ(r.RowsStored, c.Stored.size() - c.Before.size());
+        EXPECT_EQ(OrphanRows(*Db()), QStringList());
+    }
+}
+
+// A file read again for a refused record asks each question once, and the answer given stands.
+TEST_P(PackageImportTest, AFileReadAgainAsksNothingTwice)
+{
+    Db()->Exec(CreateTableSql(*Schema463().Table(QStringLiteral("LABORATORY")), Db()->Engine()));
+    TExchangeCatalogue catalogue = DefaultExchangeTables();
+    catalogue[FindExchangeTable(catalogue, QStringLiteral("ORGANIZATIONS")) - 1].Ask = true;
+    TScriptedDialogs dialogs;
+    dialogs.QueueAnswer(QMessageBox::Yes);
+    const TPkgBlock values{QStringLiteral("NOTES"),
+                           {QStringLiteral("NOTE_NO"), QStringLiteral("NOTE_LAB_NO")},
+                           {{QStringLiteral("93"), QStringLiteral("41")}},
+                           QString()};
+    const TPkgBlock exams{QStringLiteral("LABORATORY"),
+                          {QStringLiteral("LAB_NO"), QStringLiteral("LAB_DATE")},
+                          {{QStringLiteral("41"), QStringLiteral("не дата")}},
+                          QString()};
+    const TImportResult r = ImportExchangeFile(
+        Db(), catalogue, QString(),
+        WritePackage({Org(QStringLiteral("500"), QStringLiteral("Новое имя")), values, exams}));
+    ASSERT_TRUE(r.Imported) << r.Refusal.toStdString();
+    EXPECT_EQ(dialogs.ShownTexts().size(), 1);
+    EXPECT_TRUE(dialogs.AllAnswersUsed());
+    EXPECT_EQ(Value(QStringLiteral("SELECT ORG_NAME FROM ORGANIZATIONS WHERE ORG_NO = 500")),
+              QStringLiteral("Новое имя"));
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM NOTES")).toInt(), 0);
+    EXPECT_EQ(r.Tables, QStringList{QStringLiteral("ORGANIZATIONS")});
 }
 
 TEST_P(PackageImportTest, AnImportNeverJoinsATransactionItFindsOpen)
