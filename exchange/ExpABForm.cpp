@@ -407,7 +407,9 @@ bool TExpABForm::Transfer()
                                    "параметры настройки соединения с базой \"В\"."));
         return false;
     }
-    const TTransferOptions o = Options();
+    TTransferOptions o = Options();
+    // Each step says itself in the wait window.
+    o.Step = [](const QString& text) { UpdateProcess(text); };
     TExchangeCatalogue catalogue = DefaultExchangeTables();
     LoadExchangeOptions(catalogue, IniFile());
     const QString note = QStringLiteral("Перенос за период: %1 - %2, %3")
@@ -452,8 +454,11 @@ bool TExpABForm::DeleteFromA()
         o.Courses = false;
     if (!o.Contacts && !o.Courses)
         return false;
+    if (o.Contacts)
+        ShowProcess(QStringLiteral("Удаление контактов за период..."));
     try {
         DeleteTransferred(RequireMainDatabase(), *FBaseB, o);
+        CloseProcess();
         const QString note = QStringLiteral("Удаление за период: %1 - %2, %3")
                                  .arg(StartE->text(), EndE->text(), MainState().UserName);
         if (o.Contacts) {
@@ -463,9 +468,11 @@ bool TExpABForm::DeleteFromA()
         if (o.Courses)
             Log(QStringLiteral("СЧЕТА И ПЛАТЕЖИ"), note);
     } catch (const EPackageError& e) {
+        CloseProcess();
         ShowError(e.Message);
         return false;
     } catch (const EDatabaseError& e) {
+        CloseProcess();
         ShowError(e.Message);
         return false;
     }

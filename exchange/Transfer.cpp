@@ -172,14 +172,21 @@ TTransferResult TransferData(TDatabase& source, TDatabase& target,
                              const TExchangeCatalogue& catalogue, const TTransferOptions& options)
 {
     RequireRight();
-    const QVector<qint64> contacts =
-        options.Contacts ? TransferContactKeys(source, options) : QVector<qint64>();
-    const QVector<qint64> courses =
-        options.Courses ? TransferCourseKeys(source, options) : QVector<qint64>();
+    const auto step = [&](const char* text) {
+        if (options.Step)
+            options.Step(QString::fromUtf8(text));
+    };
     return InTransaction(target, [&] {
         TTransferResult r;
-        r.Contacts = CopyByKeys(source, target, catalogue, QStringLiteral("VISITS"),
-                                QStringLiteral("VIS_NO"), contacts);
+        if (options.Contacts) {
+            step("Перенос контактов...");
+            r.Contacts = CopyByKeys(source, target, catalogue, QStringLiteral("VISITS"),
+                                    QStringLiteral("VIS_NO"), TransferContactKeys(source, options));
+        }
+        if (!options.Courses)
+            return r;
+        step("Перенос счетов...");
+        const QVector<qint64> courses = TransferCourseKeys(source, options);
         r.Courses = CopyByKeys(source, target, catalogue, QStringLiteral("ORDERS"),
                                QStringLiteral("ORD_NO"), courses);
         const struct

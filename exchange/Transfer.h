@@ -10,6 +10,8 @@
 #include <QDate>
 #include <QVector>
 
+#include <functional>
+
 class TDatabase;
 
 struct TTransferOptions
@@ -19,6 +21,8 @@ struct TTransferOptions
     bool OnlyMarked = true; // only courses marked "%" (ORD_MOVE = 1)
     bool Contacts = true;
     bool Courses = true;
+    // Told the text of each step as it begins ("Перенос контактов...", "Перенос счетов...").
+    std::function<void(const QString&)> Step;
 };
 
 struct TTransferResult
