@@ -801,6 +801,10 @@ void TPatientForm::LoadPage(QWidget* page)
     if (!FirstTime(loaded))
         return;
     const bool writable = FWritable && PerNo() > 10;
+    // Right 100027 keeps the client's own data from being stored (OK is off). The courses and the
+    // payments under them are rows of their own, written at once under their own rights (100035,
+    // 100040, 100061 ...): the right leaves them open; only a system person's card writes nothing.
+    const bool ownRows = PerNo() > 10;
     if (name == u"PerDogTS") {
         RefreshJournal();
         ShowContractConditions();
@@ -837,7 +841,8 @@ void TPatientForm::LoadPage(QWidget* page)
         const auto payments = name == u"PerOrdTS" ? TabFactories().find(QStringLiteral("PerPsaTS"))
                                                   : TabFactories().end();
         const bool made = factory != TabFactories().end() || payments != TabFactories().end();
-        if (made && Tag == 1 && writable) {
+        const bool pageWritable = name == u"PerOrdTS" ? ownRows : writable;
+        if (made && Tag == 1 && pageWritable) {
             // Its rows are keyed to the client: it is made once he is stored.
             ShowWaitingNote(page);
         } else if (made) {
@@ -864,7 +869,7 @@ void TPatientForm::LoadPage(QWidget* page)
                 scroll->setWidget(inner);
                 halves->addWidget(scroll);
                 halves->setStretchFactor(halves->count() - 1, share);
-                if (QWidget* content = maker(PerNo(), writable, inner))
+                if (QWidget* content = maker(PerNo(), pageWritable, inner))
                     parts->addWidget(content);
             };
             if (factory != TabFactories().end())

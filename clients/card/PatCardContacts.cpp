@@ -43,6 +43,14 @@ QString U(const char* text)
 constexpr int ContactsReadOnlyRight = 100030;
 constexpr int EventsHiddenRight = 100054;
 
+// Contacts and the courses made from them are rows of their own, written at once under their own
+// rights (100030, 100035, 100053): right 100027, which keeps the client's own data from being
+// stored, leaves them open. A system person's card writes none.
+bool CardRowsWritable(TPatientForm& card)
+{
+    return card.PerNo() > 10;
+}
+
 } // namespace
 
 const std::vector<TEventKind>& EventKinds()
@@ -225,9 +233,9 @@ TPatCardContacts::TPatCardContacts(TPatientForm& card, QWidget* parent)
     FillPmtList();
 
     // Rights.
-    const bool readOnly = HasUserFunction(ContactsReadOnlyRight) || !card.Writable();
+    const bool readOnly = HasUserFunction(ContactsReadOnlyRight) || !CardRowsWritable(card);
     VisInsBtn->setEnabled(!readOnly);
-    InsOrd1Btn->setEnabled(card.Writable() && !HasUserFunction(CardRight::CoursesReadOnly) &&
+    InsOrd1Btn->setEnabled(CardRowsWritable(card) && !HasUserFunction(CardRight::CoursesReadOnly) &&
                            !HasUserFunction(CardRight::NewInvoiceOff));
     VisDelBtn->setEnabled(!readOnly);
     EveTS->setEnabled(!readOnly);
@@ -382,8 +390,7 @@ void SetContactContext(TPatientForm& card, double course, double courseDoc, int 
 
 bool TPatCardContacts::VisInsertItemClick()
 {
-    if (!VisInsBtn->isEnabled() || HasUserFunction(ContactsReadOnlyRight) ||
-        HasUserFunction(ClientsReadOnlyRight))
+    if (!VisInsBtn->isEnabled() || HasUserFunction(ContactsReadOnlyRight))
         return false;
     const QString code = ProfileCode;
     int vty = 0;
@@ -414,8 +421,7 @@ bool TPatCardContacts::VisInsertItemClick()
 
 bool TPatCardContacts::InsEveBtnClick(const TEventKind& kind)
 {
-    if (!EveTS->isEnabled() || HasUserFunction(ContactsReadOnlyRight) ||
-        HasUserFunction(ClientsReadOnlyRight) || !EnsureClientStored(this))
+    if (!EveTS->isEnabled() || HasUserFunction(ContactsReadOnlyRight) || !EnsureClientStored(this))
         return false;
     const bool byCourse = ByOrdVisCB->isChecked() && CurrentCourse;
     SetContactContext(FCard, byCourse ? CurrentCourse() : 0,
@@ -443,8 +449,8 @@ bool TPatCardContacts::VisUpdateItemClick()
 
 bool TPatCardContacts::VisDeleteItemClick()
 {
-    if (!VisDelBtn->isEnabled() || HasUserFunction(ContactsReadOnlyRight) ||
-        HasUserFunction(ClientsReadOnlyRight) || !FList->Active() || FList->IsEmpty())
+    if (!VisDelBtn->isEnabled() || HasUserFunction(ContactsReadOnlyRight) || !FList->Active() ||
+        FList->IsEmpty())
         return false;
     const double visNo = FList->FieldByName(QStringLiteral("VIS_NO")).AsFloat();
     TDatabase* db = FCard.Data().Database();

@@ -53,7 +53,6 @@ QString U(const char* s)
     return QString::fromUtf8(s);
 }
 
-constexpr int RightCardReadOnly = 100027;
 constexpr int RightByDivision = 100020;
 constexpr int RightUnlock = 100018;
 constexpr int RightReleaseLock = 100062;
@@ -289,8 +288,10 @@ bool ProgrammeInForce(const QDateTime& from, const QDateTime& to, const QDateTim
 // --- the page ------------------------------------------------------------------------------------
 
 TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
-    : QWidget(parent), FPerNo(perNo), FWritable(writable && !HasUserFunction(RightCardReadOnly))
+    : QWidget(parent), FPerNo(perNo), FWritable(writable)
 {
+    // Right 100027 keeps the client's own data from being stored (the card's OK); the courses are
+    // rows of their own, written at once under their own right (100035).
     setObjectName(QStringLiteral("PatCardCourses"));
     TDatabase* db = &RequireMainDatabase();
     FList = std::make_unique<TQuery>(db);
@@ -555,11 +556,12 @@ TPatCardCourses::TPatCardCourses(double perNo, bool writable, QWidget* parent)
     connect(EncG, &QTableView::doubleClicked, this, [this] { EncDblClick(); });
     connect(EncG, &QTableView::clicked, this, [this] { EncRowChanged(); });
 
-    // A reader of courses adds, deletes, closes and unlocks none, and opens them to look.
+    // A reader of courses adds, deletes and closes none, and opens them to look; right 100018
+    // unlocks a closed course for him too.
     const bool courses = CoursesWritable(false);
     for (QPushButton* b : {InsOrdBtn, DelOrdBtn, CloseSelBtn})
         b->setEnabled(courses);
-    ClearPaidBtn->setEnabled(courses && HasUserFunction(RightUnlock));
+    ClearPaidBtn->setEnabled(FWritable && HasUserFunction(RightUnlock));
     ClearOrdUserBtn->setEnabled(FWritable && HasUserFunction(RightReleaseLock));
     InsConBtn->setEnabled(FWritable && !HasUserFunction(ClientsReadOnlyRight));
     if (!courses && FWritable)
@@ -921,7 +923,7 @@ bool TPatCardCourses::OrdCloseSelItemClick()
 
 bool TPatCardCourses::ClearPaidItemClick()
 {
-    if (!CoursesWritable() || !HasUserFunction(RightUnlock))
+    if (!Writable() || !HasUserFunction(RightUnlock))
         return false;
     const double no = CurrentCourse();
     if (no == 0)

@@ -284,10 +284,16 @@ TEST_P(PatCardCoursesTest, CloseSelectedUnlockAndReadOnlyCard)
         EXPECT_FALSE(page.OrdDeleteItemClick());
         EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_PAID is null"), 2);
     }
+    // Right 100027 keeps only the client's own data from being stored: his courses are written.
     Rights = {100027};
     {
         TPatCardCourses page(61, true);
-        EXPECT_FALSE(page.OrdCloseSelItemClick());
+        for (QPushButton* b : {page.InsOrdBtn, page.DelOrdBtn, page.CloseSelBtn})
+            EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+        Select(page, {501});
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        EXPECT_TRUE(page.OrdCloseSelItemClick());
+        EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_PAID is null"), 1);
     }
     Rights = {100018};
     TPatCardCourses page(61, true);
@@ -303,7 +309,8 @@ TEST_P(PatCardCoursesTest, CloseSelectedUnlockAndReadOnlyCard)
 }
 
 // Right 100035 makes the courses read-only: the commands that write are off (their menu items
-// with them), "&Изменить" opens to look, and the routines refuse whoever calls them.
+// with them), "&Изменить" opens to look, and the routines refuse whoever calls them. Right 100018
+// unlocks a closed course all the same.
 TEST_P(PatCardCoursesTest, CoursesReadOnlyRightWritesNoCourse)
 {
     const auto item = [](TPatCardCourses& page, const char* name) {
@@ -319,11 +326,12 @@ TEST_P(PatCardCoursesTest, CoursesReadOnlyRightWritesNoCourse)
     for (const bool readOnly : {false, true}) {
         Rights = readOnly ? QSet<int>{100035, 100018} : QSet<int>{100018};
         TPatCardCourses page(61, true);
-        for (QPushButton* b : {page.InsOrdBtn, page.DelOrdBtn, page.CloseSelBtn, page.ClearPaidBtn})
+        for (QPushButton* b : {page.InsOrdBtn, page.DelOrdBtn, page.CloseSelBtn})
             EXPECT_EQ(b->isEnabled(), !readOnly) << b->objectName().toStdString();
-        for (const char* name :
-             {"OrdInsertItem", "OrdDeleteItem", "OrdCloseSelItem", "ClearPaidItem"})
+        for (const char* name : {"OrdInsertItem", "OrdDeleteItem", "OrdCloseSelItem"})
             EXPECT_EQ(item(page, name)->isEnabled(), !readOnly) << name;
+        EXPECT_TRUE(page.ClearPaidBtn->isEnabled());
+        EXPECT_TRUE(item(page, "ClearPaidItem")->isEnabled());
         EXPECT_EQ(page.UpdOrdBtn->text(),
                   readOnly ? QStringLiteral("Открыть для просмотра") : QStringLiteral("&Изменить"));
         EXPECT_EQ(item(page, "OrdUpdateItem")->text(), page.UpdOrdBtn->text());
@@ -351,6 +359,11 @@ TEST_P(PatCardCoursesTest, CoursesReadOnlyRightWritesNoCourse)
     EXPECT_EQ(Count("select COUNT(*) from ORDERS"), 3);
     EXPECT_EQ(Count("select COUNT(*) from ORDJOB"), 1);
     EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_PAID is null"), 2);
+    // The closed course 502 is unlocked.
+    page.TabQuery().Locate(QStringLiteral("ORD_NO"), 502);
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(page.ClearPaidItemClick());
+    EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_PAID is null"), 3);
     RegisterRecordOpener(RecordForm::Orc, previous);
 }
 
