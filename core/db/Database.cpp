@@ -899,8 +899,13 @@ void TDatabase::CommitAndContinue()
             FSavepointFiles.insert(name, 0); // everything named after the commit follows it
         }
     };
+    // What the windows on the stack keep beside their lines goes with this commit.
+    const auto hooks = FBeforeContinue;
+    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it)
+        it->second();
     try {
         Commit();
+        ++FContinuedCommits;
     } catch (const EDatabaseError& e) {
         try {
             goOn();
@@ -916,6 +921,18 @@ void TDatabase::CommitAndContinue()
         throw;
     }
     goOn();
+}
+
+int TDatabase::AddBeforeContinue(std::function<void()> hook)
+{
+    const int id = ++FHookCounter;
+    FBeforeContinue.emplace_back(id, std::move(hook));
+    return id;
+}
+
+void TDatabase::RemoveBeforeContinue(int id)
+{
+    std::erase_if(FBeforeContinue, [id](const auto& hook) { return hook.first == id; });
 }
 
 void TDatabase::RemoveFileOnCommit(const QString& path)

@@ -10,7 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QSqlError;
 class TDbFileLock;
@@ -90,6 +92,16 @@ public:
     // editor opened with the database inside its caller's transaction (the edit protocol).
     // When the commit fails, the error is thrown and the caller still holds a new transaction.
     void CommitAndContinue();
+    // How many times CommitAndContinue has stored an open transaction's work on this connection:
+    // a window compares the count with the one it began with to know whether a child editor's
+    // commit made part of its own work durable meanwhile.
+    quint64 ContinuedCommits() const { return FContinuedCommits; }
+    // Work stored with every commit of CommitAndContinue: run inside the transaction just before
+    // it commits, latest first (a window writes what it keeps beside its lines, so that its
+    // stored totals always equal its stored lines). A hook that throws stops the commit; the
+    // transaction stays open. The id removes it again.
+    int AddBeforeContinue(std::function<void()> hook);
+    void RemoveBeforeContinue(int id);
 
     // Files that follow the rows of the open transaction: a file whose row this transaction
     // deletes is removed when the transaction is committed, and a file written for a row this
@@ -203,6 +215,9 @@ private:
     bool FLost = false;    // the server connection was lost (see ConnectionLost)
     QString FAbortReason;
     quint64 FTxSerial = 0;
+    quint64 FContinuedCommits = 0;
+    int FHookCounter = 0;
+    std::vector<std::pair<int, std::function<void()>>> FBeforeContinue;
     std::shared_ptr<TDbFileLock> FFileLock;
     int FSavepointCounter = 0;
     QStringList FSavepoints; // set by Savepoint() and not yet released, oldest first

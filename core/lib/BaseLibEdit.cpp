@@ -30,6 +30,10 @@ struct TEditScope
     TDatabase* Db = nullptr;
     bool Began = false;
     QString Savepoint;
+    // The connection's commit count when the step began, and what its Cancel must do when a
+    // child's commit came since.
+    quint64 Commits = 0;
+    TCancelRepair Repair;
 };
 
 QHash<const TQuery*, TEditScope>& Scopes()
@@ -47,6 +51,7 @@ void BeginScope(TQuery& udi, TDatabase* db)
     scope.Began = db->StartTransaction();
     if (!scope.Began)
         scope.Savepoint = db->Savepoint();
+    scope.Commits = db->ContinuedCommits();
     Scopes().insert(&udi, scope);
 }
 
@@ -77,6 +82,14 @@ void RollbackScope(TQuery& udi) noexcept
             scope.Db->RollbackToSavepoint(scope.Savepoint);
     } catch (const EDatabaseError&) {
         // Already failing; the caller reports the first error.
+    }
+    // A child's commit kept part of the step's work: the step's repair removes or mends it.
+    if (scope.Repair && scope.Db->ContinuedCommits() != scope.Commits) {
+        try {
+            RunCancelRepair(*scope.Db, scope.Repair);
+        } catch (...) {
+            // A failure of the repair was shown; nothing else may leave a Cancel.
+        }
     }
 }
 
@@ -316,6 +329,53 @@ bool UpdateViaForm(TQuery& udi, TQuery& list, const QString& listKeyField,
 {
     const double key = list.FieldByName(listKeyField).AsFloat();
     return UpdateViaFormKey(udi, &list, db, keyFieldName, editor, key);
+}
+
+// --- Cancel after a child editor's commit ------------------------------------------------------
+
+void SetCancelRepair(const TQuery& udi, TCancelRepair repair)
+{
+    const auto it = Scopes().find(&udi);
+    if (it != Scopes().end())
+        it->Repair = std::move(repair);
+}
+
+bool StepWorkCommitted(const TQuery& udi)
+{
+    const auto it = Scopes().constFind(&udi);
+    return it != Scopes().cend() && it->Db && it->Db->ContinuedCommits() != it->Commits;
+}
+
+TChildCommitWatch::TChildCommitWatch(TDatabase* db) : FDb(db)
+{
+    Restart();
+}
+
+bool TChildCommitWatch::Committed() const
+{
+    return FDb && FDb->ContinuedCommits() != FCount;
+}
+
+void TChildCommitWatch::Restart()
+{
+    FCount = FDb ? FDb->ContinuedCommits() : 0;
+}
+
+bool RunCancelRepair(TDatabase& db, const TCancelRepair& repair)
+{
+    try {
+        TTransactionScope tx(&db, TTransactionScope::TMode::Savepoint);
+        repair(db);
+        tx.Commit();
+        // Inside a caller's transaction the repair is kept as a child's OK keeps its work: a
+        // later rollback of the caller must not bring back what it removed.
+        if (!tx.Began() && db.InTransaction())
+            db.CommitAndContinue();
+        return true;
+    } catch (const EDatabaseError& e) {
+        ShowError(QStringLiteral("Отмена не завершена: ") + e.Message);
+        return false;
+    }
 }
 
 // --- delete and details ------------------------------------------------------------------------

@@ -72,6 +72,42 @@ bool PostEdit(TQuery& udi, TQuery* list, TDatabase* db);
 // that the editor stays open on the stored record (an "apply" button).
 bool SaveAndContinueEdit(int mode, TQuery& udi, const QString& keyField);
 
+// --- Cancel after a child editor's commit ------------------------------------------------------
+// A child editor opened with the database commits at its OK, and so stores whatever its caller
+// wrote before it; the caller's rollback then undoes only what came after. What the caller's
+// Cancel must do beyond that is its repair, run in a transaction of its own after the rollback and
+// only when such a commit came between the step's begin and its end without a store:
+// - a new record: remove the record and every row that exists only as its part, and put back
+//   what the window wrote into rows that existed before it, as its own delete would; what stands
+//   on its own and was confirmed in a child (a client, an organisation) stays;
+// - an existing record: bring what it stores beside its lines (totals) in line with the lines
+//   that are stored.
+using TCancelRepair = std::function<void(TDatabase& db)>;
+// Registers the repair of the step begun on `udi` (BeginInsert / BeginEditRecord with a
+// database); it is forgotten when the step ends.
+void SetCancelRepair(const TQuery& udi, TCancelRepair repair);
+// Whether a commit made part of the step's work durable since the step began.
+bool StepWorkCommitted(const TQuery& udi);
+
+// The same for a window that keeps its transaction itself: remembers the commit count when made
+// (or Restart()ed) and tells whether a child's commit came since.
+class TChildCommitWatch
+{
+public:
+    explicit TChildCommitWatch(TDatabase* db);
+    bool Committed() const;
+    void Restart();
+
+private:
+    TDatabase* FDb;
+    quint64 FCount = 0;
+};
+
+// Runs a repair in a transaction of its own and keeps it. Inside a caller's transaction the
+// repair is stored as a child editor's OK is (the caller's work so far with it), so that no
+// caller's rollback brings back what it removed. A failure is shown and undone; false then.
+bool RunCancelRepair(TDatabase& db, const TCancelRepair& repair);
+
 // --- delete and detail maintenance --------------------------------------------------------------
 // Never asks: callers ask first (AskYesNo) and check references first (CheckNoRefsOr).
 void DeleteByKey(TQuery& udi, TQuery* list, const QString& keyField, double key, TDatabase* db);

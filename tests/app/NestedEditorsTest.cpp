@@ -4,6 +4,8 @@
 #include "TestDb.h"
 #include "TestSql.h"
 
+#include "NestedWalk.h"
+#include "OrphanRows.h"
 #include "RegisterModulesOnce.h"
 #include "clients/card/PatCardCourses.h"
 #include "core/lib/CourseLock.h"
@@ -241,6 +243,39 @@ TEST_P(NestedEditorsTest, ANewCoursesCancelAfterACardEntryKeepsTheRowAndTheEntry
     EXPECT_EQ(Attachments(Number("select NOTE_NO from NOTES where NOTE_ORD_NO = :No", key)), 2);
     EXPECT_TRUE(QFileInfo::exists(archive));
     EXPECT_EQ(Count("select COUNT(*) from USERS where USE_ORD_NO_RUN <> 0"), 0);
+}
+
+std::vector<TNestedWalk>& NestedWalks()
+{
+    static std::vector<TNestedWalk> walks;
+    return walks;
+}
+
+// Every window that writes before its OK and can open a child editor that commits, on a new and
+// on an existing record, ended with OK and with Cancel: nothing points at a missing parent
+// afterwards and no stored total differs from its lines.
+TEST_P(NestedEditorsTest, EveryWindowLeavesItsRecordWholeWhateverItsChildCommitted)
+{
+    ASSERT_FALSE(NestedWalks().empty());
+    ASSERT_TRUE(OrphanRows(*Db()).isEmpty()) << OrphanRows(*Db()).join(u'\n').toStdString();
+    TNestedWalkContext ctx{Runner, Dialogs_, Docs.path() + u'/'};
+    for (const TNestedWalk& walk : NestedWalks()) {
+        for (const bool wasNew : {true, false}) {
+            for (const bool ok : {true, false}) {
+                SCOPED_TRACE(std::string(walk.Window) + (wasNew ? ", new" : ", existing") +
+                             (ok ? ", OK" : ", Cancel"));
+                Dialogs_.Clear();
+                const double existing = wasNew ? 0.0 : walk.MakeExisting(ctx);
+                const double key = walk.Walk(ctx, existing, ok);
+                EXPECT_FALSE(Db()->InTransaction());
+                EXPECT_TRUE(Runner.AllUsed());
+                const QStringList faults = OrphanRows(*Db());
+                EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+                if (walk.Check)
+                    walk.Check(ctx, key, wasNew, ok);
+            }
+        }
+    }
 }
 
 KV_INSTANTIATE_ENGINES(NestedEditorsTest);
