@@ -73,17 +73,13 @@ QString MessageColumn()
 QString GetMes(int number)
 {
     QString text = ReadText(number, MessageColumn());
-    // A text of the program's own may be empty on purpose (a suffix that says nothing); only a
-    // message found nowhere is marked.
-    bool known = !text.isEmpty();
-    if (!known) {
+    if (text.isEmpty()) {
         const auto it = BuiltIn().find(number);
-        if (it != BuiltIn().end()) {
+        if (it != BuiltIn().end())
             text = QString::fromUtf8(it->second);
-            known = true;
-        }
     }
-    if (ShowNumbers || !known)
+    // An empty text is marked as a missing one is, so that it can be found and filled in.
+    if (ShowNumbers || text.isEmpty())
         text += QStringLiteral(" Mes(%1)").arg(number);
     return text;
 }

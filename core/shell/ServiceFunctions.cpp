@@ -5,6 +5,7 @@
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseData.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/Messages.h"
 #include "core/lib/Paths.h"
 #include "core/lib/ToolProcess.h"
 #include "core/shell/MainState.h"
@@ -324,6 +325,17 @@ bool DumpBeforeClearing(TDatabase& db)
 
 QString ServiceText(int number)
 {
+    // The clearing's questions are read from the messages table whatever the language, the
+    // program's own texts standing in for rows that are missing.
+    if (number >= 107 && number <= 110) {
+        static const bool registered = [] {
+            for (int n = 107; n <= 110; ++n)
+                AddBuiltInMessages({{n, RussianText(n)}});
+            return true;
+        }();
+        Q_UNUSED(registered);
+        return GetMes(number);
+    }
     if (LanguageMode()) {
         static const std::map<QString, const char*> columns = {
             {QStringLiteral("English"), "MES_ENG"},

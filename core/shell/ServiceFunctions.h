@@ -67,5 +67,6 @@ void ClearBAction(TDatabase& db);    // partial
 void FlexEditorAction();
 
 // The texts of the backup in the user's language: messages 104..106 when the interface language
-// is active and not Russian, else the Russian texts.
+// is active and not Russian, else the Russian texts; the clearing's messages 107..110 as the
+// messages table holds them (GetMes).
 QString ServiceText(int number);

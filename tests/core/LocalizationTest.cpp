@@ -357,7 +357,7 @@ TEST_P(LocalizationTest, GetMesReadsTheLanguageColumnAndMarksMissingTexts)
         {"Russian", "Yes", false, 9999, " Mes(9999)"},
         {"Russian", "Yes", true, 5001, "Привет Mes(5001)"},
         {"Russian", "Yes", false, 101, "Пользователь: "}, // the program's own text
-        {"Russian", "Yes", false, 5003, ""},              // the program's own, empty on purpose
+        {"Russian", "Yes", false, 5003, " Mes(5003)"},    // the program's own, but empty
         {"Russian", "Yes", true, 5003, " Mes(5003)"},
     };
     AddBuiltInMessages({{5003, ""}});

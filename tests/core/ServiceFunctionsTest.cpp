@@ -302,6 +302,20 @@ TEST_P(ClearingTest, PartialClearingTakesMethod121WithTheLinesOfAllItsCourses)
         EXPECT_EQ(Count(QString::fromUtf8(t.Sql)), t.Rows) << t.Sql;
 }
 
+// The clearing's questions are the messages table's texts, in Russian too; a message missing
+// from the table is the program's own text.
+TEST_P(ClearingTest, TheClearingAsksWithTheTextsOfTheMessagesTable)
+{
+    Exec(QStringLiteral("insert into MESSAGES (MES_NO, MES_RUS) values (107, 'Все данные "
+                        "клиники будут удалены. ')"));
+    Dialogs_.QueueAnswer(QMessageBox::No);
+    ClearBaseAction(*Db());
+    ASSERT_FALSE(Dialogs_.ShownTexts().isEmpty());
+    EXPECT_EQ(Dialogs_.ShownTexts().last(),
+              QStringLiteral("Все данные клиники будут удалены. Продолжить работу?"));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from PERSONS where PER_NO >= 500")), 3);
+}
+
 TEST_P(ClearingTest, ClearingIsRefusedWithoutTheAdministratorOrAfterAFailedDump)
 {
     const auto untouched = [this](const char* why) {
