@@ -1265,22 +1265,29 @@ void TMainForm::ShowAbout()
     about.setObjectName(QStringLiteral("AboutForm"));
     about.setWindowTitle(QStringLiteral("О системе KV Karvelin"));
     auto* layout = new QVBoxLayout(&about);
-    layout->addWidget(
-        new QLabel(QStringLiteral("Система комплексной автоматизации KV Karvelin"), &about));
-    auto* version = new QLabel(
-        QStringLiteral("Версия 8.") + QString::number(MainState().RequiredVersion), &about);
+    auto* product =
+        new QLabel(QStringLiteral("Система комплексной автоматизации KV Karvelin"), &about);
+    product->setObjectName(QStringLiteral("ProductL"));
+    layout->addWidget(product);
+    auto* version = new QLabel(&about);
     version->setObjectName(QStringLiteral("Version"));
     layout->addWidget(version);
-    auto* date = new QLabel(
-        QStringLiteral("Дата выпуска: ") +
-            QLocale(QLocale::Russian)
-                .toString(MainState().ProgramDate, QStringLiteral("dd.MM.yyyy HH:mm:ss")),
-        &about);
+    auto* date = new QLabel(&about);
     date->setObjectName(QStringLiteral("DateL"));
     layout->addWidget(date);
     auto* ok = new QPushButton(QStringLiteral("OK"), &about);
+    ok->setObjectName(QStringLiteral("OKBtn"));
     connect(ok, &QPushButton::clicked, &about, &QDialog::accept);
     layout->addWidget(ok);
+    // Translated (and its texts registered by the key word) as every window is; the version and
+    // the release date are written afterwards: the short date, then the time in the platform's
+    // long format.
+    LocalizeForm(&about);
+    version->setText(QStringLiteral("Версия 8.") + QString::number(MainState().RequiredVersion));
+    const QDateTime released = MainState().ProgramDate;
+    date->setText(QStringLiteral("Дата выпуска: ") +
+                  released.date().toString(QStringLiteral("dd.MM.yyyy")) + u' ' +
+                  QLocale().toString(released.time(), QLocale::LongFormat));
     ShowModal(&about);
 }
 

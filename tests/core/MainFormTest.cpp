@@ -114,6 +114,35 @@ TEST_P(MainFormTest, AdministratorLogsInToHisWorkplace)
     EXPECT_EQ(Main->VerP->text(), QStringLiteral("KV Karvelin, версия 9.463"));
 }
 
+// The about box is translated as every window is, and tells the release date with its time.
+TEST_P(MainFormTest, TheAboutBoxIsTranslatedAndTellsTheReleaseTime)
+{
+    Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), AdminPassword));
+    Main->FormShow();
+    ASSERT_TRUE(MainState().LoggedIn);
+    ExecSqlText(QStringLiteral(
+        "insert into LOC (LOC_NO, LOC_FORM, LOC_INDEX, LOC_TYPE, LOC_NAME, LOC_CAPT_RUS, "
+        "LOC_CAPT_ENG) values (9101, 'AboutForm', 1000, 'TLabel', 'ProductL', 'Система', "
+        "'Integrated clinic automation')"));
+    MainState().Lang = QStringLiteral("English");
+    MainState().LangOn = QStringLiteral("Yes");
+    MainState().ProgramDate = QDateTime(QDate(2026, 3, 4), QTime(17, 5, 9));
+    QString product;
+    QString date;
+    Runner.Queue([&](QDialog* d) {
+        EXPECT_EQ(d->objectName(), QStringLiteral("AboutForm"));
+        if (auto* l = d->findChild<QLabel*>(QStringLiteral("ProductL")))
+            product = l->text();
+        if (auto* l = d->findChild<QLabel*>(QStringLiteral("DateL")))
+            date = l->text();
+        return 1;
+    });
+    Main->Action(QStringLiteral("AboutItemAction"))->trigger();
+    EXPECT_EQ(product, QStringLiteral("Integrated clinic automation"));
+    EXPECT_EQ(date, QStringLiteral("Дата выпуска: 04.03.2026 ") +
+                        QLocale().toString(QTime(17, 5, 9), QLocale::LongFormat));
+}
+
 TEST_P(MainFormTest, WrongPasswordAndNameCaseAreRefusedThenLoginSucceeds)
 {
     Runner.Queue(LoginAs(QStringLiteral("VAREZURO"), QStringLiteral("не тот")));
