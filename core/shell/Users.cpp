@@ -243,6 +243,9 @@ TUsersForm::TUsersForm(QWidget* parent) : QWidget(parent)
         item->setText(1, QString::number(leaf.FunNo));
         item->setData(0, KeyRole, leaf.FunNo);
         item->setCheckState(0, Qt::Unchecked);
+        // The box shows what is stored; a right is granted or removed only by a double click or
+        // "Предоставить / отменить", so a click on the box itself changes nothing.
+        item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
     }
     // The names of the rights take the room; the code column keeps the width of its numbers.
     RightsTree->header()->setStretchLastSection(false);

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -97,6 +98,13 @@ TEST_P(UsersWindowTest, TheTreeGrantsAndRemovesForTheCurrentUser)
     QTreeWidgetItem* leaf = Leaf(form.RightsTree, 100026);
     ASSERT_NE(leaf, nullptr);
     EXPECT_EQ(leaf->checkState(0), Qt::Unchecked);
+    // The box only shows what is stored: the key that ticks a box leaves it as it was.
+    form.show();
+    form.RightsTree->setCurrentItem(leaf);
+    form.RightsTree->setFocus();
+    QTest::keyClick(form.RightsTree, Qt::Key_Space);
+    EXPECT_EQ(leaf->checkState(0), Qt::Unchecked);
+    EXPECT_FALSE(UserHasRight(u, 100026));
     form.ToggleRight(leaf);
     EXPECT_TRUE(UserHasRight(u, 100026));
     EXPECT_EQ(Leaf(form.RightsTree, 100026)->checkState(0), Qt::Checked);
