@@ -30,6 +30,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPointer>
@@ -86,22 +88,20 @@ TKVEditorForm::TKVEditorForm(QWidget* parent)
         connect(a, &QAction::triggered, this, run);
         return a;
     };
-    command("NewItem", QStringLiteral("&Новый"), QString(), "document-new",
-            QKeySequence(QStringLiteral("Ctrl+N")), [this] { NewDocument(); });
+    const auto print = [this] {
+        const TDialogsOver over(this);
+        PrintRichEdit(Editor->Editor(), FFileName);
+    };
+    // The buttons; the keys belong to the menu's commands, which do the same.
     command("OpenBtn", QStringLiteral("Открыть шаблон из файла..."),
-            QStringLiteral("Открыть файл С ЗАПОЛНЕНИЕМ шаблонных полей"), "document-open",
-            QKeySequence(QStringLiteral("Ctrl+O")), [this] { OpenFileClick(); });
-    command("SaveBtn", QStringLiteral("Сохранить..."), QString(), "document-save",
-            QKeySequence(QStringLiteral("Ctrl+S")), [this] { Save(); });
+            QStringLiteral("Открыть файл С ЗАПОЛНЕНИЕМ шаблонных полей"), "document-open", {},
+            [this] { OpenFileClick(); });
+    command("SaveBtn", QStringLiteral("Сохранить..."), QString(), "document-save", {},
+            [this] { Save(); });
     command("SaveAsBtn", QStringLiteral("Сохранить как..."),
             QStringLiteral("Сохранить файл под другим именем"), "document-save-as", {},
             [this] { SaveAs(); });
-    command("PrintBtn", QStringLiteral("Печать..."), QString(), "document-print",
-            QKeySequence(QStringLiteral("Ctrl+P")),
-            [this] {
-                const TDialogsOver over(this);
-                PrintRichEdit(Editor->Editor(), FFileName);
-            });
+    command("PrintBtn", QStringLiteral("Печать..."), QString(), "document-print", {}, print);
     bar->addSeparator();
     command("FieldBtn", QStringLiteral("Вставить поле..."),
             QStringLiteral("Вставить шаблонное поле"), "insert-text", {},
@@ -117,12 +117,72 @@ TKVEditorForm::TKVEditorForm(QWidget* parent)
             [this] { StepRecord(-1); });
     command("NextBtn", QStringLiteral("Перейти к следующей записи"), QString(), "go-next", {},
             [this] { StepRecord(1); });
-    command("ExitItem", QStringLiteral("&Выход"), QString(), "application-exit",
-            QKeySequence(QStringLiteral("Alt+X")), [this] { close(); });
     AutoTempBtn = new QCheckBox(QStringLiteral("Заполнять шаблонные поля "), this);
     AutoTempBtn->setObjectName(QStringLiteral("AutoTempBtn"));
     bar->addWidget(AutoTempBtn);
     bar->addWidget(new QLabel(QStringLiteral("автоматически"), this));
+
+    // The menu: the document's commands with their keys, the editing commands of the editor, the
+    // font, and the filling mode the refusal of an untitled document points to.
+    auto* menu = new QMenuBar(this);
+    menu->setObjectName(QStringLiteral("KVMenu"));
+    auto item = [this](QMenu* into, const char* name, const QString& text, const QKeySequence& key,
+                       auto run) {
+        QAction* a = into->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        if (!key.isEmpty()) {
+            a->setShortcut(key);
+            a->setShortcutContext(Qt::WindowShortcut);
+        }
+        connect(a, &QAction::triggered, this, run);
+        return a;
+    };
+    QMenu* file = menu->addMenu(QStringLiteral("&Файл"));
+    item(file, "NewItem", QStringLiteral("&Новый"), QKeySequence(QStringLiteral("Ctrl+N")),
+         [this] { NewDocument(); });
+    item(file, "OpenItem", QStringLiteral("&Открыть файл..."),
+         QKeySequence(QStringLiteral("Ctrl+O")), [this] { OpenFileClick(); });
+    item(file, "SaveItem", QStringLiteral("&Сохранить"), QKeySequence(QStringLiteral("Ctrl+S")),
+         [this] { Save(); });
+    item(file, "SaveAsMenuItem", QStringLiteral("Сохранить &как..."), {}, [this] { SaveAs(); });
+    item(file, "PrintItem", QStringLiteral("&Печать"), QKeySequence(QStringLiteral("Ctrl+P")),
+         print);
+    file->addSeparator();
+    item(file, "ExitItem", QStringLiteral("&Выход"), QKeySequence(QStringLiteral("Alt+X")),
+         [this] { close(); });
+    QMenu* editMenu = menu->addMenu(QStringLiteral("&Правка"));
+    const std::pair<const char*, const char*> editing[] = {
+        {"UndoItem", "&Отменить"},     {"CutItem", "&Вырезать"},
+        {"CopyItem", "&Копировать"},   {"PasteItem", "Вст&авить"},
+        {"SelectAllItem", "В&ыделить все"}, {"FindItem", "&Найти..."}};
+    for (const auto& [name, text] : editing) {
+        QAction* a = Editor->Command(QString::fromLatin1(name));
+        a->setText(QString::fromUtf8(text));
+        editMenu->addAction(a);
+    }
+    Editor->Command(QStringLiteral("UndoItem"))
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
+    Editor->Command(QStringLiteral("SelectAllItem"))
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+    QMenu* format = menu->addMenu(QStringLiteral("Фор&мат"));
+    QAction* font = Editor->Command(QStringLiteral("FontBtn"));
+    font->setText(QStringLiteral("&Шрифт..."));
+    format->addAction(font);
+    QMenu* mode = menu->addMenu(QStringLiteral("&Режим"));
+    QAction* autoFill = mode->addAction(QStringLiteral("Автоматическое заполнение шаблонных полей "
+                                                       "данными"));
+    autoFill->setObjectName(QStringLiteral("AutoFillItem"));
+    autoFill->setCheckable(true);
+    connect(autoFill, &QAction::toggled, AutoTempBtn, &QCheckBox::setChecked);
+    connect(AutoTempBtn, &QCheckBox::toggled, autoFill, &QAction::setChecked);
+    // The style buttons in this editor's words.
+    const std::pair<const char*, const char*> styles[] = {
+        {"BoldBtn", "Полужирный"},         {"ItalicBtn", "Курсив"},
+        {"UnderlineBtn", "Подчеркнутый"},  {"LeftBtn", "По левому краю"},
+        {"CenterBtn", "По центру"},        {"RightBtn", "По правому краю"},
+        {"BulletBtn", "Маркированный список"}};
+    for (const auto& [name, text] : styles)
+        Editor->Command(QString::fromLatin1(name))->setText(QString::fromUtf8(text));
 
     auto* status = new QStatusBar(this);
     PosP = new QLabel(this);
@@ -133,6 +193,7 @@ TKVEditorForm::TKVEditorForm(QWidget* parent)
     status->addWidget(ModP, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
+    layout->setMenuBar(menu);
     layout->addWidget(bar);
     Ruler = new TIndentRuler(Editor->Editor(), this);
     layout->addWidget(Ruler);

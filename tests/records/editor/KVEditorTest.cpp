@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -178,6 +180,42 @@ TEST_P(KVEditorTest, UnsavedTextIsNotDiscardedWithoutAsking)
     EXPECT_EQ(editor.FileName(), TKVEditorForm::Untitled);
     EXPECT_TRUE(editor.Editor->Editor()->toPlainText().isEmpty());
     EXPECT_TRUE(dialogs.AllAnswersUsed());
+}
+
+// The menu carries the document's and the editing commands in this editor's words, with their
+// keys; the style buttons read as this editor names them; the filling mode follows the box.
+TEST_P(KVEditorTest, MenuCommandsAndStyleButtonsInTheEditorsWords)
+{
+    TKVEditorForm editor;
+    auto* menu = editor.findChild<QMenuBar*>(QStringLiteral("KVMenu"));
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (QAction* top : menu->actions())
+        for (QAction* a : top->menu()->actions())
+            if (!a->isSeparator())
+                items << a->text() + u'|' + a->shortcut().toString(QKeySequence::PortableText);
+    const QStringList expected = {
+        "&Новый|Ctrl+N",   "&Открыть файл...|Ctrl+O", "&Сохранить|Ctrl+S",
+        "Сохранить &как...|", "&Печать|Ctrl+P",       "&Выход|Alt+X",
+        "&Отменить|Ctrl+Z", "&Вырезать|Ctrl+X",       "&Копировать|Ctrl+C",
+        "Вст&авить|Ctrl+V", "В&ыделить все|Ctrl+A",   "&Найти...|Ctrl+F",
+        "&Шрифт...|",      "Автоматическое заполнение шаблонных полей данными|"};
+    EXPECT_EQ(items, expected);
+    const std::pair<const char*, const char*> styles[] = {
+        {"BoldBtn", "Полужирный"},        {"ItalicBtn", "Курсив"},
+        {"UnderlineBtn", "Подчеркнутый"}, {"LeftBtn", "По левому краю"},
+        {"CenterBtn", "По центру"},       {"RightBtn", "По правому краю"},
+        {"BulletBtn", "Маркированный список"}};
+    for (const auto& [name, text] : styles)
+        EXPECT_EQ(editor.Editor->Command(QString::fromLatin1(name))->text(),
+                  QString::fromUtf8(text))
+            << name;
+    auto* autoFill = editor.findChild<QAction*>(QStringLiteral("AutoFillItem"));
+    ASSERT_NE(autoFill, nullptr);
+    autoFill->trigger();
+    EXPECT_TRUE(editor.AutoTempBtn->isChecked());
+    editor.AutoTempBtn->setChecked(false);
+    EXPECT_FALSE(autoFill->isChecked());
 }
 
 TEST_P(KVEditorTest, OnlyRtfAndTextFilesOpenAndTheUntitledNameIsRefused)
