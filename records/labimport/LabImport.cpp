@@ -71,6 +71,91 @@ QString BlockKey(const TRow& r)
     return r.Last + u'\n' + r.First + u'\n' + r.Second + u'\n' + r.Hist;
 }
 
+// One row's value: its parameter (made with its unit when the name is new) and its ORDPAS row.
+// True when a parameter was made; `notNumber` tells of a value kept as text.
+bool ImportLabRow(const TLabImportSettings& s, const TRow& r, double noteNo, double perNo,
+                  QString& notNumber)
+{
+    bool newParameter = false;
+    // Looked up by the name as it is stored: a name longer than the column is kept
+    // cut, and the next row of that name finds the parameter made for the first.
+    const QString parName =
+        FitColumnText(QStringLiteral("PARAMETERS"), QStringLiteral("PAS_NAME"), r.Name);
+    double pasNo =
+        SelectFloat(QStringLiteral("select min(PAS_NO) from PARAMETERS where "
+                                   "(PAS_TYPE = 3) and (UPPER(PAS_NAME) = "
+                                   "UPPER(:Name))"),
+                    {{QStringLiteral("Name"), parName}});
+    if (pasNo == 0) {
+        const TValueRange range = ParseValueRange(r.Range);
+        double min = 0, max = 0;
+        if (range.IsRange) {
+            min = range.Low.value_or(0);
+            max = range.High.value_or(0);
+        }
+        QVariant unitNo;
+        if (!r.Unit.isEmpty()) {
+            double unit = SelectFloat(QStringLiteral("select min(UNIT_NO) from UNITS "
+                                                     "where (UNIT_DENOTE = :U)"),
+                                      {{QStringLiteral("U"), r.Unit}});
+            if (unit == 0) {
+                unit = NewTableKey(UnitsTable);
+                ExecSqlText(QStringLiteral("insert into UNITS (UNIT_NO, UNIT_DENOTE, "
+                                           "UNIT_NAME) values (:No, :D, :N)"),
+                            {{QStringLiteral("No"), unit},
+                             {QStringLiteral("D"),
+                              FitColumnText(QStringLiteral("UNITS"),
+                                            QStringLiteral("UNIT_DENOTE"), r.Unit)},
+                             {QStringLiteral("N"),
+                              FitColumnText(QStringLiteral("UNITS"),
+                                            QStringLiteral("UNIT_NAME"), r.Unit)}});
+            }
+            unitNo = unit;
+        }
+        pasNo = NewTableKey(ParametersTable);
+        ExecSqlText(QStringLiteral("insert into PARAMETERS (PAS_NO, PAS_NAME, "
+                                   "PAS_VALMIN, PAS_VALMAX, PAS_TYPE, PAS_UNIT_NO) "
+                                   "values (:No, :Name, :Min, :Max, 3, :Unit)"),
+                    {{QStringLiteral("No"), pasNo},
+                     {QStringLiteral("Name"), parName},
+                     {QStringLiteral("Min"), min},
+                     {QStringLiteral("Max"), max},
+                     {QStringLiteral("Unit"), unitNo}});
+        if (s.PliNo != 0)
+            ExecSqlText(QStringLiteral("insert into PARLIS (PIL_NO, PIL_PLI_NO, "
+                                       "PIL_PAS_NO) values (:No, :Pli, :Pas)"),
+                        {{QStringLiteral("No"), NewTableKey(ParlisTable)},
+                         {QStringLiteral("Pli"), s.PliNo},
+                         {QStringLiteral("Pas"), pasNo}});
+        newParameter = true;
+    }
+    bool isNumber = false;
+    const QString value = CleanNumberText(r.Value, &isNumber);
+    QVariant od, text;
+    if (isNumber) {
+        od = *TextToFloat(value);
+    } else if (!r.Value.trimmed().isEmpty()) {
+        text = FitColumnText(QStringLiteral("ORDPAS"), QStringLiteral("OPA_PAS_TEXT"),
+                             r.Value.trimmed());
+        notNumber = QStringLiteral("Строка %1: %2 = \"%3\" - не число, сохранено как текст")
+                        .arg(r.Row)
+                        .arg(r.Name, r.Value.trimmed());
+    }
+    ExecSqlText(QStringLiteral("insert into ORDPAS (OPA_NO, OPA_CODE, OPA_DATE, "
+                               "OPA_NOTE_NO, OPA_PAT_NO, OPA_PAS_NO, OPA_PAS_OD, "
+                               "OPA_PAS_TEXT) values (:No, :Code, :Date, :Note, "
+                               ":Per, :Pas, :Od, :Text)"),
+                {{QStringLiteral("No"), NewTableKey(OrdpasTable)},
+                 {QStringLiteral("Code"), QString::number(r.Row)},
+                 {QStringLiteral("Date"), QDateTime(r.Date, QTime(0, 0))},
+                 {QStringLiteral("Note"), noteNo},
+                 {QStringLiteral("Per"), perNo},
+                 {QStringLiteral("Pas"), pasNo},
+                 {QStringLiteral("Od"), od},
+                 {QStringLiteral("Text"), text}});
+    return newParameter;
+}
+
 } // namespace
 
 QString CleanNumberText(const QString& text, bool* number)
@@ -194,99 +279,51 @@ TLabImportReport ImportLabResults(const TSheetData& sheet, const QString& fileNa
         const QString note =
             FitColumnText(QStringLiteral("NOTES"), QStringLiteral("NOTE_NOTE"),
                           QStringLiteral("Импорт ") + QFileInfo(fileName).fileName());
+        // A row that fails is reported and the next one goes on: what the row began is undone
+        // alone (its savepoint), what was written before it stays.
+        const auto rowFailed = [&](int failed) {
+            report.Skipped << QStringLiteral("Ошибка при импорте данных. Файл <%1>. Строка: %2")
+                                  .arg(fileName)
+                                  .arg(failed);
+        };
         for (const TBlock& b : blocks) {
             const double perNo = b.NewPerson >= 0 ? created[size_t(b.NewPerson)] : b.PerNo;
             if (perNo == 0)
                 continue;
             const double noteNo = NewTableKey(NotesTable);
-            ExecSqlText(QStringLiteral("insert into NOTES (NOTE_NO, NOTE_DATE, NOTE_PER_NO, "
-                                       "NOTE_DOC_NO, NOTE_VIEW, NOTE_TYPE, NOTE_TITLE, NOTE_NOTE) "
-                                       "values (:No, :Date, :Per, 0, 2, 'Z', :Title, :Note)"),
-                        {{QStringLiteral("No"), noteNo},
-                         {QStringLiteral("Date"), QDateTime(b.Date, QTime(0, 0))},
-                         {QStringLiteral("Per"), perNo},
-                         {QStringLiteral("Title"),
-                          QStringLiteral("Исследование ") + QString::number(qlonglong(noteNo))},
-                         {QStringLiteral("Note"), note}});
+            try {
+                TTransactionScope blockTx(db, TTransactionScope::TMode::Savepoint);
+                ExecSqlText(
+                    QStringLiteral("insert into NOTES (NOTE_NO, NOTE_DATE, NOTE_PER_NO, "
+                                   "NOTE_DOC_NO, NOTE_VIEW, NOTE_TYPE, NOTE_TITLE, NOTE_NOTE) "
+                                   "values (:No, :Date, :Per, 0, 2, 'Z', :Title, :Note)"),
+                    {{QStringLiteral("No"), noteNo},
+                     {QStringLiteral("Date"), QDateTime(b.Date, QTime(0, 0))},
+                     {QStringLiteral("Per"), perNo},
+                     {QStringLiteral("Title"),
+                      QStringLiteral("Исследование ") + QString::number(qlonglong(noteNo))},
+                     {QStringLiteral("Note"), note}});
+                blockTx.Commit();
+            } catch (const std::exception&) {
+                for (const TRow& r : b.Rows)
+                    rowFailed(r.Row);
+                continue;
+            }
             ++report.Records;
             for (const TRow& r : b.Rows) {
-                // Looked up by the name as it is stored: a name longer than the column is kept
-                // cut, and the next row of that name finds the parameter made for the first.
-                const QString parName =
-                    FitColumnText(QStringLiteral("PARAMETERS"), QStringLiteral("PAS_NAME"), r.Name);
-                double pasNo =
-                    SelectFloat(QStringLiteral("select min(PAS_NO) from PARAMETERS where "
-                                               "(PAS_TYPE = 3) and (UPPER(PAS_NAME) = "
-                                               "UPPER(:Name))"),
-                                {{QStringLiteral("Name"), parName}});
-                if (pasNo == 0) {
-                    const TValueRange range = ParseValueRange(r.Range);
-                    double min = 0, max = 0;
-                    if (range.IsRange) {
-                        min = range.Low.value_or(0);
-                        max = range.High.value_or(0);
-                    }
-                    QVariant unitNo;
-                    if (!r.Unit.isEmpty()) {
-                        double unit = SelectFloat(QStringLiteral("select min(UNIT_NO) from UNITS "
-                                                                 "where (UNIT_DENOTE = :U)"),
-                                                  {{QStringLiteral("U"), r.Unit}});
-                        if (unit == 0) {
-                            unit = NewTableKey(UnitsTable);
-                            ExecSqlText(QStringLiteral("insert into UNITS (UNIT_NO, UNIT_DENOTE, "
-                                                       "UNIT_NAME) values (:No, :D, :N)"),
-                                        {{QStringLiteral("No"), unit},
-                                         {QStringLiteral("D"),
-                                          FitColumnText(QStringLiteral("UNITS"),
-                                                        QStringLiteral("UNIT_DENOTE"), r.Unit)},
-                                         {QStringLiteral("N"),
-                                          FitColumnText(QStringLiteral("UNITS"),
-                                                        QStringLiteral("UNIT_NAME"), r.Unit)}});
-                        }
-                        unitNo = unit;
-                    }
-                    pasNo = NewTableKey(ParametersTable);
-                    ExecSqlText(QStringLiteral("insert into PARAMETERS (PAS_NO, PAS_NAME, "
-                                               "PAS_VALMIN, PAS_VALMAX, PAS_TYPE, PAS_UNIT_NO) "
-                                               "values (:No, :Name, :Min, :Max, 3, :Unit)"),
-                                {{QStringLiteral("No"), pasNo},
-                                 {QStringLiteral("Name"), parName},
-                                 {QStringLiteral("Min"), min},
-                                 {QStringLiteral("Max"), max},
-                                 {QStringLiteral("Unit"), unitNo}});
-                    if (s.PliNo != 0)
-                        ExecSqlText(QStringLiteral("insert into PARLIS (PIL_NO, PIL_PLI_NO, "
-                                                   "PIL_PAS_NO) values (:No, :Pli, :Pas)"),
-                                    {{QStringLiteral("No"), NewTableKey(ParlisTable)},
-                                     {QStringLiteral("Pli"), s.PliNo},
-                                     {QStringLiteral("Pas"), pasNo}});
-                    ++report.NewParameters;
+                bool newParameter = false;
+                QString notNumber;
+                try {
+                    TTransactionScope rowTx(db, TTransactionScope::TMode::Savepoint);
+                    newParameter = ImportLabRow(s, r, noteNo, perNo, notNumber);
+                    rowTx.Commit();
+                } catch (const std::exception&) {
+                    rowFailed(r.Row);
+                    continue;
                 }
-                bool isNumber = false;
-                const QString value = CleanNumberText(r.Value, &isNumber);
-                QVariant od, text;
-                if (isNumber) {
-                    od = *TextToFloat(value);
-                } else if (!r.Value.trimmed().isEmpty()) {
-                    text = FitColumnText(QStringLiteral("ORDPAS"), QStringLiteral("OPA_PAS_TEXT"),
-                                         r.Value.trimmed());
-                    report.NotNumbers << QStringLiteral("Строка %1: %2 = \"%3\" - не число, "
-                                                        "сохранено как текст")
-                                             .arg(r.Row)
-                                             .arg(r.Name, r.Value.trimmed());
-                }
-                ExecSqlText(QStringLiteral("insert into ORDPAS (OPA_NO, OPA_CODE, OPA_DATE, "
-                                           "OPA_NOTE_NO, OPA_PAT_NO, OPA_PAS_NO, OPA_PAS_OD, "
-                                           "OPA_PAS_TEXT) values (:No, :Code, :Date, :Note, "
-                                           ":Per, :Pas, :Od, :Text)"),
-                            {{QStringLiteral("No"), NewTableKey(OrdpasTable)},
-                             {QStringLiteral("Code"), QString::number(r.Row)},
-                             {QStringLiteral("Date"), QDateTime(r.Date, QTime(0, 0))},
-                             {QStringLiteral("Note"), noteNo},
-                             {QStringLiteral("Per"), perNo},
-                             {QStringLiteral("Pas"), pasNo},
-                             {QStringLiteral("Od"), od},
-                             {QStringLiteral("Text"), text}});
+                report.NewParameters += newParameter ? 1 : 0;
+                if (!notNumber.isEmpty())
+                    report.NotNumbers << notNumber;
                 ++report.Values;
             }
         }

@@ -4,7 +4,8 @@
 // case-history number and names, the date, the parameter's name, the value, its unit and the
 // reference range. Every row is read first; the person of each block of rows is found (or asked
 // for) before anything is written; then records, new persons, parameters, units and values are
-// written in one transaction.
+// written in one transaction, in which a row that fails is undone alone, reported with its row
+// number, and the next row goes on.
 
 #include <QString>
 #include <QStringList>

@@ -183,6 +183,43 @@ TEST_P(LabImportTest, AnOverlongParameterNameIsFoundAgainByTheNameItWasStoredWit
     EXPECT_EQ(Count("select count(distinct OPA_PAS_NO) from ORDPAS"), 1);
 }
 
+// A row that fails is reported with its number and the import goes on with the next row; what
+// was written before it stays.
+TEST_P(LabImportTest, AFailingRowIsReportedAndTheNextRowsAreImported)
+{
+    // The database refuses the value of sheet row 3.
+    if (Db()->Engine() == TEngine::SQLite) {
+        Exec("create trigger REFUSE_ROW3 before insert on ORDPAS when new.OPA_CODE = '3' begin "
+             "select raise(abort, 'refused'); end");
+    } else {
+        Exec("create function REFUSE_ROW3() returns trigger language plpgsql as $$ begin if "
+             "new.OPA_CODE = '3' then raise exception 'refused'; end if; return new; end $$");
+        Exec("create trigger REFUSE_ROW3 before insert on ORDPAS for each row execute function "
+             "REFUSE_ROW3()");
+    }
+    TSheetData sheet;
+    for (int r = 2; r <= 5; ++r) {
+        sheet.SetCell(r, 5, QStringLiteral("01.03.2026"));
+        sheet.SetCell(r, 6, QStringLiteral("Орлова"));
+        sheet.SetCell(r, 7, QStringLiteral("Анна"));
+        sheet.SetCell(r, 9, QStringLiteral("Параметр %1").arg(r));
+        sheet.SetCell(r, 10, QString::number(r));
+    }
+    const TLabImportReport report =
+        ImportLabResults(sheet, QStringLiteral("lab.xls"), {}, [](TQuery&) { return 0.0; });
+    ASSERT_TRUE(report.Written) << report.Error.toStdString();
+    EXPECT_EQ(report.Values, 3);
+    EXPECT_EQ(report.NewParameters, 3);
+    EXPECT_EQ(report.Skipped,
+              QStringList{QStringLiteral("Ошибка при импорте данных. Файл <lab.xls>. Строка: 3")});
+    EXPECT_EQ(Column("select OPA_CODE from ORDPAS order by OPA_CODE", "OPA_CODE"),
+              (QStringList{QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("5")}));
+    // The failed row's parameter went with it.
+    EXPECT_EQ(Count("select count(*) from PARAMETERS where PAS_NAME = 'Параметр 3'"), 0);
+    EXPECT_TRUE(LabImportMessage(QStringLiteral("lab.xls"), report)
+                    .contains(QStringLiteral("Строка: 3")));
+}
+
 TEST_P(LabImportTest, NamesakeDialogAndFailures)
 {
     Exec("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME, PER_FIR_NAME, PER_CLIENT) "
