@@ -29,7 +29,8 @@ TDictEditorDef CurrencyEditorDef()
         {QStringLiteral("ID:"), QStringLiteral("CURRENCY_NO"), K::Key},
         {QStringLiteral("Код:"), QStringLiteral("CUR_DENOTE"), K::Text, 5},
         {QStringLiteral("Наименование:"), QStringLiteral("CUR_NAME"), K::Text, 25},
-        {QStringLiteral("Текущий курс (руб.):"), QStringLiteral("CUR_RATE_USD"), K::Number}};
+        {QStringLiteral("Текущий курс:"), QStringLiteral("CUR_RATE_USD"), K::Number}};
+    e.Fields.back().Suffix = QStringLiteral("руб.");
     e.Required = {QStringLiteral("CUR_NAME"), QStringLiteral("CUR_DENOTE"),
                   QStringLiteral("CUR_RATE_USD")};
     e.RequiredMessage = QStringLiteral("Введите все поля. Для отказа от ввода нажмите <Отмена>");

@@ -741,7 +741,16 @@ TDictEditor::TDictEditor(TDictEditorDef def, TQuery& udi, QWidget* parent)
         }
         widget->setObjectName(name);
         FWidgets[f.Field.toUpper()] = widget;
-        form->addRow(f.Caption, widget);
+        if (f.Suffix.isEmpty()) {
+            form->addRow(f.Caption, widget);
+            continue;
+        }
+        auto* row = new QHBoxLayout;
+        row->addWidget(widget, 1);
+        auto* unit = new QLabel(f.Suffix, this);
+        unit->setObjectName(name + QStringLiteral("UnitL"));
+        row->addWidget(unit);
+        form->addRow(f.Caption, row);
     }
     for (const QString& field : FDef.Required)
         UnderlineCaptions({Widget(field)});

@@ -305,6 +305,7 @@ struct TDictEditField
     int MaxLength = 0;
     QStringList Items;  // Choice
     QString ObjectName; // the widget's name; default "<Field>E"
+    QString Suffix;     // a word shown after the field (its unit), when not empty
     // Lookup: the name shown for the stored key, and the picker (it sets the fields itself
     // through the editor and returns true when something was chosen).
     std::function<QString(const QVariant& key)> NameOf;
