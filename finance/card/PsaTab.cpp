@@ -751,7 +751,13 @@ void TPatCardPayments::InitRefreshNot()
 
 void TPatCardPayments::CourseChanged()
 {
-    if (ByOrdCB->isChecked())
+    // The courses' "ФО:" filters the payments too: a list read with another method than the one
+    // now chosen is read again, so that the balances and the amounts "Оплатить весь остаток"
+    // proposes weigh the listed courses against their own payments only.
+    const bool otherMethod =
+        !FPsaStale && FPsa->Active() &&
+        FPsa->ParamValue(QStringLiteral("PmtNo")).toDouble() != Courses().PayMethodFilter();
+    if (ByOrdCB->isChecked() || otherMethod)
         InitRefreshAll();
     else
         RecalcBalances(); // the due amount follows the courses list
@@ -821,7 +827,8 @@ void TPatCardPayments::InitRefreshJob()
 void TPatCardPayments::StoreBalance(const char* field, double value)
 {
     TPatientForm* card = Card();
-    if (!card || !FWritable)
+    // A card whose own data may not be stored (right 100027) has nothing to store them with.
+    if (!card || !FWritable || !card->Writable())
         return;
     const QVariant now = card->FieldValue(QLatin1String(field));
     if (Kopecks(now.toDouble()) == Kopecks(value))
@@ -890,9 +897,11 @@ void TPatCardPayments::UpdateCommands()
     for (QPushButton* b : {InsPsaBtn, StoOrgBtn, StoKliBtn})
         b->setEnabled(newOps);
     InsPsa1Btn->setEnabled(newOps && courses && !HasUserFunction(CardRight::PayInvoiceOff));
-    // The pay-all commands work on the listed courses only when no single course is chosen.
-    PayAllBtn->setEnabled(!readOnly && courses && !byOrd);
-    PaySelBtn->setEnabled(!readOnly && courses && !byOrd);
+    // The pay-all commands work on the listed courses only when no single course is chosen; they
+    // close the courses they pay, which a reader of courses (right 100035) may not.
+    const bool closing = !HasUserFunction(CardRight::CoursesReadOnly);
+    PayAllBtn->setEnabled(!readOnly && courses && !byOrd && closing);
+    PaySelBtn->setEnabled(!readOnly && courses && !byOrd && closing);
     // A payment from a deposit is a take-off and "Оплатить счет": with either refused, it is too
     // (it would otherwise do nothing).
     Psa2OrgBtn->setEnabled(StoOrgBtn->isEnabled() && InsPsa1Btn->isEnabled());
@@ -993,6 +1002,12 @@ bool TPatCardPayments::PayAllBtnClick(bool selected)
 {
     if (ByOrdCB->isChecked())
         return InsPsa1BtnClick();
+    // The payment is followed by closing the paid courses: a reader of courses is refused before
+    // anything is stored, not left with a payment whose courses stay open.
+    if (HasUserFunction(CardRight::CoursesReadOnly)) {
+        ShowWarning(QStringLiteral("Право доступа к счетам только для чтения."));
+        return false;
+    }
     if (!(selected ? PaySelBtn : PayAllBtn)->isEnabled())
         return false;
     const QString question =

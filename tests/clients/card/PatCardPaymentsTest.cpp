@@ -215,4 +215,44 @@ TEST_P(PatCardPaymentsTest, ThePlusBoxGovernsEveryListOfTheCard)
     EXPECT_TRUE(Runner.AllUsed());
 }
 
+// Right 100027 keeps the client's own data from being stored: OK and the commands of his own data
+// are off, and the balances are not put into a record that cannot be stored. His courses,
+// payments and contacts are rows of their own, written at once: the card still takes a payment,
+// adds and closes a course and books a contact.
+TEST_P(PatCardPaymentsTest, AReaderOfClientsStillWorksTheCoursesAndPaymentsOfTheCard)
+{
+    RegisterCoursesCardTab();
+    SetUserFunctionChecker([](int f) { return f == ClientsReadOnlyRight; });
+    Exec("insert into PAYMETHODS (PMT_NO, PMT_NAME) values (1, 'Наличные')");
+    Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_PMT_NO, ORD_CRN_NO, ORD_STRT, "
+         "ORD_TOTAL_PRICE, ORD_TOTAL_PAY) values (601, 11, 1, 100, :D, 50, 50)",
+         {{"D", ServerNow()}});
+    Runner.Queue([this](QDialog* d) {
+        auto* card = qobject_cast<TPatientForm*>(d);
+        EXPECT_FALSE(card->OKBtn->isEnabled());
+        EXPECT_FALSE(card->DocInsBtn->isEnabled());
+        card->ShowPage(QStringLiteral("PerOrdTS"));
+        QWidget* page = card->Page(QStringLiteral("PerOrdTS"));
+        auto* courses = page->findChild<TPatCardCourses*>();
+        auto* payments = page->findChild<TPatCardPayments*>();
+        EXPECT_TRUE(courses && payments);
+        if (!courses || !payments)
+            return 2;
+        EXPECT_FALSE(card->Recomputed()) << "nothing to store the balances with";
+        for (QPushButton* b : {courses->InsOrdBtn, courses->DelOrdBtn, courses->CloseSelBtn,
+                               payments->InsPsaBtn, payments->PreKliBtn, payments->StoKliBtn})
+            EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        EXPECT_TRUE(courses->OrdCloseSelItemClick());
+        card->ShowPage(QStringLiteral("PerVisTS"));
+        EXPECT_TRUE(card->Contacts && card->Contacts->InsOrd1Btn->isEnabled());
+        EXPECT_TRUE(card->Contacts && card->Contacts->VisInsBtn->isEnabled());
+        return 2;
+    });
+    OpenClientCard(11);
+    EXPECT_TRUE(Runner.AllUsed());
+    EXPECT_EQ(Count("select count(*) from ORDERS where ORD_NO = 601 and ORD_PAID is not null"), 1);
+    SetUserFunctionChecker(nullptr);
+}
+
 KV_INSTANTIATE_ENGINES(PatCardPaymentsTest);

@@ -31,10 +31,12 @@ public:
     QString SelectedCoursesText() const override { return QStringLiteral("500"); }
     double SelectedTotal() const override { return 1234.56; }
     double KoTotal() const override { return Ko; }
-    double PayMethodFilter() const override { return 0; }
+    double PayMethodFilter() const override { return Pmt; }
     void Rebuild() override { ++Rebuilt; }
-    void CloseSelected() override {}
+    void CloseSelected() override { ++Closed; }
+    double Pmt = 0; // the courses' "ФО:"
     int Rebuilt = 0;
+    int Closed = 0;
 };
 
 } // namespace
@@ -134,6 +136,68 @@ TEST_P(PsaTabTest, PayingAllWithoutACourseIsTheClientsOwnAndTheCurrencyConvertsN
     EXPECT_EQ(part->SalRubE->text(), "0.00");
     EXPECT_EQ(part->KreOrgE->text(), "0.00");
     EXPECT_EQ(part->PreSumDebE->text(), "0.00");
+}
+
+// The courses' "ФО:" filters the payments too: choosing a method (or none) while "По счету" is off
+// reads them again, so that "Недоначислено:", "Остаток к опл:" and the amounts "Оплатить весь
+// остаток" proposes weigh the listed courses against their own payments only.
+TEST_P(PsaTabTest, ThePayMethodOfTheCoursesFiltersThePaymentsAndTheirBalances)
+{
+    AddPsa(1, "P", 300, 100, 1, 100, 100, 1, 90, 0);
+    AddPsa(2, "P", 500, 100, 1, 500, 100, 1, 90, 0);
+    Exec("insert into PAYMETHODS (PMT_NO, PMT_CODE, PMT_NAME) values (2, 'К', 'Карта')");
+    Exec("update PATSALDO set PSA_PMT_NO = 2 where PSA_NO = 2");
+    Courses.Ko = 2000;
+    auto part = Open();
+    struct TCase
+    {
+        double Pmt;
+        double Ko; // the courses listed with that method
+        int Rows;
+        const char* Undercharged;
+        const char* Remaining;
+    };
+    for (const TCase& c :
+         {TCase{1, 1000, 1, "700.00", "900.00"}, TCase{2, 800, 1, "300.00", "300.00"},
+          TCase{0, 2000, 2, "1200.00", "1400.00"}}) {
+        SCOPED_TRACE(c.Pmt);
+        Courses.Pmt = c.Pmt;
+        Courses.Ko = c.Ko;
+        CardCoursesChanged(&Page); // as the courses list does after "ФО:"
+        EXPECT_EQ(part->TabPsaQuery().RecordCount(), c.Rows);
+        EXPECT_EQ(part->PreSumKreE->text(), QString::fromLatin1(c.Undercharged));
+        EXPECT_EQ(part->PreSumDebE->text(), QString::fromLatin1(c.Remaining));
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        Runner.Queue([&c](QDialog* d) {
+            auto* f = static_cast<TPsaForm*>(d);
+            EXPECT_EQ(f->SumKreE->text(), QString::fromLatin1(c.Undercharged));
+            EXPECT_EQ(f->SumDebE->text(), QString::fromLatin1(c.Remaining));
+            return QDialog::Rejected;
+        });
+        EXPECT_FALSE(part->PayAllBtnClick(false));
+    }
+    EXPECT_TRUE(Runner.AllUsed());
+}
+
+// A reader of courses (right 100035) may not close them: the pay-all commands, which close the
+// courses they pay, are off and refused before anything is stored; paying one course stays.
+TEST_P(PsaTabTest, PayAllIsRefusedToAReaderOfCoursesBeforeAnythingIsStored)
+{
+    SetRights({CardRight::CoursesReadOnly});
+    auto part = Open();
+    EXPECT_FALSE(part->PayAllBtn->isEnabled());
+    EXPECT_FALSE(part->PaySelBtn->isEnabled());
+    EXPECT_TRUE(part->InsPsa1Btn->isEnabled());
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected);
+        Dialogs_.Clear();
+        EXPECT_FALSE(part->PayAllBtnClick(selected));
+        EXPECT_EQ(Dialogs_.ShownTexts(),
+                  QStringList{QStringLiteral("Право доступа к счетам только для чтения.")});
+    }
+    EXPECT_EQ(Runner.Shown(), 0);
+    EXPECT_EQ(Count("select count(*) from PATSALDO"), 0);
+    EXPECT_EQ(Courses.Closed, 0);
 }
 
 TEST_P(PsaTabTest, CommandsFillTheContextAndProposeTheirAmounts)
