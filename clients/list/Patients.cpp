@@ -57,6 +57,34 @@ QString U(const char* text)
     return QString::fromUtf8(text);
 }
 
+// Whether the window lists payment method 121: its "+" box ticked by a user who may see it.
+bool ListsPayMethod121(const QCheckBox* box)
+{
+    return box->isChecked() && HasUserFunction(PayMethod121Right);
+}
+
+// The payment methods of the "ФО:" box: 121 only while the "+" box lists its rows. The chosen
+// method stays chosen while it is offered; one no longer offered leaves the box without a method.
+void FillPayMethods(QComboBox* box, TDatabase* db, bool with121)
+{
+    const QVariant kept = box->currentData();
+    box->clear();
+    if (!db || !db->Connected())
+        return;
+    try {
+        TQuery q(db);
+        q.SetSql(QStringLiteral("select PMT_NO, PMT_NAME from PAYMETHODS order by PMT_NAME"));
+        for (q.Open(); !q.Eof(); q.Next()) {
+            const double no = q.Fields(0).AsFloat();
+            if (no != 121 || with121)
+                box->addItem(q.Fields(1).AsString(), no);
+        }
+    } catch (const EDatabaseError&) {
+        // A base without the dictionary offers nothing to choose.
+    }
+    box->setCurrentIndex(kept.isValid() ? box->findData(kept) : (box->count() > 0 ? 0 : -1));
+}
+
 // The grid's columns, left to right (field, title).
 const std::vector<std::pair<const char*, const char*>>& GridColumns()
 {
@@ -453,7 +481,14 @@ QWidget* TPatientsForm::BuildFilterPanel()
     PmtCB = box("PmtCB", "ФО:", "По форме оплаты");
     PmtBox = new QComboBox(FilterPanel);
     PmtBox->setObjectName(QStringLiteral("PmtBox"));
-    BlackCB = box("BlackCB", "+");
+    BlackCB = new QCheckBox(QStringLiteral("+"), FilterPanel);
+    BlackCB->setObjectName(QStringLiteral("BlackCB"));
+    // The box governs the "ФО:" list as well as the rows.
+    connect(BlackCB, &QCheckBox::toggled, this, [this] {
+        if (FLookupsLoaded)
+            FillPayMethods(PmtBox, FDM->Database(), ListsPayMethod121(BlackCB));
+        InitRefreshPats();
+    });
     grid->addWidget(PmtCB, row, 0);
     grid->addWidget(PmtBox, row, 1);
     grid->addWidget(BlackCB, row++, 2);
@@ -693,7 +728,7 @@ void TPatientsForm::ReadFilters()
     s.FromWordStart = FromWordStartItem->isChecked();
     s.CaseSensitive = CaseSensitiveItem->isChecked();
     s.PhonesHidden = HasUserFunction(PhonesHiddenRight);
-    s.ShowPayMethod121 = BlackCB->isChecked() && HasUserFunction(PayMethod121Right);
+    s.ShowPayMethod121 = ListsPayMethod121(BlackCB);
     s.IncludeSystem = IncludeNACB->isChecked();
     s.OrgIsWorkplace = OrgColumnWorkItem->isChecked();
     s.SexOn = SexCB->isChecked();
@@ -937,6 +972,8 @@ void TPatientsForm::ApplyRightsAndEdition()
     BlackCB->setVisible(all);
     BlackCB->setChecked(all);
     BlackCB->blockSignals(false);
+    if (FLookupsLoaded)
+        FillPayMethods(PmtBox, FDM->Database(), ListsPayMethod121(BlackCB));
 
     // Edition words.
     const QString code = ProfileCode;
@@ -971,19 +1008,10 @@ void TPatientsForm::LoadLookups()
     if (FLookupsLoaded || !FDM->Database() || !FDM->Database()->Connected())
         return;
     FLookupsLoaded = true;
-    const bool all = HasUserFunction(PayMethod121Right);
+    FillPayMethods(PmtBox, FDM->Database(), ListsPayMethod121(BlackCB));
     try {
-        // The payment methods of the "ФО:" box, without 121 for users who may not see it.
-        TQuery q(FDM->Database());
-        q.SetSql(QStringLiteral("select PMT_NO, PMT_NAME from PAYMETHODS order by PMT_NAME"));
-        q.Open();
-        for (; !q.Eof(); q.Next()) {
-            const double no = q.Fields(0).AsFloat();
-            if (no != 121 || all)
-                PmtBox->addItem(q.Fields(1).AsString(), no);
-        }
-        q.Close();
         // The advertising groups; both keys start at the first row.
+        TQuery q(FDM->Database());
         q.SetSql(QStringLiteral("select ADG_NO, ADG_NAME from ADVGROUPS order by ADG_NO"));
         q.Open();
         for (; !q.Eof(); q.Next())

@@ -417,6 +417,11 @@ void TVisGridForm::BuildCommon()
         InitRefreshAll();
     });
     connect(WhiteFontCB, &QCheckBox::clicked, this, [this] { InitRefreshAll(); });
+    // The grid takes the "+" box at its next refresh; the "ФО:" list follows it at once.
+    connect(HiddenPmtCB, &QCheckBox::toggled, this, [this] {
+        if (FShown)
+            FillPmtCombo();
+    });
     if (auto* pre = PreDM())
         connect(pre, &TPreDM::SettingsChanged, this, [this] { InitRefreshCells(); });
     ApplyRights();
@@ -426,11 +431,14 @@ void TVisGridForm::FillPmtCombo()
 {
     const QVariant kept = PmtDBC->currentData();
     PmtDBC->clear();
+    // Payment method 121 is named only to a user whose "+" box lists its rows.
+    const bool with121 = HiddenPmtCB->isVisibleTo(this) && HiddenPmtCB->isChecked();
     TQuery q(FBook->Database());
     q.SetSql(QStringLiteral("select PMT_NO, PMT_NAME from PAYMETHODS order by PMT_NAME"));
     try {
         for (q.Open(); !q.Eof(); q.Next())
-            PmtDBC->addItem(q.Fields(1).AsString(), q.Fields(0).AsFloat());
+            if (q.Fields(0).AsFloat() != 121 || with121)
+                PmtDBC->addItem(q.Fields(1).AsString(), q.Fields(0).AsFloat());
     } catch (const EDatabaseError&) {
         return;
     }

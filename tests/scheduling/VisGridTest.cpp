@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
@@ -559,6 +560,30 @@ TEST_P(VisGridTest, WindowRightsAndProfileCaptions)
     EXPECT_EQ(form.PatBtn->text(), QStringLiteral("Карта клиента"));
     EXPECT_EQ(form.Model->HeaderCaption, QStringLiteral("Специалисты"));
     EXPECT_FALSE(form.InsertItemClick());
+}
+
+// Payment method 121 is named in "ФО:" only while the "+" box lists its rows: never to a user
+// without right 100000, to one with it while the box is ticked.
+TEST_P(VisGridTest, ThePayMethodListNames121OnlyWithThePlusBox)
+{
+    Exec("insert into PAYMETHODS (PMT_NO, PMT_CODE, PMT_NAME) values (121, 'Ч', 'Скрытая')");
+    for (const bool right : {false, true}) {
+        SCOPED_TRACE(right);
+        GrantRights(right ? std::set<int>{VisHiddenPmtRight} : std::set<int>{});
+        TVisDayForm form(nullptr, Db());
+        form.show();
+        EXPECT_GE(form.PmtDBC->findData(1.0), 0);
+        EXPECT_EQ(form.PmtDBC->findData(121.0) >= 0, right);
+        if (!right)
+            continue;
+        // Chosen, then no longer offered: the box is left without a method.
+        form.PmtDBC->setCurrentIndex(form.PmtDBC->findData(121.0));
+        form.HiddenPmtCB->click();
+        EXPECT_LT(form.PmtDBC->findData(121.0), 0);
+        EXPECT_EQ(form.PmtDBC->currentIndex(), -1);
+        form.HiddenPmtCB->click();
+        EXPECT_GE(form.PmtDBC->findData(121.0), 0);
+    }
 }
 
 // "Удалить" with no visit in the selected cell says message 1845.

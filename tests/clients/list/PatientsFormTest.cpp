@@ -339,6 +339,31 @@ TEST_P(PatientsFormTest, DeleteRefreshesTheListWithItsOwnColumns)
     EXPECT_EQ(titles(), before);
 }
 
+// The "+" box governs the "ФО:" box too: payment method 121 is named only while the box lists its
+// rows, never to a user without right 100000; a chosen 121 leaves the box without a method when
+// the box is cleared.
+TEST_P(PatientsFormTest, ThePayMethodBoxNames121OnlyWithThePlusBox)
+{
+    Exec("insert into PAYMETHODS (PMT_NO, PMT_NAME) values (1, 'Наличные'), (121, 'Скрытая')");
+    for (const bool right : {false, true}) {
+        SCOPED_TRACE(right);
+        TRights rights(right ? QList<int>{PayMethod121Right} : QList<int>{});
+        auto f = Open();
+        f->ApplyRightsAndEdition();
+        EXPECT_GE(f->PmtBox->findData(1.0), 0);
+        EXPECT_EQ(f->PmtBox->findData(121.0) >= 0, right);
+        if (!right)
+            continue;
+        f->PmtBox->setCurrentIndex(f->PmtBox->findData(121.0));
+        f->BlackCB->click();
+        EXPECT_LT(f->PmtBox->findData(121.0), 0);
+        EXPECT_EQ(f->PmtBox->currentIndex(), -1);
+        f->BlackCB->click();
+        EXPECT_GE(f->PmtBox->findData(121.0), 0);
+        EXPECT_GE(f->PmtBox->findData(1.0), 0);
+    }
+}
+
 TEST_P(PatientsFormTest, PhoneRightHidesPhonesAndTheirSearchModes)
 {
     {
