@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -29,6 +30,8 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -285,13 +288,23 @@ TEST_P(NotsFormTest, ARecordPdfOfHugePageTextCannotBeShownAndTheWindowGoesOn)
         EXPECT_TRUE(form.PdfTextE->toPlainText().contains(QStringLiteral("Гемоглобин")));
         EXPECT_TRUE(!failed() || failed()->isHidden());
 
-        int ticks = 0;
+        // The longest stretch in which the window's event loop did not run: a window that waited
+        // for the helper would stand still for about the whole load limit, one that goes on
+        // painting never for long, however fast or slow the machine refuses the page.
+        QElapsedTimer clock;
+        qint64 lastTurn = 0;
+        qint64 longestStill = 0;
         QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
-        tick.start(50);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longestStill = std::max(longestStill, clock.elapsed() - lastTurn);
+            lastTurn = clock.elapsed();
+        });
+        clock.start();
+        tick.start(10);
         ASSERT_TRUE(form.NotQuery().Locate(QStringLiteral("NOTE_NO"), 1101));
         tick.stop();
-        EXPECT_GT(ticks, 3) << "the window waited without painting";
+        longestStill = std::max(longestStill, clock.elapsed() - lastTurn);
+        EXPECT_LT(longestStill, 1000) << "the window waited without painting";
         EXPECT_EQ(form.DocPC->currentIndex(), 1);
         ASSERT_TRUE(failed());
         EXPECT_FALSE(failed()->isHidden());
