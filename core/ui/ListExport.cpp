@@ -1,8 +1,14 @@
 #include "core/ui/ListExport.h"
+#include "core/ui/GridsTextExport.h"
 
+#include "core/db/Query.h"
+#include "core/lib/Paths.h"
 #include "core/report/Report.h"
+#include "core/shell/PreData.h"
 #include "core/ui/Dialogs.h"
 
+#include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QTableView>
@@ -19,14 +25,24 @@ QString Cell(QString text)
     return CsvNeutral(text);
 }
 
-} // namespace
+// A title or closing text as lines of their own: a line break the caller put in stays one.
+QString TextLines(const QString& text)
+{
+    QStringList lines = text.split(u'\n');
+    for (QString& line : lines) {
+        line.remove(u'\r');
+        line = CsvNeutral(line);
+    }
+    return lines.join(u'\n');
+}
 
-bool ExportGridText(QTableView* grid, const QString& fileName, QString* error, const QString& title,
-                    const QString& footer)
+// The rows of the grid, each the values of its shown columns in their shown order (bytes empty),
+// then the line of the column captions.
+void WriteGridText(QTextStream& out, QTableView* grid)
 {
     QAbstractItemModel* model = grid->model();
     if (!model)
-        return false;
+        return;
     while (model->canFetchMore(QModelIndex()))
         model->fetchMore(QModelIndex());
     QList<int> columns;
@@ -36,6 +52,40 @@ bool ExportGridText(QTableView* grid, const QString& fileName, QString* error, c
         if (!grid->isColumnHidden(c))
             columns << c;
     }
+    QStringList line;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        line.clear();
+        for (int c : columns) {
+            const QVariant value = model->data(model->index(r, c));
+            line << (value.typeId() == QMetaType::QByteArray ? QString()
+                                                             : Cell(value.toString()));
+        }
+        out << line.join(u'\t') << '\n';
+    }
+    line.clear();
+    for (int c : columns)
+        line << Cell(model->headerData(c, Qt::Horizontal).toString());
+    out << line.join(u'\t') << '\n';
+}
+
+// The folder the dialog opens in: the export folder of the general settings. The setting comes
+// from the shared database, where any workstation (or the original program on Windows) may have
+// written it, so it is taken only where this machine can use it: a Windows folder, or one that
+// cannot be made or written, gives the data folder's exchange folder instead.
+QString ExportFolder()
+{
+    QString stored;
+    if (TPreDM* pre = PreDM())
+        if (pre->TabPreQuery().Active() && pre->TabPreQuery().HasField(QStringLiteral("PRE_EXP_DIR")))
+            stored = pre->TabPreQuery().FieldByName(QStringLiteral("PRE_EXP_DIR")).AsString();
+    return ExchangeDialogFolder(stored);
+}
+
+} // namespace
+
+bool WriteGridsText(const QString& fileName, const TGridsTextPart& first,
+                    const TGridsTextPart& second, QString* error)
+{
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
         if (error)
@@ -44,20 +94,15 @@ bool ExportGridText(QTableView* grid, const QString& fileName, QString* error, c
     }
     QTextStream out(&file);
     out.setEncoding(QStringConverter::Utf8);
-    if (!title.isEmpty())
-        out << Cell(title) << '\n';
-    QStringList line;
-    for (int c : columns)
-        line << Cell(model->headerData(c, Qt::Horizontal).toString());
-    out << line.join(u'\t') << '\n';
-    for (int r = 0; r < model->rowCount(); ++r) {
-        line.clear();
-        for (int c : columns)
-            line << Cell(model->data(model->index(r, c)).toString());
-        out << line.join(u'\t') << '\n';
-    }
-    if (!footer.isEmpty())
-        out << Cell(footer) << '\n';
+    out << TextLines(first.Title) << '\n';
+    if (first.Grid)
+        WriteGridText(out, first.Grid);
+    out << TextLines(first.Closing) << '\n';
+    out << '\n';
+    out << TextLines(second.Title) << '\n';
+    if (second.Grid)
+        WriteGridText(out, second.Grid);
+    out << TextLines(second.Closing) << '\n';
     out.flush();
     if (file.error() != QFile::NoError) {
         if (error)
@@ -67,32 +112,48 @@ bool ExportGridText(QTableView* grid, const QString& fileName, QString* error, c
     return true;
 }
 
-namespace {
-
-bool AskAndExport(QTableView* grid, const QString& caption, const QString& title,
-                  const QString& footer)
+QString TextExportName(const QDate& day)
 {
-    const QString name =
-        Dialogs().SaveFileName(caption, QString(), QStringLiteral("Текст (*.txt);;Все файлы (*)"));
-    if (name.isEmpty())
-        return false;
+    return day.toString(QStringLiteral("yyMMdd")) + QStringLiteral("exp");
+}
+
+bool ExportGridsToText(const TGridsTextPart& first, const TGridsTextPart& second,
+                       const QString& fileName)
+{
+    QString name = fileName;
+    if (name.isEmpty()) {
+        // The text files are the type chosen when the dialog opens.
+        name = Dialogs().SaveFileName(
+            QStringLiteral("Экспорт в текстовый файл"),
+            QDir(ExportFolder()).filePath(TextExportName(QDate::currentDate())),
+            QStringLiteral("Text file (*.txt);;Database dump file (*.dmp);;All files (*)"));
+        if (name.isEmpty())
+            return false;
+    }
     QString error;
-    if (!ExportGridText(grid, name, &error, title, footer)) {
+    if (!WriteGridsText(name, first, second, &error)) {
         ShowError(QStringLiteral("Не удалось записать файл ") + name + QStringLiteral(": ") +
                   error);
         return false;
     }
+    ShowMessage(QStringLiteral("Экспорт данных в текстовый файл завершена."));
     return true;
 }
 
-} // namespace
+bool ExportGridText(QTableView* grid, const QString& fileName, QString* error, const QString& title,
+                    const QString& footer)
+{
+    if (!grid->model())
+        return false;
+    return WriteGridsText(fileName, {title, grid, footer}, {}, error);
+}
 
 bool ExportGridTextAsk(QTableView* grid, const QString& caption)
 {
-    return AskAndExport(grid, caption, {}, {});
+    return ExportGridsToText({caption, grid, {}});
 }
 
 bool ExportGridTextAsk(QTableView* grid, const QString& caption, const QString& footer)
 {
-    return AskAndExport(grid, caption, caption, footer);
+    return ExportGridsToText({caption, grid, footer});
 }

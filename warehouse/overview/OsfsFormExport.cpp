@@ -22,6 +22,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/GridsTextExport.h"
 #include "core/ui/LibWidgets.h"
 #include "core/ui/ListExport.h"
 #include "core/ui/PickDate.h"
@@ -147,19 +148,7 @@ const std::vector<TPrintColumn>& PrintColumns(TOsfsForm::TTab tab)
 
 bool TOsfsForm::ExportText(const QString& fileName)
 {
-    QString name = fileName;
-    if (name.isEmpty()) {
-        name = Dialogs().SaveFileName(U("Экспорт в текстовый файл"), QString(),
-                                      U("Текст (*.txt);;Все файлы (*)"));
-        if (name.isEmpty())
-            return false;
-    }
-    QString error;
-    if (!ExportGridText(Grid(CurrentTab()), name, &error, TabTitle(CurrentTab()))) {
-        ShowError(error);
-        return false;
-    }
-    return true;
+    return ExportGridsToText({TabTitle(CurrentTab()), Grid(CurrentTab()), {}}, {}, fileName);
 }
 
 bool TOsfsForm::ExportXlsx(const QString& fileName)
