@@ -56,9 +56,11 @@ void WriteGridText(QTextStream& out, QTableView* grid)
     for (int r = 0; r < model->rowCount(); ++r) {
         line.clear();
         for (int c : columns) {
-            const QVariant value = model->data(model->index(r, c));
-            line << (value.typeId() == QMetaType::QByteArray ? QString()
-                                                             : Cell(value.toString()));
+            // Bytes by the stored value (a grid shows them as a mark, not as text).
+            const QModelIndex at = model->index(r, c);
+            line << (model->data(at, Qt::EditRole).typeId() == QMetaType::QByteArray
+                         ? QString()
+                         : Cell(model->data(at).toString()));
         }
         out << line.join(u'\t') << '\n';
     }

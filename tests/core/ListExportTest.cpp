@@ -5,6 +5,7 @@
 #include "core/ui/ListExport.h"
 
 #include "TestSql.h"
+#include "core/db/QueryModel.h"
 #include "core/lib/Paths.h"
 #include "core/shell/PreData.h"
 #include "core/ui/Dialogs.h"
@@ -226,6 +227,30 @@ TEST_P(ListExportDialogTest, TheDialogOpensInTheExportFolderUnderTheDaysName)
         EXPECT_FALSE(QFile::exists(file));
         SetPreDM(nullptr);
     }
+}
+
+// A list over a query: the byte column the grid shows as a mark is written empty, the others as
+// the grid shows them.
+TEST_P(ListExportDialogTest, AQuerysBytesAreWrittenEmpty)
+{
+    TQuery ins(Db());
+    ins.SetSql(QStringLiteral("INSERT INTO PREFERENCES (PRE_NO, PRE_PICT, PRE_EXP_DIR) VALUES "
+                              "(100, :Pict, 'обмен')"));
+    ins.SetParam(QStringLiteral("Pict"), QByteArray("\x89PNG", 4));
+    ins.ExecSql();
+    TQuery list(Db());
+    list.SetSql(QStringLiteral("SELECT PRE_NO, PRE_PICT, PRE_EXP_DIR FROM PREFERENCES"));
+    list.Open();
+    QTableView grid;
+    TQueryModel model(&list);
+    grid.setModel(&model);
+    ASSERT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("(BLOB)"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("pre.txt"));
+    ASSERT_TRUE(ExportGridText(&grid, file, nullptr, QStringLiteral("НАСТРОЙКИ")));
+    EXPECT_EQ(FileLines(file).mid(0, 3),
+              (QStringList{QStringLiteral("НАСТРОЙКИ"), QStringLiteral("100\t\tобмен"),
+                           QStringLiteral("PRE_NO\tPRE_PICT\tPRE_EXP_DIR")}));
 }
 
 KV_INSTANTIATE_ENGINES(ListExportDialogTest);
