@@ -271,8 +271,7 @@ TPrpForm::TPrpForm(TQuery& udi, QWidget* parent) : TEditorForm(parent), FUdi(udi
     CancelBtn = buttons.Cancel;
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     connect(OKBtn, &QPushButton::clicked, this, &TPrpForm::StoreStep);
-    // Cancel keeps what was changed in the post too, without a question.
-    connect(CancelBtn, &QPushButton::clicked, this, &TPrpForm::StoreStep);
+    connect(CancelBtn, &QPushButton::clicked, this, &TPrpForm::CancelStep);
     connect(PerBtn, &QPushButton::clicked, this, &TPrpForm::PerClick);
     connect(CabBtn, &QPushButton::clicked, this, &TPrpForm::CabClick);
     Binder()
@@ -305,15 +304,29 @@ void TPrpForm::StoreStep()
     done(Changed() ? 1 : 2);
 }
 
+void TPrpForm::CancelStep()
+{
+    // Cancel never stores without the user's word: a Cancel that stored every change unasked
+    // (the hourly rate that payroll reads among them) left the user no way out of an edit.
+    Binder().Store();
+    if (Changed() && Dialogs().Question(QStringLiteral("Сохранить изменения?"),
+                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                        QMessageBox::Yes) == QMessageBox::Yes) {
+        StoreStep();
+        return;
+    }
+    done(2);
+}
+
 void TPrpForm::reject()
 {
-    StoreStep();
+    CancelStep();
 }
 
 void TPrpForm::closeEvent(QCloseEvent* event)
 {
     if (isVisible())
-        StoreStep();
+        CancelStep();
     if (isVisible())
         event->ignore();
     else

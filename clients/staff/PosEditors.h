@@ -75,8 +75,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // OK and Cancel alike: a changed post is stored (1), an unchanged one closes with 2.
+    // OK: a changed post is stored (1), an unchanged one closes with 2.
     void StoreStep();
+    // Cancel, Escape and the close box: a changed post asks "Сохранить изменения?" as the
+    // position editor does; Yes stores it as OK, No and Cancel close without storing.
+    void CancelStep();
     TQuery& FUdi;
 };
 

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -172,14 +173,40 @@ TEST_P(StaffWindowTest, IncludedPositionsBecomePostsWithTheirCodeAndSalary)
     EXPECT_EQ(Count("select count(*) from POSPER where PRP_NO = 4"), 0);
 }
 
-TEST_P(StaffWindowTest, PostEditorStoresAChangedPostWithOkAndWithCancel)
+// A post whose person and hourly rate were changed: OK stores them; Cancel, Escape and the close
+// box ask "Сохранить изменения?" as the position editor does, and store only on Yes.
+TEST_P(StaffWindowTest, PostEditorStoresOnOkAndAsksBeforeCancelStores)
 {
     Window->PageControl->setCurrentWidget(Window->SchedulePage);
-    for (const bool ok : {false, true}) {
+    enum class TEnd { Ok, Cancel, Escape, CloseBox };
+    struct TCase
+    {
+        const char* Name;
+        TEnd End;
+        QMessageBox::StandardButton Answer; // NoButton: no question expected
+        bool Stored;
+    };
+    const TCase cases[] = {
+        {"OK", TEnd::Ok, QMessageBox::NoButton, true},
+        {"Cancel, Yes", TEnd::Cancel, QMessageBox::Yes, true},
+        {"Cancel, No", TEnd::Cancel, QMessageBox::No, false},
+        {"Cancel, Cancel", TEnd::Cancel, QMessageBox::Cancel, false},
+        {"Escape, No", TEnd::Escape, QMessageBox::No, false},
+        {"close box, No", TEnd::CloseBox, QMessageBox::No, false},
+        {"close box, Yes", TEnd::CloseBox, QMessageBox::Yes, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ExecSqlText(QStringLiteral(
+            "update POSPER set PRP_PER_NO = null, PRP_PRC_HOUR = 100 where PRP_NO = 4"));
+        Window->InitRefreshPrps();
+        Dialogs_.Clear();
         ASSERT_TRUE(Window->PrpQuery().Locate(QStringLiteral("PRP_NO"), 4));
-        Runner.Queue([&, ok](QDialog* d) {
+        Runner.Queue([&](QDialog* d) {
             auto* editor = qobject_cast<TPrpForm*>(d);
             EXPECT_NE(editor, nullptr);
+            if (!editor)
+                return 2;
             Runner.Queue([](QDialog* picker) {
                 auto* form = qobject_cast<TDocSelForm*>(picker);
                 TQuery& q = form->TabQuery();
@@ -194,15 +221,50 @@ TEST_P(StaffWindowTest, PostEditorStoresAChangedPostWithOkAndWithCancel)
             });
             EXPECT_TRUE(editor->PerClick());
             EXPECT_EQ(editor->PerNameE->text(), QStringLiteral("Петров Петр"));
-            (ok ? editor->OKBtn : editor->CancelBtn)->click();
+            editor->PrcHourE->setValue(250);
+            if (c.Answer != QMessageBox::NoButton)
+                Dialogs_.QueueAnswer(c.Answer);
+            switch (c.End) {
+            case TEnd::Ok:
+                editor->OKBtn->click();
+                break;
+            case TEnd::Cancel:
+                editor->CancelBtn->click();
+                break;
+            case TEnd::Escape: // as Qt runs it for the Escape key
+                static_cast<QDialog*>(editor)->reject();
+                break;
+            case TEnd::CloseBox:
+                editor->close();
+                break;
+            }
+            EXPECT_FALSE(editor->isVisible());
             return 0;
         });
-        // Cancel on a changed post stores it as OK does, without a question.
-        EXPECT_TRUE(Window->EditPost());
-        EXPECT_EQ(Count("select count(*) from POSPER where PRP_NO = 4 and PRP_PER_NO = 12"), 1);
-        EXPECT_TRUE(Dialogs_.ShownTexts().isEmpty());
-        ExecSqlText(QStringLiteral("update POSPER set PRP_PER_NO = null where PRP_NO = 4"));
+        EXPECT_EQ(Window->EditPost(), c.Stored);
+        EXPECT_EQ(Count("select count(*) from POSPER where PRP_NO = 4 and PRP_PER_NO = 12 and "
+                        "PRP_PRC_HOUR = 250"),
+                  c.Stored ? 1 : 0);
+        EXPECT_EQ(Count("select count(*) from POSPER where PRP_NO = 4 and PRP_PER_NO is null and "
+                        "PRP_PRC_HOUR = 100"),
+                  c.Stored ? 0 : 1);
+        EXPECT_EQ(Dialogs_.ShownTexts(), c.Answer == QMessageBox::NoButton
+                                             ? QStringList()
+                                             : QStringList{QStringLiteral("Сохранить изменения?")});
     }
+}
+
+// An unchanged post closes by Cancel without a question and stores nothing.
+TEST_P(StaffWindowTest, UnchangedPostClosesByCancelWithoutAQuestion)
+{
+    Window->PageControl->setCurrentWidget(Window->SchedulePage);
+    ASSERT_TRUE(Window->PrpQuery().Locate(QStringLiteral("PRP_NO"), 4));
+    Runner.Queue([](QDialog* d) {
+        qobject_cast<TPrpForm*>(d)->CancelBtn->click();
+        return 0;
+    });
+    EXPECT_FALSE(Window->EditPost());
+    EXPECT_TRUE(Dialogs_.ShownTexts().isEmpty());
 }
 
 TEST_P(StaffWindowTest, PositionEditorChecksNameAndWorkplaceNeedsTheAdministrator)
