@@ -10,6 +10,7 @@
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/BaseLibEdit.h"
 #include "core/lib/Messages.h"
 #include "core/lib/UdiData.h"
 #include "core/shell/MainState.h"
@@ -42,6 +43,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -423,6 +426,18 @@ void TDoctorForm::showEvent(QShowEvent* event)
     if (Tag == 1)
         NewMemberDefaults();
     TEditorForm::showEvent(event);
+    if (Tag == 1 && !std::exchange(FRepairSet, true)) {
+        // A settlement, street or country made from the address pickers commits, and with it the
+        // employment rows written so far under the key of a person not stored yet: Cancel on a new
+        // member then removes them itself, so that nothing of the person stays. (A settlement
+        // confirmed in its own editor stays.)
+        const double perNo = FUdi.FieldByName(QStringLiteral("PER_NO")).AsFloat();
+        SetCancelRepair(FUdi, [perNo](TDatabase& db) {
+            const QVariantMap key{{QStringLiteral("PerNo"), perNo}};
+            ExecSqlTextOn(QStringLiteral("delete from WORKS where WRK_PER_NO = :PerNo"), &db, key);
+            ExecSqlTextOn(QStringLiteral("delete from PERSONS where PER_NO = :PerNo"), &db, key);
+        });
+    }
     const QString fullName = FUdi.FieldByName(QStringLiteral("PER_FULL_NAME")).AsString();
     if (Tag != 1)
         setWindowTitle(QStringLiteral("Специалист: ") + fullName);

@@ -4,7 +4,9 @@
 // employment record. Both are shown through the edit protocol. The card keeps its own list of the
 // member's employment records, so it works whichever window opened it; employment changes made in
 // the card join the card's transaction and are stored or discarded with it. A cleared photo is a
-// change of the edited record like any other.
+// change of the edited record like any other. A child editor that commits (a new settlement or
+// country from the address pickers) stores the employment rows written before it; Cancel on a new
+// member then removes them, while an existing member keeps them.
 
 #include "core/ui/EditorForm.h"
 
@@ -98,6 +100,7 @@ private:
     std::unique_ptr<TQuery> FWorks;
     std::unique_ptr<TQuery> FPosition;
     bool FShown = false;
+    bool FRepairSet = false;
 };
 
 class TWorkPerForm : public TEditorForm

@@ -4,11 +4,13 @@
 #include "clients/staff/StaffCard.h"
 #include "StaffFixture.h"
 #include "core/lib/Messages.h"
+#include "core/ui/DictForm.h"
 #include "core/ui/PickDate.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -161,6 +163,68 @@ TEST_P(StaffCardTest, EmploymentRecordsGoWithTheCard)
         EXPECT_EQ(listed, 1);
         EXPECT_EQ(Works(12), store ? 3 : 1) << (store ? "stored" : "cancelled");
         EXPECT_FALSE(Db()->InTransaction());
+    }
+}
+
+// A settlement made from the card's city picker commits, and with it the employment record written
+// before it. Cancel on a new member leaves nothing of the person; an existing member keeps the
+// record written before the settlement and loses the one written after. The settlement stays.
+TEST_P(StaffCardTest, CancelAfterANewSettlementLeavesNothingOfANewMember)
+{
+    // The settlement editor shows the names of its district and territory.
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"DISTRICTS", "TERRITORY"}));
+    for (const bool wasNew : {true, false}) {
+        SCOPED_TRACE(wasNew ? "new member" : "member 12");
+        const QString town = wasNew ? QStringLiteral("Заречный") : QStringLiteral("Озёрный");
+        double key = 0;
+        Runner.Queue([&](QDialog* d) {
+            TDoctorForm* card = Card(d);
+            if (!card)
+                return 2;
+            key = card->Udi().FieldByName(QStringLiteral("PER_NO")).AsFloat();
+            Type(card->LasNameE, QStringLiteral("Смирнов"));
+            Runner.Queue(NewWork("01.02.2010", "01.02.2012", "Больница 1"));
+            EXPECT_TRUE(card->InsertWorkClick());
+            // The city picker's new settlement, confirmed in its editor.
+            Runner.Queue([&](QDialog* p) {
+                auto* picker = qobject_cast<TDictSelForm*>(p);
+                EXPECT_NE(picker, nullptr);
+                if (!picker)
+                    return 2;
+                Runner.Queue([&](QDialog* e) {
+                    auto* name = e->findChild<QLineEdit*>(QStringLiteral("SETT_NAMEE"));
+                    EXPECT_NE(name, nullptr);
+                    if (name)
+                        Type(name, town);
+                    e->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
+                    return 0;
+                });
+                EXPECT_TRUE(picker->Panel->PickerInsert())
+                    << Dialogs_.ShownTexts().join(u'|').toStdString();
+                return int(QDialog::Accepted);
+            });
+            card->findChild<QPushButton*>(QStringLiteral("CityBtn"))->click();
+            EXPECT_EQ(card->CityE->text(), town);
+            Runner.Queue(NewWork("01.03.2012", "01.03.2015", "Больница 2"));
+            EXPECT_TRUE(card->InsertWorkClick());
+            card->CancelBtn->click();
+            return 0;
+        });
+        EXPECT_FALSE(wasNew ? InsertSpecialistCard(nullptr) != 0
+                            : UpdateSpecialistCard(12, nullptr));
+        EXPECT_TRUE(Runner.AllUsed());
+        EXPECT_FALSE(Db()->InTransaction());
+        ASSERT_NE(key, 0);
+        EXPECT_EQ(Count("select count(*) from PERSONS where PER_NO = :No", {{"No", key}}),
+                  wasNew ? 0 : 1);
+        EXPECT_EQ(Count("select count(*) from WORKS where WRK_PER_NO = :No", {{"No", key}}),
+                  wasNew ? 0 : 1);
+        EXPECT_EQ(Count("select count(*) from WORKS where WRK_PER_NO = :No and WRK_PLACE = "
+                        "'Больница 1'",
+                        {{"No", key}}),
+                  wasNew ? 0 : 1);
+        EXPECT_EQ(
+            Count("select count(*) from SETTLEMENTS where SETT_NAME = :Name", {{"Name", town}}), 1);
     }
 }
 
