@@ -363,8 +363,9 @@ bool DeleteContractService(double ojbNo)
 {
     if (ojbNo == 0 || !AskYesNo(QStringLiteral("Удалить выделенную услугу / товар по договору?")))
         return false;
-    // Joins the editor's transaction: a new contract cancelled afterwards leaves no lines behind,
-    // and a removal cancelled with the editor comes back.
+    // Joins the editor's transaction: a removal cancelled with the editor comes back. (Lines that
+    // a child editor's commit stored before a new contract's Cancel are removed by the editor's
+    // Cancel itself.)
     ExecSqlText(QStringLiteral("delete from ORDJOB where OJB_NO = :OjbNo"),
                 {{QStringLiteral("OjbNo"), ojbNo}});
     return true;

@@ -4,6 +4,7 @@
 #include "contracts/ContractEditors.h"
 #include "contracts/ContractsData.h"
 #include "contracts/EditorParts.h"
+#include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
@@ -35,6 +36,8 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -236,7 +239,47 @@ TDogForm::TDogForm() : FUdi(&UdiDM()->Query(QStringLiteral("UdiConQuery")))
     LocalizeForm(this);
 }
 
-TDogForm::~TDogForm() = default;
+TDogForm::~TDogForm()
+{
+    if (FContinueHook && FUdi->Database())
+        FUdi->Database()->RemoveBeforeContinue(FContinueHook);
+}
+
+void TDogForm::GuardAgainstChildCommits()
+{
+    if (std::exchange(FGuarded, true))
+        return;
+    TDatabase* db = FUdi->Database();
+    if (!db)
+        return;
+    // A new client or organisation confirmed in a picker commits, and with it the lines added so
+    // far, under the key of a contract that is not stored yet: Cancel on a new contract then
+    // removes them itself, so that no lines stay behind for a contract that never was.
+    if (Tag == 1) {
+        const double cntNo = CntNo();
+        SetCancelRepair(*FUdi, [cntNo](TDatabase& on) {
+            const QVariantMap key{{QStringLiteral("CntNo"), cntNo}};
+            ExecSqlTextOn(QStringLiteral("delete from ORDJOB where OJB_CNT_NO = :CntNo"), &on, key);
+            ExecSqlTextOn(QStringLiteral("delete from CONTRACTS where CNT_NO = :CntNo"), &on, key);
+        });
+    }
+    FContinueHook = db->AddBeforeContinue([this] { StoreSumWithChildCommit(); });
+}
+
+void TDogForm::StoreSumWithChildCommit()
+{
+    // A stored contract whose lines this showing changed keeps "Сумма" equal to the lines that a
+    // child's commit stores, whatever the editor ends with.
+    if (!FLinesChanged || FUdi->State() != TQuery::TState::Edit)
+        return;
+    const std::optional<double> total = ContractServicesTotal(CntNo());
+    if (!total)
+        return;
+    ExecSqlTextOn(QStringLiteral("update CONTRACTS set CNT_SUMPAY = :Sum where CNT_NO = :CntNo"),
+                  FUdi->Database(),
+                  {{QStringLiteral("Sum"), *total}, {QStringLiteral("CntNo"), CntNo()}});
+    FUdi->AcceptStoredValue(QStringLiteral("CNT_SUMPAY"), *total);
+}
 
 double TDogForm::CntNo()
 {
@@ -267,6 +310,7 @@ void TDogForm::showEvent(QShowEvent* event)
         SetFieldValue(*FUdi, "CNT_CLI_NO3", 0);
     }
     TEditorForm::showEvent(event);
+    GuardAgainstChildCommits();
     OrgE->setText(OrgName(FieldNumber(*FUdi, "CNT_ORG_NO")));
     PerE->setText(PersonName(FieldNumber(*FUdi, "CNT_PER_NO")));
     ProE->setText(GetContractName(FieldNumber(*FUdi, "CNT_CNT_NO")));
@@ -349,6 +393,7 @@ void TDogForm::SumFromLines()
     SetFieldValue(*FUdi, "CNT_SUMPAY", *total);
     Binder().Load();
     SetChanged(true);
+    FLinesChanged = true;
 }
 
 bool TDogForm::DelJobBtnClick()

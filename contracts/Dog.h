@@ -3,7 +3,10 @@
 // "Договор": the editor of a contract with its RTF text (filled from templates, previewed and
 // printed) and its services priced by the contract's tariff with a payment coefficient KO.
 // Shown by the edit protocol on the edit module's contracts query; the service lines it adds or
-// removes belong to the editor's transaction, so a Cancel undoes them with the contract.
+// removes belong to the editor's transaction, so a Cancel undoes them with the contract. A child
+// editor that commits (a new client or organisation from the pickers) stores the lines written
+// before it; then Cancel on a new contract removes its lines itself, and an existing contract
+// keeps "Сумма" stored equal to the lines stored with every such commit.
 
 #include "core/lib/BaseLibEdit.h"
 #include "core/ui/EditorForm.h"
@@ -65,7 +68,14 @@ protected:
     bool Validate() override;
 
 private:
+    // What a child's commit and this editor's Cancel do with the lines written meanwhile.
+    void GuardAgainstChildCommits();
+    void StoreSumWithChildCommit();
     TQuery* FUdi;
+    bool FGuarded = false;
+    // The lines changed in this showing, and "Сумма" follows them.
+    bool FLinesChanged = false;
+    int FContinueHook = 0;
 };
 
 // The contract editor a window opens for the user's profile: the accommodation contract under

@@ -326,6 +326,61 @@ TEST_P(DogTest, CancelledNewContractLeavesNoLinesEvenAfterALineWasRemoved)
     EXPECT_EQ(Count("select count(*) from ORDJOB where OJB_NO = 900"), 1);
 }
 
+// A child editor's OK (a client or an organisation made from the pickers) commits the contract's
+// transaction, and with it the lines added so far; here it is that commit alone. Cancel on a new
+// contract leaves none of its lines; a stored contract keeps the lines of before the commit,
+// loses those of after it, and its "Сумма" equals the lines that stay; OK stores everything.
+TEST_P(DogTest, CancelAfterAChildsCommitKeepsTheContractAndItsLinesTogether)
+{
+    struct TCase
+    {
+        const char* What;
+        bool New;
+        bool Ok;
+        int Lines;  // of the contract afterwards
+        double Sum; // its stored "Сумма"
+    };
+    // The stored contract starts with one "Осмотр" (900); each addition is one "Массаж" (1800).
+    const TCase cases[] = {
+        {"new, Cancel", true, false, 0, 0},
+        {"stored, Cancel", false, false, 2, 2700},
+        {"stored, OK", false, true, 3, 4500},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        Exec("delete from ORDJOB");
+        Exec("delete from CONTRACTS");
+        if (!c.New) {
+            AddContract(101, "Д-1");
+            Exec("update CONTRACTS set CNT_SUMPAY = 900 where CNT_NO = 101");
+            Exec("insert into ORDJOB (OJB_NO, OJB_CNT_NO, OJB_ORD_NO, OJB_JOB_NO, OJB_JOB_PRC, "
+                 "OJB_JOB_QNT, OJB_JOB_KO) values (900, 101, 0, 11, 900, 1, 1)");
+        }
+        SetAnswers = {{Row("Массаж", 1, 12)}, {Row("Массаж", 1, 12)}};
+        double key = 0;
+        Runner.Queue([&](QDialog* d) {
+            TDogForm* dog = Dog(d);
+            key = Key(d);
+            EXPECT_EQ(dog->InsSetBtnClick(), 1);
+            MainDatabase()->CommitAndContinue(); // a child editor's OK
+            EXPECT_EQ(dog->InsSetBtnClick(), 1);
+            (c.Ok ? PressOk : PressCancel)(d);
+            return 0;
+        });
+        EXPECT_EQ(OpenRecordWindow(RecordForm::Dog, c.New ? 0 : 101), c.Ok)
+            << Dialogs_.ShownTexts().join(u'|').toStdString();
+        EXPECT_FALSE(MainDatabase()->InTransaction());
+        ASSERT_NE(key, 0);
+        const QVariantMap k{{QStringLiteral("K"), key}};
+        EXPECT_EQ(Count("select count(*) from ORDJOB where OJB_CNT_NO = :K", k), c.Lines);
+        EXPECT_EQ(Count("select count(*) from CONTRACTS where CNT_NO = :K", k), c.New ? 0 : 1);
+        if (!c.New) {
+            EXPECT_DOUBLE_EQ(Number("select CNT_SUMPAY from CONTRACTS where CNT_NO = :K", k),
+                             c.Sum);
+        }
+    }
+}
+
 TEST_P(DogTest, TextIsLoadedFromAnRtfTemplateFilledAndPrinted)
 {
     QTemporaryDir dir;
