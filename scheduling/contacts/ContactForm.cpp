@@ -1,7 +1,9 @@
 #include "scheduling/contacts/ContactForm.h"
 
+#include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/BaseLibEdit.h"
 #include "core/lib/LibData.h"
 #include "core/lib/LibPickers.h"
 #include "core/lib/Localization.h"
@@ -38,6 +40,8 @@
 #include <QTextEdit>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -565,13 +569,17 @@ void TContactForm::OpenFileBtnClick()
 void TContactForm::FillByTemplate()
 {
     // The row must exist before the template's fields can name it; it stays in the caller's
-    // transaction, so Cancel still takes it back.
+    // transaction, so Cancel still takes it back. A child editor that commits afterwards (a new
+    // client or organisation from the pickers) stores it with the caller's work: Cancel then
+    // removes it itself (done).
     if (Tag == 1 && Udi().State() == TQuery::TState::Insert) {
         if (!CheckRequired())
             return;
         Binder().Store();
         Udi().Post();
         Udi().Edit();
+        FPostedNo = Value("VIS_NO").toDouble();
+        FPostedWatch = std::make_unique<TChildCommitWatch>(Udi().Database());
     }
     // The template picker: form, parameter and value; the value's document becomes the body
     // (the values chosen, as text, when the value has no document of its own).
@@ -689,4 +697,20 @@ void TContactForm::keyPressEvent(QKeyEvent* event)
 void TContactForm::Closing()
 {
     FClosing = true;
+}
+
+void TContactForm::done(int result)
+{
+    // Cancel after a child's commit: the row posted for the template was stored by that commit,
+    // and the caller's rollback no longer reaches it. It is removed here, so that a cancelled
+    // new contact leaves nothing in VISITS.
+    if (result != 1 && FPostedWatch && FPostedWatch->Committed() && Udi().Database()) {
+        const double visNo = std::exchange(FPostedNo, 0.0);
+        FPostedWatch.reset();
+        RunCancelRepair(*Udi().Database(), [visNo](TDatabase& db) {
+            ExecSqlTextOn(QStringLiteral("delete from VISITS where VIS_NO = :VisNo"), &db,
+                          {{QStringLiteral("VisNo"), visNo}});
+        });
+    }
+    TVisEditorForm::done(result);
 }

@@ -26,6 +26,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTextEdit;
 class QTimeEdit;
+class TChildCommitWatch;
 class TQuery;
 class TRichEditor;
 
@@ -81,6 +82,7 @@ protected:
     void FirstShown() override;
     void keyPressEvent(QKeyEvent* event) override;
     void Closing() override;
+    void done(int result) override;
 
 private:
     void ShowNames();
@@ -94,6 +96,10 @@ private:
 
     bool FSyncing = false;
     bool FClosing = false;
+    // A new row posted for the template's fields, and whether a child's commit has stored it
+    // since: then the editor's Cancel removes the row itself.
+    double FPostedNo = 0;
+    std::unique_ptr<TChildCommitWatch> FPostedWatch;
 };
 
 // When the editor may be shown for a visit type (every type but the appointment, the call-list

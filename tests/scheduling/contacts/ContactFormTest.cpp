@@ -485,4 +485,39 @@ TEST_P(ContactFormTest, TemplateFillTakesTheChosenValuesDocumentWithTheEditorsTa
     EXPECT_TRUE(stored.toPlainText().contains(QStringLiteral("Акт сверки на дату")));
 }
 
+// "Заполнить по шаблону..." posts a new contact inside the caller's transaction; a child editor's
+// OK afterwards (a client or organisation made from the pickers; here that commit alone) stores
+// it. Cancelling still takes the row back, and OK stores it once.
+TEST_P(ContactFormTest, CancelAfterAChildsCommitStillTakesThePostedContactBack)
+{
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        Exec("delete from VISITS");
+        UdiDM()->ClearHandOver();
+        UdiDM()->NewStart = At(10, 0);
+        TScriptedPickers pickers;
+        pickers.QueueCancel(); // the template picker: the row is posted before it
+        double posted = 0;
+        Runner.Queue([&](QDialog* d) {
+            TContactForm* f = Form(d);
+            f->SourceE->setPlainText(QStringLiteral("Согласовать акт"));
+            f->TemplateBtn->click();
+            posted = f->IdE->text().toDouble();
+            EXPECT_EQ(Count("select count(*) from VISITS"), 1);
+            Db()->CommitAndContinue(); // a child editor's OK
+            (ok ? PressOk : PressCancel)(d);
+            return 0;
+        });
+        double key = 0;
+        EXPECT_EQ(InsertVisitOfType(122, nullptr, &key), ok);
+        EXPECT_TRUE(pickers.AllUsed());
+        EXPECT_FALSE(Db()->InTransaction());
+        EXPECT_NE(posted, 0);
+        EXPECT_EQ(Count("select count(*) from VISITS"), ok ? 1 : 0);
+        if (ok) {
+            EXPECT_EQ(Count("select count(*) from VISITS where VIS_SOURCE = 'Согласовать акт'"), 1);
+        }
+    }
+}
+
 KV_INSTANTIATE_ENGINES(ContactFormTest);
