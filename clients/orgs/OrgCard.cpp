@@ -641,6 +641,50 @@ bool RunOrgCard(TQuery& udi, TQuery* list, double key, double* newKey)
     return stored;
 }
 
+void TOrgForm::done(int result)
+{
+    if (result != 1 && (!FMembersBefore.isEmpty() || !FDocsBefore.isEmpty() || FPaymentsChanged)) {
+        const double orgNo = OrgNo();
+        const bool isNew = Tag == 1;
+        const auto members = std::exchange(FMembersBefore, {});
+        const auto docs = std::exchange(FDocsBefore, {});
+        const bool payments = std::exchange(FPaymentsChanged, false);
+        RunCancelRepair(RequireMainDatabase(), [=](TDatabase& db) {
+            // A new organisation left by Cancel: the members and documents it took are given
+            // back to what they belonged to, as long as they still belong to it. (Left as they
+            // were, they pointed at an organisation that was never stored.)
+            const auto putBack = [&](const QString& sql,
+                                     const QList<std::pair<double, double>>& rows) {
+                for (auto it = rows.crbegin(); it != rows.crend(); ++it)
+                    ExecSqlTextOn(sql, &db,
+                                  {{QStringLiteral("Key"), it->first},
+                                   {QStringLiteral("Before"), it->second},
+                                   {QStringLiteral("OrgNo"), orgNo}});
+            };
+            if (isNew) {
+                putBack(QStringLiteral("update PERSONS set PER_OWN_ORG_NO = :Before where PER_NO "
+                                       "= :Key and PER_OWN_ORG_NO = :OrgNo"),
+                        members);
+                putBack(QStringLiteral("update DOCTEMPLETS set DOT_ORG_NO = :Before where DOT_NO "
+                                       "= :Key and DOT_ORG_NO = :OrgNo"),
+                        docs);
+            } else if (payments) {
+                // A stored organisation keeps the payments its editors stored: its balance,
+                // which only the card's OK would have written, follows them. (Left as it was,
+                // the stored balance differed from the stored payments.)
+                const TOrgBalance b = OrgBalance(orgNo);
+                ExecSqlTextOn(QStringLiteral("update ORGANIZATIONS set ORG_SALDO_RUB = :Rub, "
+                                             "ORG_SALDO_USD = :Usd where ORG_NO = :OrgNo"),
+                              &db,
+                              {{QStringLiteral("Rub"), b.Rub},
+                               {QStringLiteral("Usd"), b.Usd},
+                               {QStringLiteral("OrgNo"), orgNo}});
+            }
+        });
+    }
+    TEditorForm::done(result);
+}
+
 void TOrgForm::AfterOk()
 {
     if (BeforeStore)

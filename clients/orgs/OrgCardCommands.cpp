@@ -73,8 +73,15 @@ TRecordList DocumentList(TOrgForm* card)
 
 bool TOrgForm::IncludeMember(double perNo)
 {
+    const double before =
+        perNo == 0 ? 0
+                   : SelectFloat(QStringLiteral("select PER_OWN_ORG_NO from PERSONS where PER_NO = "
+                                                ":PerNo"),
+                                 {{QStringLiteral("PerNo"), perNo}});
     if (!IncludeOrgMember(OrgNo(), perNo))
         return false;
+    if (Tag == 1)
+        FMembersBefore.append({perNo, before});
     RefreshMembers();
     return true;
 }
@@ -252,9 +259,11 @@ bool TOrgForm::AddPayment()
     const TEditorFactory editor = PaymentEditor(udi, OrgNo());
     if (!editor)
         return false;
-    return PaymentEdited(this,
-                         InsertViaForm(udi, &Payments->Query(), QStringLiteral("PSA_NO_SEQ"),
-                                       QStringLiteral("PSA_NO"), editor, &RequireMainDatabase()));
+    const bool stored = PaymentEdited(
+        this, InsertViaForm(udi, &Payments->Query(), QStringLiteral("PSA_NO_SEQ"),
+                            QStringLiteral("PSA_NO"), editor, &RequireMainDatabase()));
+    FPaymentsChanged = FPaymentsChanged || stored;
+    return stored;
 }
 
 bool TOrgForm::ChangePayment()
@@ -265,9 +274,11 @@ bool TOrgForm::ChangePayment()
     const TEditorFactory editor = PaymentEditor(udi, OrgNo());
     if (!editor)
         return false;
-    return PaymentEdited(this, UpdateViaFormKey(udi, &Payments->Query(), &RequireMainDatabase(),
-                                                QStringLiteral("PSA_NO"), editor,
-                                                Payments->CurrentKey()));
+    const bool stored = PaymentEdited(
+        this, UpdateViaFormKey(udi, &Payments->Query(), &RequireMainDatabase(),
+                               QStringLiteral("PSA_NO"), editor, Payments->CurrentKey()));
+    FPaymentsChanged = FPaymentsChanged || stored;
+    return stored;
 }
 
 bool TOrgForm::DeletePayment()
@@ -281,6 +292,7 @@ bool TOrgForm::DeletePayment()
     // The payments subsystem's delete: checks, asks, and writes the audit row with the delete.
     if (!OrgPaymentOps().Delete(Payments->CurrentKey()))
         return false;
+    FPaymentsChanged = true;
     SetChanged(true);
     RefreshPayments();
     return true;
@@ -344,8 +356,15 @@ bool TOrgForm::DeleteDocument()
 
 bool TOrgForm::AttachDocument(double dotNo)
 {
+    const double before =
+        dotNo == 0 ? 0
+                   : SelectFloat(QStringLiteral("select DOT_ORG_NO from DOCTEMPLETS where DOT_NO "
+                                                "= :DotNo"),
+                                 {{QStringLiteral("DotNo"), dotNo}});
     if (!AttachOrgDocument(OrgNo(), dotNo))
         return false;
+    if (Tag == 1)
+        FDocsBefore.append({dotNo, before});
     RefreshDocs();
     return true;
 }

@@ -324,6 +324,8 @@ protected:
     bool Validate() override;
     void AfterOk() override;
     void showEvent(QShowEvent* event) override;
+    // Cancel: see FMembersBefore and FPaymentsChanged.
+    void done(int result) override;
 
 private:
     void BuildGeneral(QWidget* page);
@@ -337,6 +339,14 @@ private:
     std::unique_ptr<TQuery> FPsaUdi;
     QString FNameWhenOpened;
     bool FLoaded = false;
+    // The tabs' commands write at once. What a new card wrote into rows that existed before it
+    // (a member's organisation, a document's organisation; key and former value) is put back by
+    // its Cancel, so that nothing points at an organisation that was never stored.
+    QList<std::pair<double, double>> FMembersBefore;
+    QList<std::pair<double, double>> FDocsBefore;
+    // A payment stored or deleted in this showing: Cancel on a stored organisation then writes
+    // the balance of the stored payments, which its OK would have stored with the record.
+    bool FPaymentsChanged = false;
 };
 
 // Shows the organisation card for a new organisation (key 0; its key comes back in newKey) or an

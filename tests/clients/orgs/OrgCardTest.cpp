@@ -297,6 +297,68 @@ TEST_P(OrgCardTest, PaymentRecordedInTheEditorShowsTheBalanceInBothCurrencies)
     EXPECT_EQ(Count("select count(*) from LOG where LOG_ACTION = 'I' and LOG_ORG_NO = 5"), 1);
 }
 
+// The tabs write at once. Cancel on a new organisation gives the member and the document it took
+// back to what they belonged to; Cancel on a stored one after a payment its editor stored leaves
+// the stored balance equal to the stored payments.
+TEST_P(OrgCardTest, CancelPutsBackWhatANewCardTookAndKeepsTheBalanceOfTheStoredPayments)
+{
+    SetRights({AuditEvent::OrgPsaIns, AuditEvent::OrgIns});
+    Exec("insert into DOCTEMPLETS (DOT_NO, DOT_NAME, DOT_ORG_NO) values (70, 'Акт', 0)");
+    {
+        TOrgsForm window;
+        Dialogs_.QueueAnswer(QB::Yes); // the reminder before a new organisation
+        double drawn = 0;
+        Runner.Queue([&](QDialog* d) {
+            auto* card = static_cast<TOrgForm*>(d);
+            drawn = card->OrgNo();
+            EXPECT_TRUE(card->IncludeMember(50));
+            EXPECT_TRUE(card->AttachDocument(70));
+            EXPECT_EQ(Count("select count(*) from PERSONS where PER_NO = 50 and PER_OWN_ORG_NO = "
+                            ":O",
+                            {{QStringLiteral("O"), drawn}}),
+                      1);
+            Dialogs_.QueueAnswer(QB::Yes); // leave without storing
+            PressCancel(d);
+            return 0;
+        });
+        EXPECT_FALSE(window.InsertOrg());
+        ASSERT_NE(drawn, 0);
+        EXPECT_EQ(Count("select count(*) from ORGANIZATIONS where ORG_NO = :O",
+                        {{QStringLiteral("O"), drawn}}),
+                  0);
+        EXPECT_EQ(Count("select PER_OWN_ORG_NO from PERSONS where PER_NO = 50"), 5);
+        EXPECT_EQ(Count("select DOT_ORG_NO from DOCTEMPLETS where DOT_NO = 70"), 0);
+    }
+
+    AddPsa(1, 5, 1000, 100, 1, 0, 100, 1, 80); // 1000 roubles charged
+    Exec("update ORGANIZATIONS set ORG_SALDO_RUB = -1000, ORG_SALDO_USD = -12.5 where ORG_NO = 5");
+    EXPECT_FALSE(OpenCard([this](QDialog* d) {
+        auto* card = static_cast<TOrgForm*>(d);
+        Runner.Queue([](QDialog* e) {
+            auto* osa = static_cast<TPsaForm*>(e);
+            osa->TypeCB->setCurrentIndex(osa->TypeCB->findData(QStringLiteral("D")));
+            Q_EMIT osa->TypeCB->activated(osa->TypeCB->currentIndex());
+            osa->CurDebCB->setCurrentIndex(osa->CurDebCB->findData(101.0));
+            Q_EMIT osa->CurDebCB->activated(osa->CurDebCB->currentIndex());
+            osa->SumDebE->setText(QStringLiteral("20"));
+            osa->PmtCB->setCurrentIndex(osa->PmtCB->findData(120.0));
+            PressOk(e);
+            return 0;
+        });
+        EXPECT_TRUE(card->AddPayment());
+        Dialogs_.QueueAnswer(QB::Yes); // leave without storing
+        PressCancel(d);
+        return 0;
+    }));
+    EXPECT_EQ(Count("select count(*) from PATSALDO where PSA_ORG_NO = 5"), 2);
+    EXPECT_DOUBLE_EQ(SelectFloat(QStringLiteral("select ORG_SALDO_RUB from ORGANIZATIONS where "
+                                                "ORG_NO = 5")),
+                     800);
+    EXPECT_DOUBLE_EQ(SelectFloat(QStringLiteral("select ORG_SALDO_USD from ORGANIZATIONS where "
+                                                "ORG_NO = 5")),
+                     7.5);
+}
+
 // The titles a grid shows, left to right.
 static QStringList VisibleTitles(QTableView* view)
 {
