@@ -42,7 +42,7 @@ struct TImportResult
 {
     bool Imported = false; // the rows were stored (some may be listed as skipped)
     int RowsStored = 0;
-    QStringList Tables;      // the blocks imported, in file order
+    QStringList Tables;      // the blocks that stored rows, in file order
     QStringList Skipped;     // one line per row not stored, with the reason (the first ones)
     int SkippedUnlisted = 0; // rows not stored beyond those listed
     QString Refusal;         // why the file wrote nothing
@@ -57,9 +57,12 @@ constexpr int MaxListedRows = 1000;
 // row without its terminator, no closing line of a package after the last block), that holds a
 // row longer than the reader's limit, or that cannot be read, writes nothing. Every value is
 // checked against its column's type and width and bound; keys must be whole numbers above 0. A
-// row that fails, or that would write a system row, is listed and skipped; the others are stored,
-// and every "_UNREAD" column of a stored row is set to 2 (arrived by exchange, unread). At most
-// 33 blocks are read from a file. The file is read once, row by row.
+// row that fails, or that would write a system row, is listed and skipped, and so are the rows
+// that exist only as its parts (a document's or a course's lines, an examination's values); the
+// others are stored, and every "_UNREAD" column of a stored row is set to 2 (arrived by exchange,
+// unread). At most 33 blocks are read from a file. The file is read row by row, once, unless a
+// record is refused after parts of it were stored: it is then read again from the start (nothing
+// asked twice).
 TImportResult ImportExchangeFile(TDatabase* db, const TExchangeCatalogue& catalogue,
                                  const QString& section, const QString& fileName,
                                  const TImportOptions& options = {});
