@@ -311,8 +311,8 @@ public:
                 continue;
             const QString parent = QString::fromLatin1(part->Parent);
             if (FState.Refused.value(parent).contains(*record))
-                return Skip(line, QStringLiteral("запись таблицы %1 с ключом %2 = %3 не "
-                                                 "импортирована, а эта строка - ее часть")
+                return Skip(line, QStringLiteral("это часть записи таблицы %1 (%2 = %3), "
+                                                 "которая не импортирована")
                                       .arg(parent, QString::fromLatin1(part->Column))
                                       .arg(*record));
             records << qMakePair(parent, *record);

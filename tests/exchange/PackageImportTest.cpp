@@ -534,7 +534,10 @@ TEST_P(PackageImportTest, TheRowsOfARefusedRecordAreRefusedWithIt)
         block("NOTES", {"NOTE_NO", "NOTE_LAB_NO"}, {{"93", "41"}, {"94", "42"}});
     const TPkgBlock lateExams =
         block("LABORATORY", {"LAB_NO", "LAB_DATE"}, {{"41", "не дата"}, {"42", "01.03.2026"}});
-    const QString part = QStringLiteral("не импортирована, а эта строка - ее часть");
+    const auto part = [](const char* record) {
+        return QStringLiteral("это часть записи таблицы %1, которая не импортирована")
+            .arg(QString::fromLatin1(record));
+    };
     const QString range = QStringLiteral("вне допустимого диапазона");
     const QString noDate = QStringLiteral("не дата");
     struct TRefused
@@ -557,14 +560,18 @@ TEST_P(PackageImportTest, TheRowsOfARefusedRecordAreRefusedWithIt)
          {receipt, receiptLines, org},
          QStringLiteral("OSFSBILLS"),
          {"ORGANIZATIONS"},
-         {{"<7 ", range}, {"<71 ", part}, {"<72 ", part}},
+         {{"<7 ", range},
+          {"<71 ", part("OSFSBILLS (OSF_OSB_NO = 7)")},
+          {"<72 ", part("OSFSBILLS (OSF_OSB_NO = 7)")}},
          {"ORGANIZATIONS 501"},
          {}},
         {"a receipt held already keeps its lines as its total counts them",
          {receipt, receiptLines},
          QStringLiteral("OSFSBILLS"),
          {},
-         {{"<7 ", range}, {"<71 ", part}, {"<72 ", part}},
+         {{"<7 ", range},
+          {"<71 ", part("OSFSBILLS (OSF_OSB_NO = 7)")},
+          {"<72 ", part("OSFSBILLS (OSF_OSB_NO = 7)")}},
          {"OSFSBILLS 7", "ORDSTF 71"},
          {"INSERT INTO OSFSBILLS (OSB_NO, OSB_SUM) VALUES (7, 300)",
           "INSERT INTO ORDSTF (OSF_NO, OSF_OSB_NO, OSF_STF_DEB, OSF_STF_SUM) VALUES (71, 7, 60, "
@@ -573,14 +580,17 @@ TEST_P(PackageImportTest, TheRowsOfARefusedRecordAreRefusedWithIt)
          {list, exam, values},
          QString(),
          {"LABLISTS", "NOTES"},
-         {{"<30 ", noDate}, {"<40 ", part}, {"<90 ", part}, {"<91 ", part}},
+         {{"<30 ", noDate},
+          {"<40 ", part("LABLISTS (LAB_LLI_NO = 30)")},
+          {"<90 ", part("LABORATORY (NOTE_LAB_NO = 40)")},
+          {"<91 ", part("LABLISTS (NOTE_LLI_NO = 30)")}},
          {"LABLISTS 31", "NOTES 92"},
          {}},
         {"a value stored before its examination is refused",
          {lateValues, lateExams, org},
          QString(),
          {"NOTES", "LABORATORY", "ORGANIZATIONS"},
-         {{"<93 ", part}, {"<41 ", noDate}},
+         {{"<93 ", part("LABORATORY (NOTE_LAB_NO = 41)")}, {"<41 ", noDate}},
          {"NOTES 94", "LABORATORY 42", "ORGANIZATIONS 501"},
          {}},
     };
