@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDockWidget>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -64,6 +66,30 @@ QWidget* Header(QWidget* parent, const QList<QWidget*>& boxes, QToolButton* clos
     row->addWidget(close);
     return header;
 }
+
+// The panel that holds the navigator in the main window: closed by its own × it is closed as the
+// navigator's close buttons close it, so that "Навигатор" knows it is closed and opens it again
+// with one click (the panel's × alone hid it and left the action checked).
+class TDockCloseWatch : public QObject
+{
+public:
+    TDockCloseWatch(TNavigator* navigator, QDockWidget* dock)
+        : QObject(navigator), FNavigator(navigator)
+    {
+        dock->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && static_cast<QWidget*>(watched)->isVisible())
+            Q_EMIT FNavigator->CloseRequested();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TNavigator* FNavigator;
+};
 
 QLabel* Caption(QWidget* parent, const QString& text)
 {
@@ -126,6 +152,8 @@ TNavigator::TNavigator(QWidget* parent) : QWidget(parent), FCon(std::make_unique
     splitter->setStretchFactor(0, 1);
     ButtonsPanel->hide();
     resize(209, height());
+    if (auto* dock = qobject_cast<QDockWidget*>(parent))
+        new TDockCloseWatch(this, dock);
 }
 
 TNavigator::~TNavigator() = default;
@@ -260,11 +288,15 @@ void TNavigator::BuildStructurePage()
             FLoading = loading;
         });
     });
+    // The current division follows the current node however it became current (keys, the
+    // program, the tree shown or reloaded); only a click on a node sets the filter by itself
+    // (below): a node the navigator makes current when it is opened again is no choice of the
+    // user's, and ticking the filter there hid from the lists what the user had just stored.
     connect(TreeView, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) {
         if (!FLoading)
-            Guarded([this, node] { DivNodeClick(node); });
+            Guarded([this, node] { DivNodeClick(node, false); });
     });
-    // A click on the node that is current already: the auto-filter still applies.
+    // A click on a node (the current one too): the auto-filter applies.
     connect(TreeView, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
         Guarded([this, node] {
             if (node && !DivTree::IsPlaceholder(node) && !ByDivCB->isChecked() &&

@@ -10,9 +10,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
+
+#include <functional>
 
 namespace {
 
@@ -73,6 +78,63 @@ TEST_P(NavigatorFilterTest, SwitchedOnByTheBookQuestionAndNeverStored)
     ASSERT_TRUE(MainState().LoggedIn);
     EXPECT_FALSE(Main->Navigator->ByDivCB->isChecked());
     EXPECT_FALSE(NavigatorState().ByDiv);
+}
+
+// The filter is the user's: a click on a division ticks it (the auto-filter), and closing and
+// opening the navigator again ("Окна -> Навигатор"), by its page's × or by its panel's own ×,
+// leaves it as the user left it; one click on "Навигатор" opens the panel again.
+TEST_P(NavigatorFilterTest, ReopeningTheNavigatorLeavesTheFilterAsTheUserLeftIt)
+{
+    ExecSqlText(QStringLiteral("insert into DIVISIONS (DIV_NO, DIV_NAME, DIV_DIV_NO, DIV_LEVEL, "
+                               "DIV_CHILDS) values (501, 'Терапия', 0, 0, 0), "
+                               "(502, 'Хирургия', 0, 0, 0)"));
+    NavigatorState() = TNavigatorState();
+    Main->setAttribute(Qt::WA_DontShowOnScreen);
+    Main->resize(1200, 700);
+    Main->show();
+    TNavigator* nav = Main->Navigator;
+    QAction* explorer = Main->Action(QStringLiteral("ExplorerAction"));
+    const auto open = [&] {
+        explorer->trigger();
+        QCoreApplication::processEvents();
+    };
+    if (!explorer->isChecked())
+        open();
+    ASSERT_TRUE(Main->NavigatorDock->isVisible());
+    nav->RefreshDivTree();
+    ASSERT_EQ(nav->TreeView->topLevelItemCount(), 2);
+    QCoreApplication::processEvents();
+
+    // A click on "Хирургия" ticks the filter; the user clears it.
+    QTreeWidgetItem* surgery = nav->TreeView->topLevelItem(1);
+    QTest::mouseClick(nav->TreeView->viewport(), Qt::LeftButton, {},
+                      nav->TreeView->visualItemRect(surgery).center());
+    EXPECT_TRUE(nav->ByDivCB->isChecked());
+    EXPECT_EQ(NavigatorState().CurDivNo, 502);
+    nav->ByDivCB->click();
+    ASSERT_FALSE(nav->ByDivCB->isChecked());
+
+    const std::pair<const char*, std::function<void()>> closers[] = {
+        {"the page's ×",
+         [&] { nav->findChild<QToolButton*>(QStringLiteral("DivCloseBtn"))->click(); }},
+        {"the panel's ×", [&] { Main->NavigatorDock->close(); }},
+    };
+    for (const auto& [what, close] : closers) {
+        SCOPED_TRACE(what);
+        close();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(Main->NavigatorDock->isVisible());
+        EXPECT_FALSE(explorer->isChecked());
+        open();
+        EXPECT_TRUE(Main->NavigatorDock->isVisible());
+        EXPECT_FALSE(nav->ByDivCB->isChecked());
+        EXPECT_FALSE(NavigatorState().ByDiv);
+        EXPECT_EQ(NavigatorState().CurDivNo, 502);
+    }
+    // Reloading the tree ("&Обновить...") leaves it too.
+    nav->RefreshDivTree();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(nav->ByDivCB->isChecked());
 }
 
 } // namespace

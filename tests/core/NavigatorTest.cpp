@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <map>
@@ -726,6 +727,17 @@ protected:
         NavTest::TearDown();
     }
     QTreeWidgetItem* Node(double divNo) { return DivTree::FindNode(Panel->TreeView, divNo); }
+    // The user's click on a node, as the mouse gives it.
+    void Click(QTreeWidgetItem* node)
+    {
+        if (!Panel->isVisible()) {
+            Panel->resize(260, 480);
+            Panel->show();
+        }
+        Panel->TreeView->scrollToItem(node);
+        QTest::mouseClick(Panel->TreeView->viewport(), Qt::LeftButton, {},
+                          Panel->TreeView->visualItemRect(node).center());
+    }
 
     std::unique_ptr<TNavigator> Panel;
     bool All = true;
@@ -760,8 +772,7 @@ TEST_P(NavPanelTest, OneRefreshPerFilterChange)
         {"untick by division, (+) follows", 10, [&] { byDiv->click(); }, &divisions, 1},
         {"tick by division, (+) was cleared", 10, [&] { byDiv->click(); }, &divisions, 1},
         {"(+) alone", 10, [&] { byChild->click(); }, &divisions, 1},
-        {"a division node clicked", 10, [&] { Panel->TreeView->setCurrentItem(Node(4)); },
-         &divisions, 1},
+        {"a division node clicked", 10, [&] { Click(Node(4)); }, &divisions, 1},
         {"by project clears by division: one refresh of a window of both", 13,
          [&] { byCnt->click(); }, &both, 1},
         {"by division clears by project", 13, [&] { byDiv->click(); }, &both, 1},
@@ -808,7 +819,7 @@ TEST_P(NavPanelTest, AListNarrowsToTheChosenDivision)
 
     // The auto-filter ticks "По подразделению" on a click; "(+)" brings the sub-divisions.
     EXPECT_FALSE(Panel->ByDivCB->isChecked());
-    Panel->TreeView->setCurrentItem(Node(4));
+    Click(Node(4));
     EXPECT_TRUE(Panel->ByDivCB->isChecked());
     EXPECT_EQ(list.Rows, (std::set<int>{14}));
     Panel->TreeView->setCurrentItem(clinic);
@@ -828,6 +839,57 @@ TEST_P(NavPanelTest, AListNarrowsToTheChosenDivision)
     Panel->ByChildCB->click();
     Panel->TreeView->setCurrentItem(Node(4));
     EXPECT_EQ(list.Rows, (std::set<int>{12, 13, 14}));
+}
+
+// Only the user's click sets the filter by itself: a node made current by the keys or by the
+// program (the tree shown or reloaded) moves the current division, and the list follows it only
+// while the filter is on.
+TEST_P(NavPanelTest, OnlyAClickTicksTheFilterByItself)
+{
+    SmallTree();
+    TFakeList list;
+    Windows = {{10, &list}};
+    Code = 10;
+    Panel->AfterLogin();
+    struct TCase
+    {
+        const char* What;
+        std::function<void()> Act;
+        double CurDivNo;
+        bool Ticked;
+        int Refreshes;
+    };
+    const TCase cases[] = {
+        {"made current by the program", [&] { Panel->TreeView->setCurrentItem(Node(4)); }, 4, false,
+         0},
+        {"the tree shown",
+         [&] {
+             Panel->resize(260, 480);
+             Panel->show();
+         },
+         4, false, 0},
+        {"a key moves up", [&] { QTest::keyClick(Panel->TreeView, Qt::Key_Up); }, 1, false, 0},
+        {"the tree reloaded", [&] { Panel->RefreshDivTree(); }, 1, false, 0},
+        {"a click", [&] { Click(Node(4)); }, 4, true, 1},
+        {"a key moves up while ticked", [&] { QTest::keyClick(Panel->TreeView, Qt::Key_Up); }, 1,
+         true, 1},
+        {"unticked by the user", [&] { Panel->ByDivCB->click(); }, 1, false, 1},
+        {"a click without the auto-filter",
+         [&] {
+             Panel->AutoFilterItem->setChecked(false);
+             Click(Node(4));
+         },
+         4, false, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const int before = list.Refreshes;
+        c.Act();
+        EXPECT_EQ(NavigatorState().CurDivNo, c.CurDivNo);
+        EXPECT_EQ(Panel->ByDivCB->isChecked(), c.Ticked);
+        EXPECT_EQ(NavigatorState().ByDiv, c.Ticked);
+        EXPECT_EQ(list.Refreshes - before, c.Refreshes);
+    }
 }
 
 TEST_P(NavPanelTest, InsertNodesAtTheSameLevelAndBelow)
