@@ -4,6 +4,7 @@
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/FileStorage.h"
 #include "core/lib/IniFile.h"
 #include "core/lib/SheetReader.h"
 #include "core/rtf/RtfCodec.h"
@@ -386,6 +387,41 @@ void DeleteNote(double noteNo)
     TTransactionScope tx(&RequireMainDatabase());
     DeleteNoteRows(QStringLiteral("NOTE_NO = :No"), {{QStringLiteral("No"), noteNo}});
     tx.Commit();
+}
+
+void RemoveCancelledNote(TDatabase& db, double noteNo, const QString& docsFolder)
+{
+    TTransactionScope tx(&db, TTransactionScope::TMode::Savepoint);
+    const QVariantMap key{{QStringLiteral("No"), noteNo}};
+    // The stored files linked to this entry and to nothing else: made for it by its attachment
+    // and scan commands.
+    QList<double> own;
+    QStringList archives;
+    {
+        TQuery q(&db);
+        q.SetSql(QStringLiteral(
+            "select FIL_NO, FIL_TYPE, FIL_NAME_SHORT from FILES join FILINN on FIN_FIL_NO = "
+            "FIL_NO\nwhere FIN_TAB_KEY = 'NOTE' and FIN_TAB_NO = :No and not exists (select 1 "
+            "from FILINN O where O.FIN_FIL_NO = FIL_NO and (O.FIN_TAB_KEY <> 'NOTE' or "
+            "O.FIN_TAB_KEY is null or O.FIN_TAB_NO <> :No))"));
+        q.SetParam(QStringLiteral("No"), noteNo);
+        for (q.Open(); !q.Eof(); q.Next()) {
+            own << q.Fields(0).AsFloat();
+            QString path;
+            if (q.Fields(1).AsString().toUpper() == QLatin1String("FIZI") &&
+                ConfinedPath(docsFolder, q.Fields(2).AsString(), path))
+                archives << path;
+        }
+    }
+    DeleteNoteRows(QStringLiteral("NOTE_NO = :No"), key);
+    for (const double filNo : std::as_const(own))
+        ExecSqlText(QStringLiteral("delete from FILES where FIL_NO = :No"),
+                    {{QStringLiteral("No"), filNo}});
+    tx.Commit();
+    // A scan's archive goes when its row's delete is stored (a registered FILE is the user's own
+    // file and stays).
+    for (const QString& path : std::as_const(archives))
+        db.RemoveFileOnCommit(path);
 }
 
 void DeleteExamination(double labNo)

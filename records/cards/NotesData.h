@@ -124,6 +124,12 @@ QString DeleteStoredFile(double filNo);
 void DeleteNote(double noteNo);
 // An examination with its entries and their values and links.
 void DeleteExamination(double labNo);
+// What the Cancel of a new entry leaves when a child editor's commit (a value's OK, a new client
+// from the picker) made the entry durable part-way: nothing of it. The entry goes with its values
+// and attachment links, the stored files that were its alone (they were made for it), and the scan
+// archives of those files in `docsFolder`, removed when this work is stored. Joins the caller's
+// transaction.
+void RemoveCancelledNote(TDatabase& db, double noteNo, const QString& docsFolder);
 
 // Whether right 100084 forbids changing a record dated `date` (before the server's today).
 bool BackdatedLocked(const QDateTime& date);

@@ -540,6 +540,10 @@ void TOrvNoteForm::InitNew()
     udi.FieldByName(QStringLiteral("NOTE_DOC_NO")).SetValue(v.DocNo);
     if (v.PasNo != 0)
         udi.FieldByName(QStringLiteral("NOTE_PAS_NO")).SetValue(v.PasNo);
+    // A cancelled new entry leaves nothing, also where a child editor's commit stored it
+    // part-way.
+    const double key = NoteNo();
+    SetCancelRepair(udi, [key](TDatabase& db) { RemoveCancelledNote(db, key, DocumentsFolder()); });
     if (v.AskForTemplateType)
         ShowMessage(QStringLiteral(
             "Параметр \"Настройки частные / Опции / Записи в карте / Тип шаблона\" не задан. "
@@ -666,7 +670,8 @@ bool TOrvNoteForm::StoreAndContinue()
         return true;
     if (!Validate())
         return false;
-    // Posted inside the editor's transaction and kept open for editing: Cancel still undoes it.
+    // Posted inside the editor's transaction and kept open for editing: Cancel still undoes it,
+    // and removes it where a child editor's commit has stored it meanwhile.
     return Guarded([this] {
         TQuery& udi = Udi();
         udi.Post();

@@ -4,10 +4,14 @@
 // its rich-text body, its parametric table (ORDPAS rows, edited in TOpaForm) and its attachments
 // (stored files, registered files, scans).
 //
-// Everything the editor and its inner dialogs write lives in the one transaction of the edit
-// protocol: an intermediate store posts the row in it, the value editor and the attachment
-// commands join it by a savepoint, and Cancel undoes it all (the scan archives made meanwhile are
-// deleted from the documents folder too).
+// What the editor writes lives in the transaction of the edit protocol: an intermediate store
+// posts the row in it and the attachment commands join it by a savepoint. The value editor and a
+// new client from the "Клиент:" picker are editors of their own that commit at their OK, and with
+// them everything the entry holds so far (the entry is stored first, so that a value never stands
+// without its entry). Cancel then undoes only what came after such a commit; for a new entry its
+// repair removes, in a transaction of its own, what the commits kept: the entry, its values, its
+// attachment links, the stored files made for it and its scans' archives, so that a cancelled new
+// entry leaves nothing. An existing entry keeps what its value editor stored.
 
 #include "core/ui/EditorForm.h"
 

@@ -297,6 +297,9 @@ void RegisterCardEntryOpeners()
         if (key != 0)
             return UpdateViaFormKey(dm->Query(udi), nullptr, dm->Database(),
                                     QStringLiteral("NOTE_NO"), EditorOf<TOrvNoteForm>(), key);
+        // A new entry goes to the exchange bases once, when its OK stores it. What a child
+        // editor's commit stored of it part-way is not sent: it is not finished, and its Cancel
+        // removes it whole, so no entry stays listed that was never sent.
         double newKey = 0;
         const bool stored =
             InsertViaFormKey(dm->Query(udi), nullptr, dm->Sequence(udi), QStringLiteral("NOTE_NO"),

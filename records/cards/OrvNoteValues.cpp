@@ -226,7 +226,9 @@ bool TOrvNoteForm::OpaInsClick()
     if (FLocked)
         return false;
     const TLibPickResult r = LibPickers().Pick({TLibPicker::Pas});
-    if (!r.Ok)
+    // The value editor commits at its OK: the entry is stored first, so that the commit keeps the
+    // entry with its value (and the entry's Cancel removes both).
+    if (!r.Ok || !StoreAndContinue())
         return false;
     TUdiDM* dm = UdiDM();
     dm->NewPasNo = r.Number(QStringLiteral("PAS_NO"));

@@ -1,5 +1,7 @@
 #include "CardsFixture.h"
+#include "OrphanRows.h"
 
+#include "core/db/Query.h"
 #include "core/lib/LibPickers.h"
 #include "core/lib/NoteExport.h"
 #include "core/lib/Pickers.h"
@@ -28,6 +30,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSplitter>
@@ -120,7 +123,134 @@ protected:
         EXPECT_TRUE(QFileInfo::exists(archive));
         EXPECT_EQ(f->FilsQuery().RecordCount(), 2);
     }
+    // "Добавить..." a string value typed in the value editor, whose OK commits: with it whatever
+    // the entry holds so far.
+    void AddValueInItsEditor(TOrvNoteForm* f, TScriptedModalRunner& runner,
+                             TQueuedLibPickers& pickers, const QString& text)
+    {
+        TLibPickResult parameter;
+        parameter.Ok = true;
+        parameter.Values = {{QStringLiteral("PAS_NO"), 10}};
+        pickers.Results.push_back(parameter);
+        runner.Queue([text](QDialog* d) {
+            auto* opa = qobject_cast<TOpaForm*>(d);
+            EXPECT_NE(opa, nullptr);
+            if (opa) {
+                TypeText(opa->StrM, text);
+                opa->OKBtn->click();
+            }
+            return -1;
+        });
+        const quint64 commits = Db()->ContinuedCommits();
+        EXPECT_TRUE(f->OpaInsClick());
+        EXPECT_GT(Db()->ContinuedCommits(), commits);
+    }
 };
+
+// A new entry that a child editor's commit stored part-way (a value's OK, a new client confirmed in
+// the "Клиент:" picker) and that is then cancelled leaves nothing of itself: no entry, value,
+// attachment, stored file or scan archive; the new client stands on its own and stays. Nothing
+// is sent to the exchange bases. OK after such a commit stores the entry once, with what was
+// typed after it, and sends it once.
+TEST_P(OrvNoteTest, ANewEntryStoredPartWayByAChildIsGoneAfterCancelAndWholeAfterOk)
+{
+    // The client card's "Новый..." in the picker: a client stored by its own editor, whose OK
+    // commits the open transaction.
+    class TNewClientPicker : public IPicker
+    {
+    public:
+        explicit TNewClientPicker(TDatabase* db) : FDb(db) {}
+        bool Execute(const TPickRequest&, TPickResult& result) override
+        {
+            TQuery q(FDb);
+            q.SetSql(QStringLiteral("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME, "
+                                    "PER_CLIENT) values (3, 'Новиков Петр', 'Новиков', "
+                                    "'Пациент')"));
+            q.ExecSql();
+            FDb->CommitAndContinue();
+            result.Key = 3;
+            result.Name = QStringLiteral("Новиков Петр");
+            return true;
+        }
+
+    private:
+        TDatabase* FDb;
+    };
+    TDatabase* db = Db();
+    const TPickerFactory previous = RegisterPicker(
+        TPickerKind::Pat, [db] { return std::unique_ptr<IPicker>(new TNewClientPicker(db)); });
+    struct TCase
+    {
+        const char* Name;
+        bool FillFirst; // the template form's values, an attachment and a scan before the child
+        bool NewClient; // the child: a new client from the picker, else a value's editor
+        bool Ok;
+    };
+    const TCase cases[] = {
+        {"a value added to an empty entry, Cancel", false, false, false},
+        {"a value after the template, an attachment and a scan, Cancel", true, false, false},
+        {"a new client after the template, an attachment and a scan, Cancel", true, true, false},
+        {"a value after the template, an attachment and a scan, OK", true, false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Exec("delete from FILINN");
+        Exec("delete from FILES");
+        Exec("delete from ORDPAS");
+        Exec("delete from NOTES");
+        Exec("delete from PERSONS where PER_NO = 3");
+        TScriptedDialogs dialogs;
+        TScriptedModalRunner runner;
+        TQueuedLibPickers pickers;
+        HandOver("Txb");
+        QList<double> exported;
+        const TNoteExporter exporter = SetNoteExporter([&](double key) { exported << key; });
+        QString archive;
+        double key = 0;
+        runner.Queue([&](QDialog* d) {
+            auto* f = qobject_cast<TOrvNoteForm*>(d);
+            key = f->NoteNo();
+            if (c.FillFirst)
+                FillEverything(f, dialogs, pickers, archive);
+            if (c.NewClient)
+                f->PerBtn->click();
+            else
+                AddValueInItsEditor(f, runner, pickers, QStringLiteral("Кашель"));
+            EXPECT_GT(Count("select count(*) from NOTES where NOTE_NO = :K", {{"K", key}}), 0)
+                << "the child's commit stored the entry";
+            f->TitleE->clear();
+            TypeText(f->TitleE, QStringLiteral("После"));
+            (c.Ok ? f->OKBtn : f->CancelBtn)->click();
+            return -1;
+        });
+        EXPECT_EQ(OpenRecordWindow(RecordForm::OrvNote, 0), c.Ok)
+            << dialogs.ShownTexts().join(u'|').toStdString();
+        SetNoteExporter(exporter);
+        EXPECT_FALSE(Db()->InTransaction());
+        ASSERT_NE(key, 0);
+        EXPECT_TRUE(OrphanRows(*Db()).isEmpty()) << OrphanRows(*Db()).join(u'\n').toStdString();
+        if (c.Ok) {
+            EXPECT_EQ(Count("select count(*) from NOTES"), 1);
+            EXPECT_EQ(Str("select NOTE_TITLE from NOTES where NOTE_NO = :K", {{"K", key}}),
+                      QStringLiteral("После"));
+            EXPECT_EQ(Count("select count(*) from ORDPAS where OPA_NOTE_NO = :K", {{"K", key}}), 6);
+            EXPECT_EQ(Count("select count(*) from FILINN where FIN_TAB_NO = :K", {{"K", key}}), 2);
+            EXPECT_TRUE(QFileInfo::exists(archive));
+            EXPECT_EQ(exported, QList<double>{key});
+            continue;
+        }
+        EXPECT_EQ(Count("select count(*) from NOTES"), 0);
+        EXPECT_EQ(Count("select count(*) from ORDPAS"), 0);
+        EXPECT_EQ(Count("select count(*) from FILINN"), 0);
+        EXPECT_EQ(Count("select count(*) from FILES"), 0);
+        if (c.FillFirst) {
+            EXPECT_FALSE(QFileInfo::exists(archive));
+        }
+        EXPECT_EQ(Count("select count(*) from PERSONS where PER_NO = 3"), c.NewClient ? 1 : 0);
+        EXPECT_TRUE(exported.isEmpty());
+    }
+    RegisterPicker(TPickerKind::Pat, previous);
+}
 
 TEST_P(OrvNoteTest, CancelAfterValuesAndAttachmentsLeavesNothing)
 {
