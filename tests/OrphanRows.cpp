@@ -25,7 +25,14 @@ const TPartOf PartsOf[] = {
     // A course's lines.
     {"ORDJOB", "OJB_ORD_NO", "ORDERS", "ORD_NO"},
     {"ORDDIA", "ODI_ORD_NO", "ORDERS", "ORD_NO"},
-    {"ORDSTF", "OSF_ORD_NO", "ORDERS", "ORD_NO"},
+    // (A move's arriving line holds its leaving partner's key in OSF_ORD_NO, not a course's.)
+    {"ORDSTF", "OSF_ORD_NO", "ORDERS", "ORD_NO",
+     "not exists (select 1 from OSFSBILLS where OSB_NO = c.OSF_OSB_NO and OSB_TYPE in ('MOV', "
+     "'MOC'))"},
+    // A move's arriving line and its leaving partner.
+    {"ORDSTF", "OSF_ORD_NO", "ORDSTF", "OSF_NO",
+     "exists (select 1 from OSFSBILLS where OSB_NO = c.OSF_OSB_NO and OSB_TYPE in ('MOV', "
+     "'MOC'))"},
     // A stock document's lines.
     {"ORDSTF", "OSF_OSB_NO", "OSFSBILLS", "OSB_NO"},
     // A lot that a receipt's distribution made for its lines: no line left takes it (its receipt

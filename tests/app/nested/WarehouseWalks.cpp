@@ -1,0 +1,279 @@
+// The stock documents' header windows in the nested editors' walk: each stores a line through its
+// line window (the child that commits, or the move's pair stored at once) before the header's OK or
+// Cancel. A new document cancelled leaves nothing of it (its lines, its header stored with them,
+// the lots made for its lines); an existing one keeps its stored lines, its stored totals theirs.
+#include "NestedWalk.h"
+#include "TestSql.h"
+#include "TestUi.h"
+
+#include "core/db/Database.h"
+#include "core/db/Query.h"
+#include "core/lib/BaseLib.h"
+#include "core/lib/UdiData.h"
+#include "core/shell/ModuleNames.h"
+#include "core/ui/FieldBinder.h"
+#include "warehouse/StockUi.h"
+#include "warehouse/documents/OsbGiv.h"
+#include "warehouse/documents/OsbInp.h"
+#include "warehouse/documents/OsbMov.h"
+#include "warehouse/documents/OsfLine.h"
+#include "warehouse/documents/StockDocs.h"
+#include "warehouse/ledger/OsfsData.h"
+#include "warehouse/ledger/StockState.h"
+#include "warehouse/lots/LotPick.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+namespace {
+
+// The walks' stock: stores 9011 and 9012, material 9101 with lot 9201 at store 9011 (10
+// received) and lot 9202 at store 9012 of the same price, 5 of lot 9201 issued to specialist 62.
+constexpr double Store1 = 9011, Store2 = 9012, Material = 9101, Lot1 = 9201, Lot2 = 9202;
+constexpr double Org = 9051, Person = 62;
+
+double Scalar(const QString& sql, const QVariantMap& params = {})
+{
+    TQuery q(UdiDM()->Database());
+    q.SetSql(sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.SetParam(it.key(), it.value());
+    q.Open();
+    return q.Eof() ? 0 : q.Fields(0).AsFloat();
+}
+
+void Run(const QString& sql, const QVariantMap& params = {})
+{
+    ExecSqlTextOn(sql, UdiDM()->Database(), params);
+}
+
+void PrepareStock()
+{
+    TStockState& st = StockState();
+    st = TStockState();
+    st.Options.CalcCurNo = 100;
+    st.Options.PmtNo = 120;
+    st.Options.OurOrgNo = Org;
+    st.Options.NakOrgNo = Org;
+    st.Options.NakDivNo = Store1;
+    st.Options.NakNdsType = 1;
+    st.LineDefaults.CurrentStore = Store1;
+    st.Context.PresetDocNo = Person;
+    StockPickers().Material = [](QWidget*, const QString&, TMaterialPick& pick) {
+        pick = TMaterialPick{Material, QStringLiteral("Бинт (обход)"), QStringLiteral("шт"), 10,
+                             100};
+        return true;
+    };
+    StockPickers().Person = [](double& per, QString& name) {
+        per = Person;
+        name = QStringLiteral("Петров Петр");
+        return true;
+    };
+    if (Scalar(QStringLiteral("select count(*) from DIVISIONS where DIV_NO = :No"),
+               {{QStringLiteral("No"), Store1}}) != 0)
+        return;
+    Run(QStringLiteral("insert into DIVISIONS (DIV_NO, DIV_NAME, DIV_CODE) values (9011, 'Склад "
+                       "обхода', 'СО'), (9012, 'Второй склад обхода', 'С2')"));
+    Run(QStringLiteral("insert into ORGANIZATIONS (ORG_NO, ORG_NAME) values (9051, 'Клиника "
+                       "обхода')"));
+    Run(QStringLiteral("insert into UNITS (UNIT_NO, UNIT_DENOTE, UNIT_CODE) values (9107, 'шт', "
+                       "'796')"));
+    Run(QStringLiteral("insert into STUFF (STUFF_NO, STUFF_NAME, STUFF_PRICE, STUFF_UNIT_NO, "
+                       "STUFF_CUR_NO) values (9101, 'Бинт (обход)', 10, 9107, 100)"));
+    Run(QStringLiteral("insert into PARTY (PAR_NO, PAR_CODE, PAR_STF_NO, PAR_DIV_NO, PAR_STF_PRC, "
+                       "PAR_PMT_NO, PAR_CUR_NO) values (9201, '9201', 9101, 9011, 10, 120, 100), "
+                       "(9202, '9202', 9101, 9012, 10, 120, 100)"));
+    Run(QStringLiteral("insert into ORDSTF (OSF_NO, OSF_STF_NO, OSF_PAR_NO, OSF_STF_DEB, "
+                       "OSF_WAR_NO, OSF_PMT_NO, OSF_STF_CUR_NO, OSF_STF_PRC, OSF_DATE) values "
+                       "(9301, 9101, 9201, 10, 9011, 120, 100, 10, :D)"),
+        {{QStringLiteral("D"), QDate::currentDate()}});
+    Run(QStringLiteral("insert into ORDSTF (OSF_NO, OSF_STF_NO, OSF_PAR_NO, OSF_STF_GIV, "
+                       "OSF_WAR_NO, OSF_DOC_NO, OSF_PMT_NO, OSF_STF_CUR_NO, OSF_STF_PRC, OSF_DATE) "
+                       "values (9302, 9101, 9201, 5, 9011, 62, 120, 100, 10, :D)"),
+        {{QStringLiteral("D"), QDate::currentDate()}});
+}
+
+// A stored document of the type, as its window would have stored it, with no lines.
+double StoredDocument(const QString& type)
+{
+    PrepareStock();
+    const double key = double(UdiDM()->Database()->NextSequenceValue(QStringLiteral("OSB_NO_SEQ")));
+    Run(QStringLiteral("insert into OSFSBILLS (OSB_NO, OSB_TYPE, OSB_NUMBER, OSB_DATE, "
+                       "OSB_FR_ORG_NO, OSB_TO_ORG_NO, OSB_FR_DIV_NO, OSB_TO_DIV_NO, OSB_FR_PER_NO, "
+                       "OSB_FR_PER_NAME, OSB_TO_PER_NO, OSB_TO_PER_NAME, OSB_PMT_NO, OSB_CUR_NO, "
+                       "OSB_SUM, OSB_SUM_NDS, OSB_SUM_TOT) values (:No, :Type, 'О-1', :D, 9051, "
+                       "9051, :Fr, :To, 62, 'Петров Петр', 62, 'Петров Петр', 120, 100, 0, 0, 0)"),
+        {{QStringLiteral("No"), key},
+         {QStringLiteral("Type"), type},
+         {QStringLiteral("D"), QDate::currentDate()},
+         {QStringLiteral("Fr"), Store1},
+         {QStringLiteral("To"), type == QLatin1String("INP") ? Store1 : Store2}});
+    return key;
+}
+
+// Opens a new document of the type (key 0) or the stored one: `header` works in its window, the
+// `children` in the windows it opens, in turn.
+bool OpenDocument(TNestedWalkContext& ctx, const QString& type, double key,
+                  TScriptedModalRunner::TScript header,
+                  std::initializer_list<TScriptedModalRunner::TScript> children)
+{
+    ctx.Runner.Queue(std::move(header));
+    for (const TScriptedModalRunner::TScript& child : children)
+        ctx.Runner.Queue(child);
+    return key == 0 ? NewStockDocument(type, nullptr) : OpenStockDocument(key, nullptr);
+}
+
+void EndWindow(TNestedWalkContext& ctx, TOsbBaseForm* f, bool ok)
+{
+    ctx.Dialogs.QueueAnswer(QMessageBox::Yes); // "Выйти без сохранения изменений?"
+    (ok ? f->OKBtn : f->CancelBtn)->click();
+}
+
+// What must hold after a walk: an OK'd document with its lines; a new one cancelled gone without
+// a trace; an existing one cancelled with the line its child stored.
+void CheckDocument(double key, bool wasNew, bool ok)
+{
+    const QVariantMap no{{QStringLiteral("No"), key}};
+    const double headers = Scalar(QStringLiteral("select count(*) from OSFSBILLS where OSB_NO = :No"), no);
+    const double lines =
+        Scalar(QStringLiteral("select count(*) from ORDSTF where OSF_OSB_NO = :No"), no);
+    EXPECT_NE(key, 0);
+    if (wasNew && !ok) {
+        EXPECT_EQ(headers, 0);
+        EXPECT_EQ(lines, 0);
+    } else {
+        EXPECT_EQ(headers, 1);
+        EXPECT_GT(lines, 0);
+    }
+}
+
+// The receipt order: a line through its window, bound to a lot made for it, then OK or Cancel.
+double ReceiptWalk(TNestedWalkContext& ctx, double key, bool ok)
+{
+    PrepareStock();
+    double seen = key;
+    OpenDocument(ctx, StockDocType::Receipt, key, [&](QDialog* d) {
+        auto* f = static_cast<TOsbInpForm*>(d);
+        seen = f->Key();
+        EXPECT_TRUE(f->InsertLine());
+        // A price no lot of the store has: the distribution makes a lot for the line.
+        ctx.Dialogs.QueueAnswer(QMessageBox::Yes);
+        EXPECT_TRUE(f->DistributeLines());
+        EndWindow(ctx, f, ok);
+        return 0;
+    }, {[](QDialog* d) {
+        auto* f = static_cast<TOsfInpForm*>(d);
+        f->StfBtn->click();
+        f->PrcE->clear();
+        TypeText(f->PrcE, QStringLiteral("17.25"));
+        f->Binder().Store();
+        f->OKBtn->click();
+        return 0;
+    }});
+    return seen;
+}
+
+// The requisition-invoice and the consumption act: a line of lot 9201 through the line window.
+double IssueWalk(TNestedWalkContext& ctx, const QString& type, double key, bool ok)
+{
+    PrepareStock();
+    double seen = key;
+    OpenDocument(ctx, type, key, [&](QDialog* d) {
+        auto* f = static_cast<TOsbGivForm*>(d);
+        seen = f->Key();
+        f->ToCabCB->setChecked(false);
+        f->QuickCB->setChecked(false);
+        EXPECT_TRUE(f->Lots().Locate(QStringLiteral("PAR_NO"), Lot1));
+        f->LotMoved();
+        f->QtyE->setText(QStringLiteral("1"));
+        EXPECT_TRUE(f->IssueFromLot());
+        EndWindow(ctx, f, ok);
+        return 0;
+    }, {[](QDialog* d) {
+        static_cast<TOsfLineForm*>(d)->OKBtn->click();
+        return 0;
+    }});
+    return seen;
+}
+
+// The move between stores: a pair from lot 9201 to lot 9202.
+double MoveWalk(TNestedWalkContext& ctx, double key, bool ok)
+{
+    PrepareStock();
+    TFakeLotPickers lots;
+    auto lot = [](double par, double div) {
+        TLotPick p;
+        p.ParNo = par;
+        p.StfNo = Material;
+        p.DivNo = div;
+        p.Prc = 10;
+        p.CurNo = 100;
+        return p;
+    };
+    lots.QueueLot(lot(Lot1, Store1));
+    lots.QueueLot(lot(Lot2, Store2));
+    double seen = key;
+    OpenDocument(ctx, StockDocType::Move, key, [&](QDialog* d) {
+        auto* f = static_cast<TOsbMovForm*>(d);
+        seen = f->Key();
+        if (key == 0)
+            f->ChangeDestination(Store2, QStringLiteral("Второй склад обхода"));
+        if (f->ToPerE->text().isEmpty())
+            f->ToPerBtn->click();
+        EXPECT_TRUE(f->InsertLine());
+        EndWindow(ctx, f, ok);
+        return 0;
+    }, {[](QDialog* d) {
+        auto* f = static_cast<TOsfMovForm*>(d);
+        f->ParBtn->click();
+        EXPECT_TRUE(f->ParToBtnClick());
+        f->QtyE->clear();
+        TypeText(f->QtyE, QStringLiteral("2"));
+        f->OKBtn->click();
+        return 0;
+    }});
+    return seen;
+}
+
+} // namespace
+
+KV_NESTED_WALK("Приходный ордер", [](TNestedWalkContext&) { return StoredDocument("INP"); },
+               ReceiptWalk,
+               [](TNestedWalkContext&, double key, bool wasNew, bool ok) {
+                   CheckDocument(key, wasNew, ok);
+                   ResetStockPickers();
+               });
+
+KV_NESTED_WALK(
+    "Требование - накладная", [](TNestedWalkContext&) { return StoredDocument("GIV"); },
+    [](TNestedWalkContext& ctx, double key, bool ok) {
+        return IssueWalk(ctx, StockDocType::Issue, key, ok);
+    },
+    [](TNestedWalkContext&, double key, bool wasNew, bool ok) {
+        CheckDocument(key, wasNew, ok);
+        ResetStockPickers();
+    });
+
+KV_NESTED_WALK(
+    "Расходная накладная", [](TNestedWalkContext&) { return StoredDocument("OUT"); },
+    [](TNestedWalkContext& ctx, double key, bool ok) {
+        return IssueWalk(ctx, StockDocType::Consumption, key, ok);
+    },
+    [](TNestedWalkContext&, double key, bool wasNew, bool ok) {
+        CheckDocument(key, wasNew, ok);
+        ResetStockPickers();
+    });
+
+KV_NESTED_WALK("Накладная перемещения", [](TNestedWalkContext&) { return StoredDocument("MOV"); },
+               MoveWalk,
+               [](TNestedWalkContext&, double key, bool wasNew, bool ok) {
+                   CheckDocument(key, wasNew, ok);
+                   ResetStockPickers();
+               });
