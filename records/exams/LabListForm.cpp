@@ -4,6 +4,7 @@
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/BaseLibEdit.h"
 #include "core/lib/Localization.h"
 #include "core/lib/Pickers.h"
 #include "core/lib/UdiData.h"
@@ -220,6 +221,11 @@ void TLabListForm::showEvent(QShowEvent* event)
     TQuery& udi = Udi();
     const TLabsCaptions words = LabsEditionCaptions(ProfileCode);
     if (Tag == 1) {
+        // The addressees are written before the OK, and a new organisation confirmed in the
+        // picker commits them: a cancelled new list is then removed as its delete would remove
+        // it, so that it leaves nothing (no addressee of a list that does not exist).
+        const double key = ListNo();
+        SetCancelRepair(udi, [key](TDatabase& db) { TLabsDM(&db).DeleteList(key); });
         const QDateTime today(ServerNow().date(), QTime(0, 0));
         udi.FieldByName(QStringLiteral("LLI_DATE_S")).SetValue(today);
         udi.FieldByName(QStringLiteral("LLI_DATE_F")).SetValue(today);

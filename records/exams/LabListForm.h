@@ -2,7 +2,9 @@
 
 // "Комплексное обследование": the editor of an examination list (LABLISTS) with its report header
 // on the rich-text editor and its addressees, the bases that receive its records. Addressees
-// are written in the editor's transaction: Cancel of a new list leaves none behind.
+// are written in the editor's transaction: Cancel of a new list leaves none behind, also where a
+// new organisation confirmed in the picker committed them (the list is then removed as its
+// delete removes it).
 
 #include "core/ui/EditorForm.h"
 

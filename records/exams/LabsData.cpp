@@ -280,6 +280,12 @@ void TLabsDM::DeleteList(double lliNo)
                                "LABORATORY where LAB_LLI_NO = :No)"),
                 Key(lliNo));
     ExecSqlText(QStringLiteral("delete from LABORATORY where LAB_LLI_NO = :No"), Key(lliNo));
+    // The list's own values and its addressees go with it too: left behind, they were rows
+    // pointing at a list that no longer exists (orphan rows, a mended fault).
+    DeleteNotesWhere(QStringLiteral("NOTE_LLI_NO = :No"), lliNo);
+    ExecSqlText(QStringLiteral("delete from BASDIS where BDI_TAB_KEY = 'LLI_NO' and BDI_TAB_NO = "
+                               ":No"),
+                Key(lliNo));
     ExecSqlText(QStringLiteral("delete from LABLISTS where LLI_NO = :No"), Key(lliNo));
     ExecSqlText(QStringLiteral("delete from LLICNT where LCN_LLI_NO = :No"), Key(lliNo));
     tx.Commit();

@@ -124,9 +124,10 @@ public:
     int FillListsFromForm(const QList<double>& lliNos, double pliNo);
     int FillPersonsFromForm(const QList<std::pair<double, double>>& labAndPer, double pliNo);
 
-    // The list with its persons, in one transaction: the value records of its persons (with
-    // their parameter values and attachment links), the parameter values bound to its persons,
-    // its persons, the list and its project links. Its list-level values and its addressees stay.
+    // The list with everything that is its part, in one transaction: the value records of its
+    // persons (with their parameter values and attachment links), the parameter values bound to
+    // its persons, its persons, its list-level value records, its addressees, the list and its
+    // project links.
     void DeleteList(double lliNo);
     // For each selected row (LAB_NO and PER_NO): the value records of that row, then that
     // person's examination record in the list `lliNo` (the current list), in one transaction.

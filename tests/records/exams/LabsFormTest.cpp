@@ -1,10 +1,12 @@
 #include "ExamsFixture.h"
+#include "OrphanRows.h"
 
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Lib.h"
 #include "core/lib/NoteExport.h"
 #include "core/lib/Paths.h"
+#include "core/lib/Pickers.h"
 #include "core/lib/SheetReader.h"
 #include "core/report/ExcelLib.h"
 #include "core/report/PrintLib.h"
@@ -212,6 +214,11 @@ TEST_P(LabsFormTest, RemovingPersonsAndDeletingTheList)
     TScriptedDialogs dialogs;
     AddValue(801, 701, 0, 10, "a");
     AddValue(802, 711, 0, 10, "b");
+    // List-level values of both lists, one with a value row of its own, and an addressee of 71.
+    AddValue(803, 0, 70, 10, "list");
+    AddValue(804, 0, 71, 10, "other list");
+    Exec("insert into ORDPAS (OPA_NO, OPA_NOTE_NO, OPA_PAS_NO) values (901, 803, 10)");
+    Exec("insert into BASDIS (BDI_TAB_KEY, BDI_BAS_NO, BDI_TAB_NO) values ('LLI_NO', 2, 71)");
     auto w = Window();
     w->ByListCB->setChecked(false);
     ASSERT_TRUE(w->LabQuery().Locate(QStringLiteral("LAB_NO"), 711.0));
@@ -237,7 +244,13 @@ TEST_P(LabsFormTest, RemovingPersonsAndDeletingTheList)
     EXPECT_TRUE(dialogs.ShownTexts().contains(QStringLiteral(
         "Удалить безвозвратно комплексное обследование <Медосмотр завода> и все его содержимое?")));
     EXPECT_EQ(Count("select count(*) from LABLISTS where LLI_NO = 70"), 0);
-    EXPECT_EQ(Count("select count(*) from BASDIS"), 1); // the addressees stay
+    // The list's own values and its addressees go with it; the other list keeps its own.
+    EXPECT_EQ(Count("select count(*) from NOTES where NOTE_LLI_NO = 70"), 0);
+    EXPECT_EQ(Count("select count(*) from ORDPAS where OPA_NOTE_NO = 803"), 0);
+    EXPECT_EQ(Count("select count(*) from BASDIS where BDI_TAB_NO = 70"), 0);
+    EXPECT_EQ(Count("select count(*) from NOTES where NOTE_LLI_NO = 71"), 1);
+    EXPECT_EQ(Count("select count(*) from BASDIS where BDI_TAB_NO = 71"), 1);
+    EXPECT_TRUE(OrphanRows(*Db()).isEmpty()) << OrphanRows(*Db()).join(u'\n').toStdString();
     EXPECT_EQ(w->LliQuery().RecordCount(), 1);
 }
 
@@ -311,6 +324,62 @@ TEST_P(LabsFormTest, ListDialogAddressees)
     w->LliInsertClick();
     EXPECT_FALSE(
         shownBeforeTheList.contains(QStringLiteral("Список для выполнения действия пуст")));
+}
+
+// A new list whose addressee a new organisation's commit (the picker's "Новая...") made durable
+// leaves nothing after its Cancel: no addressee of a list that does not exist. The organisation
+// stands on its own and stays.
+TEST_P(LabsFormTest, ACancelledNewListLeavesNoAddresseeAfterANewOrganisationsCommit)
+{
+    class TNewOrgPicker : public IPicker
+    {
+    public:
+        explicit TNewOrgPicker(TDatabase* db) : FDb(db) {}
+        bool Execute(const TPickRequest&, TPickResult& result) override
+        {
+            // Stored by its own card, whose OK commits the open transaction.
+            TQuery q(FDb);
+            q.SetSql(QStringLiteral("insert into ORGANIZATIONS (ORG_NO, ORG_NAME) values (41, "
+                                    "'Новая')"));
+            q.ExecSql();
+            FDb->CommitAndContinue();
+            result.Key = 41;
+            result.Name = QStringLiteral("Новая");
+            return true;
+        }
+
+    private:
+        TDatabase* FDb;
+    };
+    TDatabase* db = Db();
+    const TPickerFactory previous = RegisterPicker(
+        TPickerKind::Org, [db] { return std::unique_ptr<IPicker>(new TNewOrgPicker(db)); });
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    auto w = Window();
+    double key = 0;
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TLabListForm*>(d);
+        key = f->Udi().FieldByName(QStringLiteral("LLI_NO")).AsFloat();
+        SelectRows(f->AvailableG, {0, 1});
+        f->AddBtn->click();
+        f->OrgBtn->click();
+        EXPECT_EQ(f->OrgE->text(), QStringLiteral("Новая"));
+        dialogs.QueueAnswer(QMessageBox::Yes); // "Выйти без сохранения изменений?"
+        f->CancelBtn->click();
+        return 0;
+    });
+    EXPECT_FALSE(w->LliInsertClick());
+    RegisterPicker(TPickerKind::Org, previous);
+    EXPECT_FALSE(Db()->InTransaction());
+    ASSERT_NE(key, 0);
+    EXPECT_EQ(
+        Count("select count(*) from BASDIS where BDI_TAB_NO = :K", {{QStringLiteral("K"), key}}),
+        0);
+    EXPECT_EQ(
+        Count("select count(*) from LABLISTS where LLI_NO = :K", {{QStringLiteral("K"), key}}), 0);
+    EXPECT_EQ(Count("select count(*) from ORGANIZATIONS where ORG_NO = 41"), 1);
+    EXPECT_TRUE(OrphanRows(*Db()).isEmpty()) << OrphanRows(*Db()).join(u'\n').toStdString();
 }
 
 TEST_P(LabsFormTest, ExcelReportThroughFormHundred)
