@@ -65,11 +65,13 @@ TDotsSql BuildDotListSql(const TDotListState& s)
         lines << QStringLiteral("where (DOT_USE_NO = 0)");
     }
     if (s.ByDate && s.From.isValid() && s.To.isValid()) {
-        // Both bounds are the dates at midnight.
+        // The whole end day is listed: the end bound is the start of the following day. Ending
+        // at the end date's midnight hid every document registered today from the default
+        // period, which ends today (a mended fault).
         lines << QStringLiteral("and (DOT_DATE >= :DateFrom)")
-              << QStringLiteral("and (DOT_DATE <= :DateTo)");
+              << QStringLiteral("and (DOT_DATE < :DateTo)");
         sql.Params.insert(QStringLiteral("DateFrom"), QDateTime(s.From, QTime(0, 0)));
-        sql.Params.insert(QStringLiteral("DateTo"), QDateTime(s.To, QTime(0, 0)));
+        sql.Params.insert(QStringLiteral("DateTo"), QDateTime(s.To.addDays(1), QTime(0, 0)));
     }
     if (s.Kinds == TDotKinds::Templates)
         lines << QStringLiteral("and (DOT_TYPE = 0)");

@@ -77,11 +77,11 @@ QString FilesSearchPhrase(const TFilsFilter& f)
         if (f.ByPeriod && f.From.isValid() && f.To.isValid()) {
             TQuery period(db);
             period.SetSql(QStringLiteral("select count(*) from (select FIL_NO from FILES where "
-                                         "(FIL_DATE >= :DateFrom) and (FIL_DATE <= :DateTo) "
+                                         "(FIL_DATE >= :DateFrom) and (FIL_DATE < :DateTo) "
                                          "limit %1) R")
                               .arg(hits + 1));
             period.SetParam(QStringLiteral("DateFrom"), QDateTime(f.From, QTime(0, 0)));
-            period.SetParam(QStringLiteral("DateTo"), QDateTime(f.To, QTime(0, 0)));
+            period.SetParam(QStringLiteral("DateTo"), QDateTime(f.To.addDays(1), QTime(0, 0)));
             period.Open();
             if (!period.Eof() && period.Fields(0).AsInteger() <= hits)
                 return {};
@@ -105,12 +105,13 @@ TSqlText FilsListSql(const TFilsFilter& f)
                       QStringLiteral("from FILES left join FILINN on FIL_NO = FIN_FIL_NO"),
                       QStringLiteral("where (1 = 1)")};
     if (f.ByPeriod && f.From.isValid() && f.To.isValid()) {
-        // Both bounds are the dates at midnight: a file of the end day after midnight is not
-        // listed.
+        // The whole end day is listed: the end bound is the start of the following day. Ending
+        // at the end date's midnight hid every file stored today from the default period, which
+        // ends today (a mended fault).
         lines << QStringLiteral("and (FIL_DATE >= :DateFrom)")
-              << QStringLiteral("and (FIL_DATE <= :DateTo)");
+              << QStringLiteral("and (FIL_DATE < :DateTo)");
         t.Params.insert(QStringLiteral("DateFrom"), QDateTime(f.From, QTime(0, 0)));
-        t.Params.insert(QStringLiteral("DateTo"), QDateTime(f.To, QTime(0, 0)));
+        t.Params.insert(QStringLiteral("DateTo"), QDateTime(f.To.addDays(1), QTime(0, 0)));
     }
     if (f.ByName && !f.Name.trimmed().isEmpty()) {
         lines << QStringLiteral("and (UPPER(FIL_NAME_LONG) like :Name escape '\\')");

@@ -21,7 +21,7 @@
 struct TFilsFilter
 {
     bool ByPeriod = false;
-    QDate From, To; // both at midnight: the end day after midnight is not included
+    QDate From, To; // the whole of both days
     bool ByName = false;
     QString Name; // part of the full source path, without regard to case
     bool ById = false;

@@ -34,7 +34,7 @@ protected:
     }
 };
 
-TEST_P(FilsDataTest, FiltersAreBoundAndThePeriodEndsAtTheEndDatesMidnight)
+TEST_P(FilsDataTest, FiltersAreBoundAndThePeriodTakesItsWholeEndDay)
 {
     AddFile(300, "scan 100%.pdf", "DATA");
     AddFile(301, "o'brien.pdf", "DATA", 50);
@@ -43,23 +43,23 @@ TEST_P(FilsDataTest, FiltersAreBoundAndThePeriodEndsAtTheEndDatesMidnight)
     TFilsFilter f;
     EXPECT_EQ(Listed(f).size(), 3); // one row per link, one for the file without any
 
-    // The files are dated 5 January, 10:00: a period that ends on the 5th ends at its midnight.
+    // The files are dated 5 January, 10:00: a period that ends on the 5th takes them, one that
+    // ends on the 4th does not.
     f.ByPeriod = true;
     f.From = QDate(2026, 1, 1);
     f.To = QDate(2026, 1, 5);
-    EXPECT_TRUE(Listed(f).isEmpty());
-    f.To = QDate(2026, 1, 6);
     EXPECT_EQ(Listed(f).size(), 3);
-    // The default period (a week to today) leaves out a file of today at 10:00, and takes one
-    // of today at midnight.
+    f.To = QDate(2026, 1, 4);
+    EXPECT_TRUE(Listed(f).isEmpty());
+    // The default period (a week to today) takes a file of today at 10:00, and not one of the
+    // next day's midnight.
     Exec("update FILES set FIL_DATE = :D where FIL_NO = 300",
          {{QStringLiteral("D"), QDateTime(QDate::currentDate(), QTime(10, 0))}});
     Exec("update FILES set FIL_DATE = :D where FIL_NO = 301",
-         {{QStringLiteral("D"), QDateTime(QDate::currentDate(), QTime(0, 0))}});
+         {{QStringLiteral("D"), QDateTime(QDate::currentDate().addDays(1), QTime(0, 0))}});
     f.From = QDate::currentDate().addDays(-7);
     f.To = QDate::currentDate();
-    EXPECT_EQ(Listed(f).size(), 2);
-    EXPECT_FALSE(Listed(f).contains(QStringLiteral("scan 100%.pdf")));
+    EXPECT_EQ(Listed(f), QStringList{QStringLiteral("scan 100%.pdf")});
     f.ByPeriod = false;
 
     f.ByName = true;

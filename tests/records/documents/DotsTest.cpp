@@ -117,11 +117,12 @@ TEST_P(DotsTest, DocumentListByOwnerKindSearchAndFolder)
               QStringLiteral("A,B"));
     // No folder current: the list is empty.
     EXPECT_EQ(list([](TDotListState& s) { s.ByFolder = true; }), QString());
-    // The period ends at its end date's midnight: a row of that day at 10:00 is not listed.
+    // The period takes its whole end day: a row of that day at 10:00 is listed, one of the next
+    // day's midnight is not.
     Exec("update DOCTEMPLETS set DOT_DATE = :D where DOT_NO = 10",
          {{"D", QDateTime(QDate(2026, 3, 5), QTime(10, 0))}});
     Exec("update DOCTEMPLETS set DOT_DATE = :D where DOT_NO = 11",
-         {{"D", QDateTime(QDate(2026, 3, 5), QTime(0, 0))}});
+         {{"D", QDateTime(QDate(2026, 3, 6), QTime(0, 0))}});
     const auto period = [&](QDate to) {
         return list([to](TDotListState& s) {
             s.ByDate = true;
@@ -129,7 +130,8 @@ TEST_P(DotsTest, DocumentListByOwnerKindSearchAndFolder)
             s.To = to;
         });
     };
-    EXPECT_EQ(period(QDate(2026, 3, 5)), QStringLiteral("B"));
+    EXPECT_EQ(period(QDate(2026, 3, 4)), QString());
+    EXPECT_EQ(period(QDate(2026, 3, 5)), QStringLiteral("A"));
     EXPECT_EQ(period(QDate(2026, 3, 6)), QStringLiteral("A,B"));
     EXPECT_EQ(DotListOrder(QStringLiteral("DOT_TEXT; drop"), QStringLiteral("ASC")),
               QStringLiteral("DOT_DATE DESC, DOT_CODE ASC"));
