@@ -609,6 +609,13 @@ TEST_P(PackageImportTest, TheRowsOfARefusedRecordAreRefusedWithIt)
                                                    WritePackage(c.Blocks, c.Section));
         ASSERT_TRUE(r.Imported) << r.Refusal.toStdString();
         EXPECT_EQ(r.Tables, c.Tables);
+        // The summary the windows show: the tables that stored rows, then the rows refused.
+        QString summary = QStringLiteral("Импортировано записей: %1").arg(c.Stored.size() -
+                                                                          c.Before.size());
+        if (!c.Tables.isEmpty())
+            summary += QStringLiteral(" (%1)").arg(c.Tables.join(QStringLiteral(", ")));
+        summary += QStringLiteral(".\n\nНе импортировано: %1\n").arg(c.Refused.size());
+        EXPECT_TRUE(ImportReportText(r).startsWith(summary)) << ImportReportText(r).toStdString();
         ASSERT_EQ(r.Skipped.size(), c.Refused.size()) << r.Skipped.join(u'\n').toStdString();
         for (int i = 0; i < c.Refused.size(); ++i) {
             EXPECT_TRUE(r.Skipped[i].contains(c.Refused[i].Row)) << r.Skipped[i].toStdString();
