@@ -18,6 +18,7 @@
 #include "warehouse/documents/StockDocs.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -369,6 +370,30 @@ TEST_P(TLineStore, AnIssueBeingStoredElsewhereHoldsTheLot)
     EXPECT_TRUE(Runner.AllUsed());
     EXPECT_DOUBLE_EQ(StoreStock(lot), 0);
     EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_OSB_NO = 760"), 0);
+}
+
+// The requisition-invoice stores the header's new payment form in its lines at once, and its
+// stored header takes it with them: the header's Cancel leaves both with the new one, never the
+// lines with a payment form their document does not have.
+TEST_P(TLineStore, APaymentFormStoredInTheLinesIsStoredInTheirHeader)
+{
+    const qint64 lot = AddMaterialWithLot(QStringLiteral("Бинт"));
+    AddDocument(775, "GIV");
+    AddDocLine(775, lot, 2, QVariant());
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsbGivForm*>(d);
+        const int cashless = f->PmtCB->findText(QStringLiteral("Безнал"));
+        EXPECT_GE(cashless, 0);
+        f->PmtCB->setCurrentIndex(cashless);
+        Q_EMIT f->PmtCB->activated(cashless);
+        Dialogs_.QueueAnswer(QMessageBox::Yes); // "Выйти без сохранения изменений?"
+        f->CancelBtn->click();
+        return 0;
+    });
+    EXPECT_FALSE(OpenStockDocument(775, nullptr));
+    EXPECT_TRUE(Runner.AllUsed());
+    EXPECT_EQ(Count("select OSF_PMT_NO from ORDSTF where OSF_OSB_NO = 775"), 122);
+    EXPECT_EQ(Count("select OSB_PMT_NO from OSFSBILLS where OSB_NO = 775"), 122);
 }
 
 // A changed line whose store is refused because another workstation changed it meanwhile comes
