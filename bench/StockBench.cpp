@@ -5,7 +5,10 @@
 // picker filtered by store and material and unfiltered, the room picker, a search; the balances of
 // a lot and of a material in a store; the repricing of a course and the binding of a receipt line
 // to its lot; the stock overview's lists of a month (documents, movements, the turnover sheet
-// from the lines and from the inventory, the stock by lots, the lot turnover). Each list beside the
+// from the lines and from the inventory, the stock by lots, the lot turnover); the
+// requisition-invoice's lot list of a store and its one-click issue from a lot under "Контроль
+// остатков" (the line counted and written under the lot's lock, the totals and the lot list read
+// again). Each list beside the
 // bare Qt SQL of the same statement, with the ratios and targets printed at the end. SQLite with
 // and without statistics always; PostgreSQL too when KARVELIN_TEST_PG names a server (in a schema
 // of its own). KARVELIN_BENCH_SCALE (default
@@ -23,6 +26,8 @@
 #include "core/lib/LibData.h"
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
+#include "warehouse/documents/OsbGiv.h"
+#include "warehouse/documents/StockDocs.h"
 #include "warehouse/ledger/OsfsData.h"
 #include "warehouse/ledger/StockLine.h"
 #include "warehouse/ledger/StockRoutines.h"
@@ -178,6 +183,21 @@ void PrepareStock(TDatabase& db)
     if (StockIndexCount(db) != indexes)
         Analyse(db);
     EnsureBenchTables(db, {QStringLiteral("ORGANIZATIONS")});
+    // The stock lines' keys, which the one-click issue draws.
+    QSqlQuery q(db.Handle());
+    if (q.exec(QStringLiteral("select count(*) from TABLESS where TAB_NO = 143")) && q.next() &&
+        q.value(0).toInt() == 0) {
+        q.finish();
+        q.exec(QStringLiteral("insert into TABLESS (TAB_NO, TAB_KEY1, TAB_NAME, TAB_SEQ_ORA) "
+                              "values (143, 'OSF_NO', 'ORDSTF', 'OSF_NO_SEQ')"));
+    }
+    q.finish();
+    if (q.exec(QStringLiteral("select max(OSF_NO) from ORDSTF")) && q.next()) {
+        const qint64 next = q.value(0).toLongLong() + 1;
+        q.finish();
+        if (db.PeekSequenceValue(QStringLiteral("OSF_NO_SEQ")) < next)
+            db.ResetSequence(QStringLiteral("OSF_NO_SEQ"), next);
+    }
 }
 
 TDatabase& Db(TBenchEngine engine)
@@ -407,6 +427,74 @@ void Writes(benchmark::State& state)
                  total);
 }
 
+// The requisition-invoice's lot list of a store as the window reads it after every line (whole:
+// it goes back to the lot it stood on), and the one-click issue of a unit from a lot of the store
+// under "Контроль остатков" with what follows it in the window: the document's totals and the
+// lot list read again. Each issue is undone afterwards.
+void Issue(benchmark::State& state)
+{
+    TDatabase& db = Db(BenchEngineOf(state));
+    const bool list = state.range(1) == 0;
+    const QString lotsSql = StoreLotsSql(QString(), QStringLiteral("STUFF_NAME, PAR_STF_PRC"));
+    auto readLots = [&](int store) {
+        TQuery q(&db);
+        q.SetSql(lotsSql);
+        q.SetParam(QStringLiteral("DivNo"), store);
+        q.Open();
+        int rows = 0;
+        for (; !q.Eof(); q.Next())
+            ++rows;
+        benchmark::DoNotOptimize(rows);
+    };
+    double total = 0;
+    int i = 0;
+    for (auto _ : state) {
+        const int store = 1 + (i * 7) % StoreCount;
+        if (list) {
+            const auto start = std::chrono::steady_clock::now();
+            readLots(store);
+            total += Since(start);
+        } else {
+            TIssueLineDefaults d;
+            d.Kind = TDistributionKind::Issue;
+            d.Date = QDate(2026, 1, 5);
+            d.OsbNo = 1 + (i * 13) % DocCount;
+            d.WarNo = store;
+            d.DocNo = 1;
+            d.PmtNo = 120;
+            d.CurNo = 100;
+            d.Quantity = 0.001;
+            d.ControlStock = true;
+            {
+                QSqlQuery lot(db.Handle());
+                lot.prepare(QStringLiteral("select PAR_NO, PAR_STF_NO, PAR_STF_PRC from PARTY "
+                                           "where PAR_DIV_NO = ? order by PAR_NO"));
+                lot.addBindValue(store);
+                lot.exec();
+                for (int skip = i % 17; lot.next() && skip > 0; --skip) {
+                }
+                if (lot.isValid()) {
+                    d.ParNo = lot.value(0).toDouble();
+                    d.StfNo = lot.value(1).toDouble();
+                    d.Prc = lot.value(2).toDouble();
+                }
+            }
+            db.StartTransaction();
+            const auto start = std::chrono::steady_clock::now();
+            QString refusal;
+            benchmark::DoNotOptimize(InsertIssueLine(&db, d, &refusal));
+            benchmark::DoNotOptimize(DocumentTotals(&db, d.OsbNo, QStringLiteral("OSF_STF_GIV")));
+            readLots(store);
+            total += Since(start);
+            ReleaseHeldLots(&db);
+            db.Rollback();
+        }
+        ++i;
+    }
+    RecordMillis(state, list ? "issue: lot list of a store" : "issue: one click from a lot",
+                 "layer", total);
+}
+
 } // namespace
 
 BENCHMARK(Picker_Layer)->Apply(OnBenchEnginesWith<4>);
@@ -415,6 +503,7 @@ BENCHMARK(Overview_Layer)->Apply(OnBenchEnginesWith<10>);
 BENCHMARK(Overview_Bare)->Apply(OnBenchEnginesWith<10>);
 BENCHMARK(Balances)->Apply(OnBenchEnginesWith<2>);
 BENCHMARK(Writes)->Apply(OnBenchEnginesWith<2>);
+BENCHMARK(Issue)->Apply(OnBenchEnginesWith<2>);
 
 int main(int argc, char** argv)
 {
@@ -437,7 +526,9 @@ int main(int argc, char** argv)
                              {"overview: lot turnover of a store", GridTarget},
                              {"overview: movements of a material", GridTarget},
                              {"ChgStfPrice of a course", SaveTarget},
-                             {"FindOrCreateReceiptLot", SaveTarget}});
+                             {"FindOrCreateReceiptLot", SaveTarget},
+                             {"issue: lot list of a store", GridTarget},
+                             {"issue: one click from a lot", SaveTarget}});
         },
         ReleaseBenchMainDatabase);
 }

@@ -195,6 +195,28 @@ double InsertIssueLine(TDatabase* db, const TIssueLineDefaults& d, QString* refu
     return key;
 }
 
+QString StoreLotsSql(const QString& filter, const QString& order)
+{
+    // Each lot's sums are read by its key from the index of the quantities: the list costs its
+    // lots, not a grouping of every line the store ever had.
+    return QStringLiteral(
+               "select L.*, %1 SUM_AVAIL from (\n"
+               "select PAR_NO, PAR_CODE, PAR_DIV_NO, PAR_STF_NO, PAR_STF_PRC, STUFF_NO, STUFF_NAME, "
+               "UNIT_DENOTE, CURRENCY_NO, CUR_DENOTE, COALESCE(%2, 0) SUM_DEB, COALESCE(%3, 0) "
+               "SUM_GIV\n"
+               "from PARTY\n"
+               "join STUFF on (STUFF_NO = PAR_STF_NO)\n"
+               "join UNITS on (UNIT_NO = STUFF_UNIT_NO)\n"
+               "join CURRENCY on (CURRENCY_NO = PAR_CUR_NO)\n"
+               "where (PAR_DIV_NO = :DivNo)\n"
+               "  and exists (select 1 from ORDSTF where OSF_PAR_NO = PAR_NO)\n%4"
+               ") L\n"
+               "order by %5")
+        .arg(StockBalance::OfSums(QStringLiteral("SUM_DEB"), QStringLiteral("SUM_GIV")),
+             StockBalance::LotSide("OSF_STF_DEB", QStringLiteral("PAR_NO")),
+             StockBalance::LotSide("OSF_STF_GIV", QStringLiteral("PAR_NO")), filter, order);
+}
+
 // --- the header
 // -------------------------------------------------------------------------------------
 
@@ -838,16 +860,7 @@ void TOsbGivForm::RefreshLots()
                           atCab ? QStringLiteral("OSF_CAB_NO") : QStringLiteral("OSF_DOC_NO"),
                           filter, FLotOrder));
     else
-        l.SetSql(
-            QStringLiteral("select %1, %2 SUM_DEB, %3 SUM_GIV, %4 SUM_AVAIL\n"
-                           "from PARTY, ORDSTF, STUFF, UNITS, CURRENCY\n"
-                           "where (PAR_NO = OSF_PAR_NO)\n  and (PAR_STF_NO = STUFF_NO)\n"
-                           "  and (PAR_CUR_NO = CURRENCY_NO)\n  and (STUFF_UNIT_NO = UNIT_NO)\n"
-                           "  and (PAR_DIV_NO = :DivNo)\n%5"
-                           "group by %1\n"
-                           "order by %6")
-                .arg(columns, StockBalance::Deb(), StockBalance::Giv(), StockBalance::Store(),
-                     filter, FLotOrder));
+        l.SetSql(StoreLotsSql(filter, FLotOrder));
     if (onHand)
         l.SetParam(QStringLiteral("Holder"),
                    HeaderNumber(atCab ? "OSB_TO_CAB_NO" : "OSB_TO_PER_NO"));

@@ -53,6 +53,11 @@ struct TIssueLineDefaults
     bool AtRoom = false;
 };
 
+// The requisition-invoice's list of the sending store's lots that have lines (:DivNo), with
+// their received and issued sums and what lies in the store (SUM_DEB, SUM_GIV, SUM_AVAIL);
+// `filter` adds conditions ("  and (...)\n" lines) on the lot and its material.
+QString StoreLotsSql(const QString& filter, const QString& order);
+
 class TOsbGivForm : public TOsbBaseForm
 {
     Q_OBJECT
