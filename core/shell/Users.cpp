@@ -29,7 +29,10 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <QHash>
 #include <QSet>
@@ -247,10 +250,25 @@ TUsersForm::TUsersForm(QWidget* parent) : QWidget(parent)
         // "Предоставить / отменить", so a click on the box itself changes nothing.
         item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
     }
-    // The names of the rights take the room; the code column keeps the width of its numbers.
+    // The names of the rights are shown whole (the tree scrolls sideways where the pane is
+    // narrow: many begin alike and differ only at their end); the code column keeps the width of
+    // its numbers. The whole name is the leaf's tool tip too.
     RightsTree->header()->setStretchLastSection(false);
-    RightsTree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     RightsTree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    int nameWidth = 0;
+    const int box = RightsTree->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 12;
+    for (QTreeWidgetItemIterator it(RightsTree); *it; ++it) {
+        QTreeWidgetItem* item = *it;
+        item->setToolTip(0, item->text(0));
+        int depth = 1;
+        for (const QTreeWidgetItem* up = item->parent(); up; up = up->parent())
+            ++depth;
+        // Measured over every node, the collapsed ones too.
+        nameWidth = std::max(nameWidth, depth * RightsTree->indentation() + box +
+                                            RightsTree->fontMetrics().horizontalAdvance(
+                                                item->text(0)));
+    }
+    RightsTree->header()->resizeSection(0, nameWidth);
     connect(RightsTree, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { ToggleRight(item); });
     rights->addWidget(RightsTree);
@@ -346,6 +364,8 @@ void TUsersForm::Refresh(double keepUseNo)
         }
     }
     q.Close();
+    // Names, persons and divisions shown whole, as their header captions are.
+    UsersG->resizeColumnsToContents();
     NoPasswordL->setText(Q("Пароль не задан (войти нельзя, задайте пароль): ") +
                          withoutPassword.join(QStringLiteral(", ")));
     NoPasswordL->setVisible(!withoutPassword.isEmpty());

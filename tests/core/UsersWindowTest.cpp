@@ -15,6 +15,8 @@
 #include "schema/CreateDatabase.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -126,6 +128,43 @@ TEST_P(UsersWindowTest, TheTreeGrantsAndRemovesForTheCurrentUser)
     form.UserArmsL->item(0)->setSelected(true);
     form.DisconnectSelected();
     EXPECT_EQ(form.UserArmsL->count(), 0);
+}
+
+// The list's captions and names and the rights' names are shown whole: many rights begin alike
+// ("Запрет изменять специалист...") and are told apart only at their end.
+TEST_P(UsersWindowTest, NamesAndRightsAreShownWhole)
+{
+    TScriptedDialogs dialogs;
+    CreateUser(QStringLiteral("zoya"), QStringLiteral("p"), QStringLiteral("p"));
+    TUsersForm form;
+    form.resize(1366 - 8, 768 - 30);
+    form.show();
+    QCoreApplication::processEvents();
+    const QFontMetrics header = form.UsersG->horizontalHeader()->fontMetrics();
+    for (int c = 0; c < form.UsersG->columnCount(); ++c) {
+        const QString caption = form.UsersG->horizontalHeaderItem(c)->text();
+        EXPECT_GE(form.UsersG->columnWidth(c), header.horizontalAdvance(caption))
+            << caption.toStdString();
+        for (int r = 0; r < form.UsersG->rowCount(); ++r) {
+            if (const QTableWidgetItem* item = form.UsersG->item(r, c)) {
+                EXPECT_GE(form.UsersG->columnWidth(c),
+                          form.UsersG->fontMetrics().horizontalAdvance(item->text()))
+                    << item->text().toStdString();
+            }
+        }
+    }
+    for (const TRightsLeaf& leaf : RightsTreeLeaves()) {
+        QTreeWidgetItem* item = Leaf(form.RightsTree, leaf.FunNo);
+        ASSERT_NE(item, nullptr);
+        int depth = 1;
+        for (const QTreeWidgetItem* up = item->parent(); up; up = up->parent())
+            ++depth;
+        EXPECT_GE(form.RightsTree->columnWidth(0),
+                  depth * form.RightsTree->indentation() +
+                      form.RightsTree->fontMetrics().horizontalAdvance(item->text(0)))
+            << item->text(0).toStdString();
+        EXPECT_EQ(item->toolTip(0), item->text(0));
+    }
 }
 
 TEST_P(UsersWindowTest, RightsPanelIsHiddenFromUsersWithoutTheRight)
