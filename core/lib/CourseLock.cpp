@@ -63,6 +63,46 @@ bool HolderAlive(TDatabase& db, double userNo)
 
 } // namespace
 
+namespace {
+
+// A mark taken inside a caller's transaction (a course opened from another editor) is durable
+// only once a commit came after it, which the course's OK or a child's OK makes with
+// CommitAndContinue. Its release must then be durable at once, or the caller's Cancel undoes it
+// and leaves the course marked as in use until the user logs in again. Until such a commit the
+// mark and its release are undone or kept together with the caller's work.
+struct TMarkInCallersTransaction
+{
+    const TDatabase* Db = nullptr;
+    double UserNo = 0;
+    double OrdNo = 0;
+    quint64 Serial = 0;  // the caller's transaction
+    quint64 Commits = 0; // the connection's continued commits when the mark was taken
+};
+
+QList<TMarkInCallersTransaction>& MarksInCallersTransaction()
+{
+    static QList<TMarkInCallersTransaction> marks;
+    return marks;
+}
+
+void ForgetMarkInCallersTransaction(const TDatabase& db, double userNo)
+{
+    MarksInCallersTransaction().removeIf([&db, userNo](const TMarkInCallersTransaction& m) {
+        return m.Db == &db && m.UserNo == userNo;
+    });
+}
+
+// Whether the user's mark, taken inside the open transaction, is still only in that transaction.
+bool MarkStillUncommitted(const TDatabase& db, double userNo, double ordNo)
+{
+    for (const TMarkInCallersTransaction& m : std::as_const(MarksInCallersTransaction()))
+        if (m.Db == &db && m.UserNo == userNo && (ordNo == 0 || m.OrdNo == ordNo))
+            return m.Serial == db.TransactionSerial() && m.Commits == db.ContinuedCommits();
+    return false;
+}
+
+} // namespace
+
 bool TakeOrderLock(TDatabase& db, double userNo, double ordNo)
 {
     TTransactionScope scope(&db);
@@ -89,21 +129,35 @@ bool TakeOrderLock(TDatabase& db, double userNo, double ordNo)
     if (taken > 0)
         db.HoldForSession(UserLockSpace, qint64(userNo)); // the lock is this workstation's
     scope.Commit();
+    ForgetMarkInCallersTransaction(db, userNo);
+    if (taken > 0 && !scope.Began())
+        MarksInCallersTransaction().append(
+            {&db, userNo, ordNo, db.TransactionSerial(), db.ContinuedCommits()});
     return taken > 0;
 }
 
 void ReleaseOrderLock(TDatabase& db, double userNo, double ordNo)
 {
     TTransactionScope scope(&db);
+    const bool uncommitted = !scope.Began() && MarkStillUncommitted(db, userNo, ordNo);
+    int released = 0;
     if (ordNo == 0)
-        Exec(db, QStringLiteral("update USERS set USE_ORD_NO_RUN = 0 where USE_NO = :UseNo"),
-             {{UseNoParam, userNo}});
+        released =
+            Exec(db, QStringLiteral("update USERS set USE_ORD_NO_RUN = 0 where USE_NO = :UseNo"),
+                 {{UseNoParam, userNo}});
     else
-        Exec(db,
-             QStringLiteral("update USERS set USE_ORD_NO_RUN = 0 where (USE_NO = :UseNo) and "
-                            "(USE_ORD_NO_RUN = :OrdNo)"),
-             {{UseNoParam, userNo}, {OrdNoParam, ordNo}});
+        released = Exec(db,
+                        QStringLiteral("update USERS set USE_ORD_NO_RUN = 0 where (USE_NO = "
+                                       ":UseNo) and (USE_ORD_NO_RUN = :OrdNo)"),
+                        {{UseNoParam, userNo}, {OrdNoParam, ordNo}});
     scope.Commit();
+    ForgetMarkInCallersTransaction(db, userNo);
+    // Inside a caller's transaction a mark that a commit made durable is released as durably, so
+    // that no rollback of the caller brings it back: the release is stored as a child editor's OK
+    // is (nothing of the caller's is open since the commit that stored the mark, as the course's
+    // window was shown in between).
+    if (released > 0 && !scope.Began() && !uncommitted && db.InTransaction())
+        db.CommitAndContinue();
 }
 
 void ClearUserOrderLock(TDatabase& db, double userNo)

@@ -336,6 +336,49 @@ TEST_P(CourseLockTest, LoginReleasesTheUsersLeftoverLock)
     EXPECT_EQ(Held(Other), PaidCourse);
 }
 
+// A course opened from inside another editor's transaction (a payment editor's organisation card
+// opening one of its invoices): the mark is taken in the caller's transaction, the course's window
+// may store that transaction with its OK (CommitAndContinue), and the mark is released before the
+// caller ends with OK or Cancel. Whatever the caller does, the course is free afterwards, and a
+// release with no commit before it leaves the caller's own work to the caller.
+TEST_P(CourseLockTest, AMarkTakenInACallersTransactionIsFreeWhateverTheCallerEndsWith)
+{
+    const struct
+    {
+        const char* What;
+        bool CourseCommits; // the course's OK stored the caller's transaction
+        bool CallerCommits;
+    } cases[] = {{"course OK, caller Cancel", true, false},
+                 {"course OK, caller OK", true, true},
+                 {"course Cancel, caller Cancel", false, false},
+                 {"course Cancel, caller OK", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        ExecSqlText(QStringLiteral("delete from ORDERS where ORD_NO = 72"));
+        ASSERT_TRUE(Db()->StartTransaction());
+        // The caller's own work before the course opens.
+        ExecSqlText(QStringLiteral("insert into ORDERS (ORD_NO) values (72)"));
+        ASSERT_TRUE(TakeOrderLock(*Db(), Me, OpenCourse));
+        if (c.CourseCommits)
+            Db()->CommitAndContinue();
+        ReleaseOrderLock(*Db(), Me, OpenCourse);
+        ASSERT_TRUE(Db()->InTransaction()) << "the caller's transaction goes on";
+        if (c.CallerCommits)
+            Db()->Commit();
+        else
+            Db()->Rollback();
+        EXPECT_EQ(Held(Me), 0);
+        EXPECT_EQ(OrderLockHolder(*Db(), OpenCourse), 0);
+        {
+            TScriptedDialogs dialogs;
+            EXPECT_FALSE(IsOrderLocked(EditReason, OpenCourse));
+        }
+        // The caller's row is stored only by a commit: the course's or the caller's own.
+        EXPECT_EQ(SelectInt(QStringLiteral("select COUNT(*) from ORDERS where ORD_NO = 72")),
+                  c.CourseCommits || c.CallerCommits ? 1 : 0);
+    }
+}
+
 // A login on a second workstation leaves the lock that the user's first workstation, still
 // connected, holds; once that workstation is gone, the next login releases it.
 TEST_P(CourseLockTest, LoginKeepsTheLockOfAWorkstationStillConnected)
