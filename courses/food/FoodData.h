@@ -6,7 +6,7 @@
 // statements, adding dishes (one by one and from a chosen set), marking them done, the order's
 // receipt and the order's delete. Every key and value of a statement is bound; every write joins
 // the transaction that is open (the order editor's), a savepoint inside it where a part must be
-// undone alone.
+// undone alone; "Выполнить выбр." alone commits it (DoneSelectedDishes).
 
 #include "core/lib/Lib.h"
 #include "courses/data/OrdsData.h"
@@ -93,11 +93,14 @@ double AddMenuDish(TOrdsDM& dm, const QString& koText, double jobNo);
 // are 0 or no number are skipped; one repricing after. Returns the number of lines added.
 int AddSetDishes(TOrdsDM& dm, const QString& koText, const QList<QPair<QString, QString>>& rows);
 // Marks the lines done with the order's opening date and time (ORD_STRT, not the course module's
-// done-date) and the course module's specialists, inside a savepoint of the open transaction (or
-// a transaction of its own when none is open): nothing is committed for the order. Verified lines
-// are left alone. Returns the number of lines marked.
+// done-date) and the course module's specialists, and commits the order's open transaction at
+// once (a transaction of its own when none is open): the marks and everything the order wrote
+// before them stay whatever its window does next, the order's totals counted from its stored
+// lines stored with them (the order's window stores them with every such commit), and the window
+// goes on in a new transaction. Verified lines are left alone. Returns the number of lines marked.
 int DoneSelectedDishes(TOrdsDM& dm, const QList<double>& ojbNos);
-// Every dish line of the order the same way; each verified line is named in a warning.
+// Every dish line of the order the same way, inside a savepoint of the open transaction: nothing is
+// committed for the order. Each verified line is named in a warning.
 int DoneAllDishes(TOrdsDM& dm);
 
 // --- the receipt ---------------------------------------------------------------------------------

@@ -3,10 +3,12 @@
 // "Заказ - счет": TOreForm, the food order editor. A food order is a course of type 106 (in the
 // hall) or 112 (outside it), so the editor is a course window on the base: its dishes are the
 // service lines, its products the material lines, its head the waiter, cashier, tariff, payment
-// method and coefficient, and everything it writes joins the order's transaction (Cancel undoes
-// the lot). It adds the restaurant's part: the table, place and guests, the opening, closing and
-// payment times, the groups and the menu (a click adds a dish), the individual menu of a
-// diagnosis's standard, and "&ЧЕК", which stores the order and prints its receipt.
+// method and coefficient. What it writes joins the order's transaction, which "Выполнить выбр."
+// and a dish or product line editor's OK commit (the order's totals with its lines); Cancel undoes
+// what came after the last such commit. It adds the restaurant's part: the table, place and guests,
+// the opening, closing and payment times, the groups and the menu (a click adds a dish), the
+// individual menu of a diagnosis's standard, and "&ЧЕК", which stores the order and prints its
+// receipt.
 
 #include "courses/food/FoodData.h"
 #include "courses/window/OrdWindow.h"

@@ -8,10 +8,14 @@
 // the rights and edit guards, the course lock and OK, Cancel and closing. What differs between the
 // windows is a parameter (TOrdWindowParams) or a virtual hook.
 //
-// A new course's row is stored as soon as the window has filled its defaults, so that every line
-// written afterwards has its course; a new course that ends discarded is deleted with all its
-// lines in one transaction. Everything the window writes runs inside the protocol's transaction,
-// so that a crash takes the course and its lines back together.
+// A new course's row is written as soon as the window has filled its defaults, inside the
+// protocol's transaction, so that every line written afterwards has its course. What the window
+// writes itself stays in that transaction until the course is stored; a child editor's OK (a card
+// entry, a line's editor) and a confirmed card-entry delete commit it, the course's totals counted
+// from its stored lines with it, and the window goes on in a new transaction. A new course that
+// ends discarded then loses, in a transaction of its own, its lines and its row, unless card
+// entries keep the row; an existing course's Cancel undoes only what came after the last such
+// commit.
 
 #include "core/lib/Pickers.h"
 #include "core/ui/EditorForm.h"
@@ -229,6 +233,9 @@ public:
     // only its attributes editable.
     bool LinesLocked() const { return FLocked || FLinesLocked; }
     bool Posted() const { return FPosted; }
+    // Card entries may be added, changed and deleted: not in a course shown for viewing because
+    // another workstation holds it.
+    bool NotesWritable() const { return !FOpen.LockRefused; }
 
     // --- head ---
     void Doc1BtnClick();

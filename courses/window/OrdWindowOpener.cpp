@@ -172,6 +172,46 @@ void DiscardKeptPartOfNewCourse(TDatabase& db, double ordNo)
         db.CommitAndContinue();
 }
 
+// While the window holds the course's row in edit state, every commit that a child editor makes
+// of the open transaction (a card entry's OK, a line editor's OK, a confirmed delete) stores the
+// course's totals counted from its stored lines with it: a Cancel afterwards undoes only what came
+// after that commit, and a program killed after it leaves totals that count the stored lines. The
+// row's edit buffer takes the stored values as its own, so that the window's store does not take
+// them for another user's change.
+void StoreTotalsWithCommit(TOrdsDM& dm)
+{
+    TQuery& udi = dm.UdiQuery();
+    if (!udi.Active() || udi.State() != TQuery::TState::Edit)
+        return; // no row stored for the lines yet
+    // A closed course whose lines nobody may change here keeps the totals it was closed with.
+    if (!dm.LinesWritable(TOrdLineKind::Jobs) && !dm.LinesWritable(TOrdLineKind::Stfs))
+        return;
+    const TOrdTotals t = StoreOrdTotals(dm.Database(), dm.OrdNo());
+    const std::pair<const char*, double> stored[] = {
+        {"ORD_JOBS_PRICE", t.JobsPrice},      {"ORD_JOBS_COUNT", t.JobsCount},
+        {"ORD_STFS_PRICE", t.StfsPrice},      {"ORD_MATS_COUNT", t.MatsCount},
+        {"ORD_TOTAL_PRC_ALL", t.TotalPrcAll}, {"ORD_TOTAL_PAY_ALL", t.TotalPayAll},
+        {"ORD_TOTAL_PRICE", t.TotalPrice},    {"ORD_TOTAL_PAY", t.TotalPay}};
+    for (const auto& [field, value] : stored)
+        udi.AcceptStoredValue(QLatin1String(field), value);
+}
+
+// The hook above for as long as the course's window is open.
+class TTotalsWithCommits
+{
+public:
+    explicit TTotalsWithCommits(TOrdsDM& dm)
+        : FDb(*dm.Database()), FId(FDb.AddBeforeContinue([&dm] { StoreTotalsWithCommit(dm); }))
+    {}
+    ~TTotalsWithCommits() { FDb.RemoveBeforeContinue(FId); }
+    TTotalsWithCommits(const TTotalsWithCommits&) = delete;
+    TTotalsWithCommits& operator=(const TTotalsWithCommits&) = delete;
+
+private:
+    TDatabase& FDb;
+    int FId;
+};
+
 } // namespace
 
 bool OpenCourseWindow(const std::function<std::unique_ptr<TEditorForm>()>& make, int ordType,
@@ -186,6 +226,7 @@ bool OpenCourseWindow(const std::function<std::unique_ptr<TEditorForm>()>& make,
     const double user = MainState().UserNo;
     TOrdOpenContext ctx;
     bool stored = false;
+    const TTotalsWithCommits totals(*dm);
     if (ordNo == 0) {
         // The client card reads back the key of the course it handed over.
         const bool fromCard = CardCourseHandOver().Set;

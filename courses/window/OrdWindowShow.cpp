@@ -401,6 +401,14 @@ void TOrdWindowForm::ApplyGuards()
         LockLines();
     else if (g.Locked || FOpen.LockRefused)
         Lock(g.Restriction);
+    if (!NotesWritable()) {
+        // A course shown for viewing because another workstation holds it: its card entries are
+        // viewed too, and none is added, changed or deleted from here.
+        for (const char* a : {"NoteInsItem", "NoteUpdItem", "NoteDelItem"})
+            Action(QLatin1String(a))->setEnabled(false);
+        for (QPushButton* b : {NoteAddBtn, NoteUpdBtn, NoteDelBtn})
+            b->setEnabled(false);
+    }
     if (g.Locked && g.PaidOnly && !FOpen.LockRefused) {
         const TPaidLineAllowance allowed = PaidLineAllowance();
         dm.AllowPaidLines(dm.OrdNo(), allowed);

@@ -77,17 +77,18 @@ void TOrdWindowForm::InsNoteClick()
         ShowMessage(L("Окно \"Запись в карте\" в этой версии недоступно."));
         return;
     }
-    if (!Dm().CanWriteLines(TOrdLineKind::Other))
+    if (!NotesWritable() || !Dm().CanWriteLines(TOrdLineKind::Other))
         return;
-    // The new entry is the course's: its client and first specialist, of type "D", without an
-    // organisation.
+    // The new entry is the course's: its client and first specialist, without an organisation.
+    // Its kind is the entry editor's own ("Z", shown among the client's records): the course
+    // hands over no kind, where a note's "D" kept the entry out of the card's records.
     TOrdsDM& dm = Dm();
     if (TUdiDM* udi = UdiDM()) {
         udi->NewPerNo = dm.OrdNumber(QStringLiteral("ORD_PAT_NO"));
         udi->NewOrgNo = 0;
         udi->NewOrdNo = dm.OrdNo();
         udi->NewDocNo = dm.OrdNumber(QStringLiteral("ORD_DOC1_NO"));
-        udi->NewNoteType = QStringLiteral("D");
+        udi->NewNoteType.clear();
     }
     // A new course's row is posted first, as it stands now: the entry's store keeps it with the
     // entry, so that the entry always has its course.
@@ -109,8 +110,6 @@ void TOrdWindowForm::InsNoteClick()
         }
     }
     const bool stored = OpenRecordWindow(RecordForm::OrvNote, 0);
-    if (TUdiDM* udi = UdiDM())
-        udi->NewNoteType.clear();
     if (stored) {
         RefreshNotes();
         Modified();
@@ -119,7 +118,7 @@ void TOrdWindowForm::InsNoteClick()
 
 void TOrdWindowForm::UpdNoteClick()
 {
-    if (!FNotes->Active() || FNotes->IsEmpty())
+    if (!FNotes->Active() || FNotes->IsEmpty() || !NotesWritable())
         return;
     if (!HasRecordOpener(RecordForm::OrvNote)) {
         ShowMessage(L("Окно \"Запись в карте\" в этой версии недоступно."));
@@ -132,21 +131,28 @@ void TOrdWindowForm::UpdNoteClick()
 
 void TOrdWindowForm::DelNoteClick()
 {
-    if (!FNotes->Active() || FNotes->IsEmpty() || !Dm().CanWriteLines(TOrdLineKind::Other))
+    if (!FNotes->Active() || FNotes->IsEmpty() || !NotesWritable() ||
+        !Dm().CanWriteLines(TOrdLineKind::Other))
         return;
     if (!AskYesNo(L("Удалить запись в карте?")))
         return;
     const QVariantMap key{
         {QStringLiteral("No"), FNotes->FieldByName(QStringLiteral("NOTE_NO")).AsFloat()}};
-    // The entry goes with its values and its links to stored files.
+    // The entry goes with its values and its links to stored files. A delete the user confirmed
+    // stays deleted, as an entry added here stays: inside the course's transaction it is stored
+    // as the entry editor's OK stores (the course's work so far with it, its totals written with
+    // its lines), so that the course's Cancel no longer brings the entry back.
     const bool deleted = Guarded([&] {
-        TTransactionScope tx(Dm().Database(), TTransactionScope::TMode::Savepoint);
+        TDatabase* db = Dm().Database();
+        TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
         ExecSqlText(QStringLiteral("delete from ORDPAS where OPA_NOTE_NO = :No"), key);
         ExecSqlText(
             QStringLiteral("delete from FILINN where FIN_TAB_KEY = 'NOTE' and FIN_TAB_NO = :No"),
             key);
         ExecSqlText(QStringLiteral("delete from NOTES where NOTE_NO = :No"), key);
         tx.Commit();
+        if (!tx.Began() && db->InTransaction())
+            db->CommitAndContinue();
         return true;
     });
     RefreshNotes();

@@ -499,4 +499,70 @@ TEST_P(OreTest, DishesAreDoneOnTheOrdersOpeningDateAndTime)
         << Dialogs_.ShownTexts().join(u'|').toStdString();
 }
 
+// A stored order with two dishes of 100 not yet done: "Выполнить выбр." on both (which stores the
+// order's transaction at once), or a product stored by its line editor (whose OK stores it too);
+// then another dish from the menu and the order left without storing. The order's stored totals
+// count the lines that are stored, so the food window's "Сумма" shows the marked dishes' 200; the
+// later dish is gone.
+TEST_P(OreTest, AStoredOrdersTotalsCountTheLinesACommitKeptWhenItIsCancelled)
+{
+    TOrdsDM::Editors().Stf = [this] {
+        Runner.Queue([this](QDialog* d) {
+            TQuery& udi = Dm->UdiStfQuery();
+            udi.FieldByName(QStringLiteral("OSF_ORD_NO")).SetAsFloat(Dm->OrdNo());
+            udi.FieldByName(QStringLiteral("OSF_STF_NO")).SetAsFloat(402);
+            udi.FieldByName(QStringLiteral("OSF_STF_KRE")).SetAsFloat(2);
+            udi.FieldByName(QStringLiteral("OSF_STF_PRC")).SetAsFloat(10);
+            static_cast<TEditorForm*>(d)->done(1);
+            return 0;
+        });
+        return std::make_unique<TEditorForm>();
+    };
+    const struct
+    {
+        const char* What;
+        bool Done; // "Выполнить выбр."; else the product's editor
+        double Price, PrcAll, Stfs;
+    } cases[] = {{"Выполнить выбр.", true, 200, 200, 0},
+                 {"product line editor", false, 0, 200, 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Exec("delete from ORDSTF");
+        Exec("delete from ORDJOB where OJB_ORD_NO = 631");
+        Exec("delete from ORDERS where ORD_NO = 631");
+        Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_DOC1_NO, ORD_TRF_NO, ORD_CRN_NO, "
+             "ORD_PMT_NO, ORD_ARGENCY_FACTOR, ORD_INC_STFS, ORD_TYPE, ORD_STRT) values "
+             "(631, 0, 62, 2, 100, 120, 1, 0, 106, :Strt)",
+             {{"Strt", QDateTime(QDate::currentDate(), QTime(12, 0))}});
+        Exec("insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_PAT_NO, OJB_JOB_NO, OJB_JOB_QNT, "
+             "OJB_JOB_KO, OJB_CHECK, OJB_JOB_PRC) values (21, 631, 0, 202, 1, 1, 0, 100), "
+             "(22, 631, 0, 202, 1, 1, 0, 100)");
+        Runner.Queue([&](QDialog* d) {
+            TOreForm* f = Form(d);
+            if (c.Done) {
+                f->JobG->selectAll();
+                f->DoneBtn->click();
+            } else {
+                EXPECT_TRUE(Dm->InsOsf());
+            }
+            f->MenuRowClick(0);
+            EXPECT_EQ(Dm->TabJobQuery().RecordCount(), 3);
+            Dialogs_.QueueAnswer(QMessageBox::Yes); // "Выйти без сохранения изменений?"
+            f->CancelBtn->click();
+            return 2;
+        });
+        EXPECT_FALSE(OpenFoodOrder(631));
+        EXPECT_TRUE(Dialogs_.AllAnswersUsed());
+        EXPECT_FALSE(Db()->InTransaction());
+        EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = 631"), 2);
+        EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = 631 and OJB_DATE is not "
+                        "null"),
+                  c.Done ? 2 : 0);
+        EXPECT_EQ(Number("select ORD_TOTAL_PRICE from ORDERS where ORD_NO = 631"), c.Price);
+        EXPECT_EQ(Number("select ORD_TOTAL_PAY from ORDERS where ORD_NO = 631"), c.Price);
+        EXPECT_EQ(Number("select ORD_TOTAL_PRC_ALL from ORDERS where ORD_NO = 631"), c.PrcAll);
+        EXPECT_EQ(Number("select ORD_STFS_PRICE from ORDERS where ORD_NO = 631"), c.Stfs);
+    }
+}
+
 KV_INSTANTIATE_ENGINES(OreTest);

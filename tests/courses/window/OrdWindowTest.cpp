@@ -293,12 +293,15 @@ TEST_P(OrdWindowTest, CardEntriesOpenTheEntryEditorWithTheCoursesHandOver)
     // The entry editor stands in here; it sees what the course hands over.
     TUdiDM udi(Db(), nullptr);
     SetUdiDM(&udi);
+    udi.NewNoteType = QStringLiteral("D"); // as a course window left it before
     double handedCourse = -1, handedClient = -1, opened = -1;
     const TRecordOpener previous = RegisterRecordOpener(RecordForm::OrvNote, [&](double key) {
         opened = key;
         handedCourse = UdiDM()->NewOrdNo;
         handedClient = UdiDM()->NewPerNo;
-        EXPECT_EQ(UdiDM()->NewNoteType, QStringLiteral("D"));
+        // No kind: the entry is the editor's own "Z", shown among the client's records, not a
+        // note's "D".
+        EXPECT_EQ(UdiDM()->NewNoteType, QString());
         EXPECT_EQ(UdiDM()->NewOrgNo, 0);
         return false;
     });
@@ -319,8 +322,7 @@ TEST_P(OrdWindowTest, CardEntriesOpenTheEntryEditorWithTheCoursesHandOver)
 
 // A card entry is stored by its own editor, opened with the database: what the user confirmed
 // there stays, whatever the course window does next (OK on a course otherwise unchanged, or
-// leaving a closed course); the window's own work, a deleted entry among it, goes with the
-// window's Cancel.
+// leaving a closed course); so does an entry the user deleted in the window's list.
 TEST_P(OrdWindowTest, CardEntriesWrittenFromTheWindowStayWhateverTheWindowEndsWith)
 {
     TUdiDM udi(Db(), nullptr);
@@ -411,12 +413,12 @@ TEST_P(OrdWindowTest, CardEntriesWrittenFromTheWindowStayWhateverTheWindowEndsWi
                         "'новое'"),
                   1);
         EXPECT_EQ(Count("select COUNT(*) from NOTES where NOTE_NO = 703"), c.Unlock ? 1 : 0);
-        // The deletion was the window's own work: its Cancel takes it back.
+        // The deletion was confirmed in the list: the window's Cancel does not bring it back.
         if (c.Unlock) {
             EXPECT_EQ(entriesAfterDelete, 2);
         }
-        EXPECT_EQ(Count("select COUNT(*) from NOTES where NOTE_NO = 702"), 1);
-        EXPECT_EQ(Count("select COUNT(*) from ORDPAS where OPA_NOTE_NO = 702"), 1);
+        EXPECT_EQ(Count("select COUNT(*) from NOTES where NOTE_NO = 702"), c.Unlock ? 0 : 1);
+        EXPECT_EQ(Count("select COUNT(*) from ORDPAS where OPA_NOTE_NO = 702"), c.Unlock ? 0 : 1);
         // The course itself is as it was: the unlocking was left.
         EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = 500 and ORD_PAID is null"),
                   c.Closed ? 0 : 1);
@@ -425,6 +427,237 @@ TEST_P(OrdWindowTest, CardEntriesWrittenFromTheWindowStayWhateverTheWindowEndsWi
     }
     RegisterRecordOpener(RecordForm::OrvNote, previous);
     SetUdiDM(nullptr);
+}
+
+namespace {
+
+// The card entry editor as a stand-in for the one of the records module: opened through the
+// protocol with the database, as the real one is, it stores a new entry `noteNo` of the course
+// handed over (or touches the title of an existing one) and is confirmed with OK.
+TRecordOpener StoringEntryEditor(TQuery& notes, TScriptedModalRunner& runner, double noteNo)
+{
+    notes.SetSql(QStringLiteral("select * from NOTES where NOTE_NO = :UdiNo"));
+    return [&notes, &runner, noteNo](double key) {
+        runner.Queue([&notes, noteNo, key](QDialog* d) {
+            if (key == 0) {
+                notes.FieldByName(QStringLiteral("NOTE_NO")).SetAsFloat(noteNo);
+                notes.FieldByName(QStringLiteral("NOTE_ORD_NO")).SetAsFloat(UdiDM()->NewOrdNo);
+                notes.FieldByName(QStringLiteral("NOTE_PER_NO")).SetAsFloat(UdiDM()->NewPerNo);
+                notes.FieldByName(QStringLiteral("NOTE_DATE"))
+                    .SetValue(QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
+            }
+            notes.FieldByName(QStringLiteral("NOTE_TITLE")).SetAsString(QStringLiteral("Осмотр"));
+            static_cast<TEditorForm*>(d)->done(1);
+            return 0;
+        });
+        return key == 0 ? InsertViaForm(notes, nullptr, QString(), QStringLiteral("NOTE_NO"),
+                                        EditorOf<TEditorForm>(), notes.Database())
+                        : UpdateViaFormKey(notes, nullptr, notes.Database(),
+                                           QStringLiteral("NOTE_NO"), EditorOf<TEditorForm>(), key);
+    };
+}
+
+// The course's stored totals against its stored lines: empty when they agree, else the columns
+// that differ with both values.
+QString TotalsAgainstLines(double ordNo)
+{
+    const QVariantMap key{{QStringLiteral("No"), ordNo}};
+    const struct
+    {
+        const char* Column;
+        const char* Lines;
+    } totals[] = {
+        {"ORD_TOTAL_PRC_ALL",
+         "select SUM(OJB_JOB_PRC*OJB_JOB_QNT) from ORDJOB where OJB_ORD_NO = :No"},
+        {"ORD_TOTAL_PAY_ALL",
+         "select SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO) from ORDJOB where OJB_ORD_NO = :No"},
+        {"ORD_TOTAL_PRICE", "select SUM(OJB_JOB_PRC*OJB_JOB_QNT) from ORDJOB where OJB_ORD_NO = "
+                            ":No and OJB_DATE is not null"},
+        {"ORD_TOTAL_PAY", "select SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO) from ORDJOB where "
+                          "OJB_ORD_NO = :No and OJB_DATE is not null"},
+        {"ORD_STFS_PRICE",
+         "select SUM(OSF_STF_PRC*OSF_STF_KRE) from ORDSTF where OSF_ORD_NO = :No"}};
+    QStringList differ;
+    for (const auto& t : totals) {
+        const double stored = SelectFloat(
+            QStringLiteral("select %1 from ORDERS where ORD_NO = :No").arg(QLatin1String(t.Column)),
+            key);
+        const double lines = SelectFloat(QLatin1String(t.Lines), key);
+        if (std::abs(stored - lines) > 0.005)
+            differ << QStringLiteral("%1 %2, lines %3")
+                          .arg(QLatin1String(t.Column))
+                          .arg(stored)
+                          .arg(lines);
+    }
+    return differ.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+// A stored course: a service added, a card entry stored by its editor (whose OK stores the
+// course's work so far), another service added, then the course left without storing. The stored
+// totals count the stored lines at every moment: right after the entry's store (what a program
+// killed then leaves) and after the Cancel, which takes back the later service alone.
+TEST_P(OrdWindowTest, AStoredCoursesTotalsCountItsStoredLinesAfterAChildsStore)
+{
+    TUdiDM udi(Db(), nullptr);
+    SetUdiDM(&udi);
+    TQuery notes(Db());
+    const TRecordOpener previous =
+        RegisterRecordOpener(RecordForm::OrvNote, StoringEntryEditor(notes, Runner, 703));
+    const int withA =
+        Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = 500 and OJB_JOB_NO = 201");
+    QString afterEntry = QStringLiteral("not reached");
+    Runner.Queue([&](QDialog* d) {
+        TOrdWindowForm* f = Form(d);
+        EnterCode(f, "A");
+        EXPECT_TRUE(f->AddByCodesClick());
+        f->LeftPC->setCurrentWidget(f->NoteTS);
+        f->InsNoteClick();
+        afterEntry = TotalsAgainstLines(500);
+        EnterCode(f, "B");
+        EXPECT_TRUE(f->AddByCodesClick());
+        Dialogs_.QueueAnswer(QMessageBox::Yes); // "Выйти без сохранения изменений?"
+        f->CancelBtn->click();
+        return 0;
+    });
+    EXPECT_FALSE(OpenRecordWindow(RecordForm::Orv, 500));
+    RegisterRecordOpener(RecordForm::OrvNote, previous);
+    SetUdiDM(nullptr);
+    EXPECT_TRUE(Dialogs_.AllAnswersUsed());
+    EXPECT_EQ(Count("select COUNT(*) from NOTES where NOTE_NO = 703 and NOTE_ORD_NO = 500"), 1);
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = 500 and OJB_JOB_NO = 201"),
+              withA + 1);
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = 500 and OJB_JOB_NO = 202"), 1);
+    EXPECT_EQ(afterEntry, QString());
+    EXPECT_EQ(TotalsAgainstLines(500), QString());
+    EXPECT_GT(Number("select ORD_TOTAL_PRC_ALL from ORDERS where ORD_NO = 500"), 0);
+}
+
+// An entry deleted in the course window's list, the user having confirmed it, stays deleted
+// whatever the course does next: a new course's Cancel (which then leaves nothing of the course,
+// no entry holding its row) as a stored one's.
+TEST_P(OrdWindowTest, ACardEntryDeletedInTheCourseWindowStaysDeletedAfterItsCancel)
+{
+    TUdiDM udi(Db(), nullptr);
+    SetUdiDM(&udi);
+    TQuery notes(Db());
+    const TRecordOpener previous =
+        RegisterRecordOpener(RecordForm::OrvNote, StoringEntryEditor(notes, Runner, 703));
+    for (const bool isNew : {true, false}) {
+        SCOPED_TRACE(isNew ? "new course" : "stored course");
+        Exec("delete from NOTES");
+        if (isNew)
+            HandOver();
+        double key = 0;
+        Runner.Queue([&](QDialog* d) {
+            TOrdWindowForm* f = Form(d);
+            key = Dm->OrdNo();
+            f->LeftPC->setCurrentWidget(f->NoteTS);
+            f->InsNoteClick(); // stored by its editor
+            EnterCode(f, "A");
+            EXPECT_TRUE(f->AddByCodesClick());
+            f->RefreshNotes();
+            EXPECT_EQ(f->NoteG->model()->rowCount(), 1);
+            f->NoteG->selectRow(0);
+            Dialogs_.QueueAnswer(QMessageBox::Yes); // "Удалить запись в карте?"
+            f->DelNoteClick();
+            EXPECT_EQ(f->NoteG->model()->rowCount(), 0);
+            Dialogs_.QueueAnswer(QMessageBox::Yes); // "Выйти без сохранения изменений?"
+            f->CancelBtn->click();
+            return 0;
+        });
+        EXPECT_FALSE(OpenRecordWindow(RecordForm::Orv, isNew ? 0 : 500));
+        EXPECT_TRUE(Dialogs_.AllAnswersUsed());
+        EXPECT_FALSE(Db()->InTransaction());
+        EXPECT_EQ(Count("select COUNT(*) from NOTES where NOTE_NO = 703"), 0);
+        EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = :No", {{"No", key}}),
+                  isNew ? 0 : 1);
+        if (isNew) {
+            EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = :No", {{"No", key}}),
+                      0);
+        }
+        if (!isNew) {
+            EXPECT_EQ(TotalsAgainstLines(key), QString());
+        }
+    }
+    RegisterRecordOpener(RecordForm::OrvNote, previous);
+    SetUdiDM(nullptr);
+}
+
+// A course opened for viewing because another workstation holds it: its card entries are listed,
+// and none is added, opened for a change or deleted, by button, menu, key or double click.
+TEST_P(OrdWindowTest, ACourseAnotherWorkstationHoldsShowsItsCardEntriesOnly)
+{
+    TUdiDM udi(Db(), nullptr);
+    SetUdiDM(&udi);
+    int opened = 0;
+    const TRecordOpener previous = RegisterRecordOpener(RecordForm::OrvNote, [&opened](double) {
+        ++opened;
+        return true;
+    });
+    Exec("insert into NOTES (NOTE_NO, NOTE_ORD_NO, NOTE_PER_NO, NOTE_TITLE, NOTE_DATE) values "
+         "(701, 500, 61, 'Осмотр', :D)",
+         {{"D", QDateTime(QDate(2026, 3, 3), QTime(10, 0))}});
+    ASSERT_TRUE(TakeOrderLock(*Db(), 2, 500)); // on a workstation still connected
+    Runner.Queue([this](QDialog* d) {
+        TOrdWindowForm* f = Form(d);
+        EXPECT_TRUE(f->Locked());
+        f->LeftPC->setCurrentWidget(f->NoteTS);
+        f->RefreshNotes();
+        EXPECT_EQ(f->NoteG->model()->rowCount(), 1);
+        f->NoteG->selectRow(0);
+        for (const char* a : {"NoteInsItem", "NoteUpdItem", "NoteDelItem"})
+            EXPECT_FALSE(f->Action(QLatin1String(a))->isEnabled()) << a;
+        for (QPushButton* b : {f->NoteAddBtn, f->NoteUpdBtn, f->NoteDelBtn})
+            EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+        Dialogs_.QueueAnswer(QMessageBox::Yes); // were the delete asked
+        f->InsNoteClick();
+        f->UpdNoteClick();
+        Q_EMIT f->NoteG->doubleClicked(f->NoteG->model()->index(0, 0));
+        f->DelNoteClick();
+        EXPECT_FALSE(Dialogs_.AllAnswersUsed());
+        Dialogs_.Clear();
+        f->CancelBtn->click();
+        return 0;
+    });
+    OpenRecordWindow(RecordForm::Orv, 500);
+    RegisterRecordOpener(RecordForm::OrvNote, previous);
+    SetUdiDM(nullptr);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(Count("select COUNT(*) from NOTES where NOTE_NO = 701"), 1);
+    EXPECT_EQ(OrderLockHolder(*Db(), 500), 2);
+}
+
+// A course opened from inside another editor's transaction (an organisation card's invoice within
+// a payment editor): the course's OK stores that transaction with its own, and the caller may
+// then end with Cancel. The course is free afterwards; its lock does not come back with the
+// caller's rollback.
+TEST_P(OrdWindowTest, ACourseOpenedInsideAnotherEditorIsFreeAfterItsCallersCancel)
+{
+    for (const bool courseOk : {true, false}) {
+        SCOPED_TRACE(courseOk ? "course OK" : "course Cancel");
+        Exec("update ORDERS set ORD_DOC3_NO = null where ORD_NO = 500");
+        ASSERT_TRUE(Db()->StartTransaction());
+        Runner.Queue([&](QDialog* d) {
+            TOrdWindowForm* f = Form(d);
+            EXPECT_EQ(OrderLockHolder(*Db(), 500), 1);
+            f->ApplyDoc(2, 63);
+            if (courseOk) {
+                f->OKBtn->click();
+            } else {
+                Dialogs_.QueueAnswer(QMessageBox::Yes);
+                f->CancelBtn->click();
+            }
+            return 0;
+        });
+        EXPECT_EQ(OpenRecordWindow(RecordForm::Orv, 500), courseOk);
+        ASSERT_TRUE(Db()->InTransaction());
+        Db()->Rollback(); // the caller's Cancel
+        EXPECT_EQ(Count("select COUNT(*) from USERS where USE_ORD_NO_RUN <> 0"), 0);
+        EXPECT_EQ(OrderLockHolder(*Db(), 500), 0);
+        EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_DOC3_NO = 63"), courseOk ? 1 : 0);
+    }
 }
 
 // The text beside the card entries is the current entry's: corrected through "Изменить...", it
