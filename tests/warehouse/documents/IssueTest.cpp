@@ -1,6 +1,7 @@
 // The requisition-invoice through its header and line windows, headless: the issue panel and the
 // one-click insert, the distribution, the rights of the issue, the store change, the M-11.
 #include "StockFixture.h"
+#include "TestSql.h"
 #include "TestUi.h"
 #include "core/PdfText.h"
 #include "core/db/Database.h"
@@ -134,6 +135,69 @@ TEST_P(TIssue, OneClickIssuesTheLotAndDistributionSplitsByFifo)
     // The header's totals are the parts' sums: 2 x 4 + 3 x 3 + 2 x 4, plus 20 %.
     EXPECT_DOUBLE_EQ(Number("select OSB_SUM from OSFSBILLS where OSB_NO = 700"), 25);
     EXPECT_DOUBLE_EQ(Number("select OSB_SUM_TOT from OSFSBILLS where OSB_NO = 700"), 30);
+}
+
+// The store's lot list, read again after every line, costs the lots it lists: each lot's sums
+// are read by its key, with no grouping of the store's lines, and give the rows the grouping
+// gives (a lot of another store, a lot without lines and a search left out; a lot issued beyond
+// its stock shows it below 0).
+TEST_P(TIssue, TheStoresLotListSumsEachLotByItsKey)
+{
+    const qint64 gauze = AddStuff(QStringLiteral("Марля"), 1.5);
+    const qint64 a = AddLot(Bandage, 11, 3), b = AddLot(Bandage, 11, 4), c = AddLot(gauze, 11, 2);
+    AddLot(gauze, 11, 5);                                                 // no lines
+    AddLine(gauze, AddLot(gauze, 12, 2), 7, QVariant(), QVariant(), 12); // another store
+    AddLine(Bandage, a, 10, QVariant(), QVariant());
+    AddLine(Bandage, a, QVariant(), 4, QVariant());
+    AddLine(Bandage, a, QVariant(), 1, 1);
+    AddLine(Bandage, b, 2, QVariant(), QVariant());
+    AddLine(Bandage, b, QVariant(), 3, QVariant());
+    AddLine(gauze, c, 6, QVariant(), QVariant());
+    const QString grouped = QStringLiteral(
+        "select PAR_NO, PAR_CODE, PAR_DIV_NO, PAR_STF_NO, PAR_STF_PRC, STUFF_NO, STUFF_NAME, "
+        "UNIT_DENOTE, CURRENCY_NO, CUR_DENOTE, COALESCE(SUM(OSF_STF_DEB), 0) SUM_DEB, "
+        "COALESCE(SUM(OSF_STF_GIV), 0) SUM_GIV, COALESCE(SUM(OSF_STF_DEB), 0) - "
+        "COALESCE(SUM(OSF_STF_GIV), 0) SUM_AVAIL from PARTY, ORDSTF, STUFF, UNITS, CURRENCY where "
+        "(PAR_NO = OSF_PAR_NO) and (PAR_STF_NO = STUFF_NO) and (PAR_CUR_NO = CURRENCY_NO) and "
+        "(STUFF_UNIT_NO = UNIT_NO) and (PAR_DIV_NO = :DivNo)%1 group by PAR_NO, PAR_CODE, "
+        "PAR_DIV_NO, PAR_STF_NO, PAR_STF_PRC, STUFF_NO, STUFF_NAME, UNIT_DENOTE, CURRENCY_NO, "
+        "CUR_DENOTE order by STUFF_NAME, PAR_STF_PRC");
+    const auto rows = [&](const QString& sql, const QVariantMap& params) {
+        QStringList out;
+        TQuery q(Db());
+        PrepareStatement(q, sql, params);
+        for (q.Open(); !q.Eof(); q.Next()) {
+            QStringList row;
+            for (const char* f : {"PAR_NO", "STUFF_NAME", "SUM_DEB", "SUM_GIV", "SUM_AVAIL"})
+                row << q.FieldByName(QLatin1String(f)).AsString();
+            out << row.join(u'|');
+        }
+        return out;
+    };
+    for (const bool search : {false, true}) {
+        SCOPED_TRACE(search ? "search" : "all");
+        const QString filter = search ? QStringLiteral("  and (UPPER(STUFF_NAME) like :Search)\n")
+                                      : QString();
+        QVariantMap params{{QStringLiteral("DivNo"), 11}};
+        if (search)
+            params[QStringLiteral("Search")] = QStringLiteral("%БИНТ%");
+        const QString sql = StoreLotsSql(filter, QStringLiteral("STUFF_NAME, PAR_STF_PRC"));
+        const QStringList listed = rows(sql, params);
+        EXPECT_TRUE(listed.contains(QStringLiteral("%1|Бинт|10|5|5").arg(a)))
+            << listed.join(u' ').toStdString();
+        EXPECT_EQ(listed.contains(QStringLiteral("%1|Марля|6|0|6").arg(c)), !search);
+        EXPECT_EQ(listed, rows(grouped.arg(search ? QStringLiteral(" and (UPPER(STUFF_NAME) like "
+                                                                   ":Search)")
+                                                  : QString()),
+                               params));
+        // Each lot's lines are read by its key (a correlated sum), not grouped.
+        const QString plan = StatementPlan(Db(), sql, params);
+        EXPECT_TRUE(plan.contains(QStringLiteral("CORRELATED SCALAR SUBQUERY")) ||
+                    plan.contains(QStringLiteral("SubPlan")))
+            << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QStringLiteral("Group Key"), Qt::CaseInsensitive))
+            << plan.toStdString();
+    }
 }
 
 TEST_P(TIssue, MarkIssueFollowsTheRights)
