@@ -6,6 +6,7 @@
 #include "core/lib/Messages.h"
 #include "core/lib/Pickers.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/TypedTime.h"
 #include "scheduling/VisForm.h"
 #include "scheduling/VisWidgets.h"
 #include "scheduling/schedule/RcpsData.h"
@@ -54,6 +55,7 @@ TRcpForm::TRcpForm(QWidget* parent) : TVisEditorForm(parent)
         auto* t = new QTimeEdit(this);
         t->setObjectName(QLatin1String(name));
         t->setDisplayFormat(QStringLiteral("HH:mm"));
+        TypeIntoSections(t);
         return t;
     };
     TPickerSta = timeEdit("TPickerSta");

@@ -184,6 +184,29 @@ TEST_P(RcpFormTest, TimesAreTypedDigitByDigit)
     EXPECT_EQ(TimeOf("select RCP_FIN from RECEPTIONS"), At(23, 15));
 }
 
+// As a user types a time: one click into the hour (or Ctrl+A) and the digits.
+TEST_P(RcpFormTest, ATimeIsTypedAfterAClickOrSelectingAll)
+{
+    Runner.Queue([](QDialog* d) {
+        TRcpForm* f = Form(d);
+        d->show();
+        // The click lands in the field's text, where the hour stands.
+        auto* text = f->TPickerSta->findChild<QLineEdit*>();
+        EXPECT_NE(text, nullptr);
+        if (!text)
+            return 0;
+        QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(6, text->height() / 2));
+        QTest::keyClicks(f->TPickerSta, QStringLiteral("1430"));
+        EXPECT_EQ(f->TPickerSta->time(), QTime(14, 30));
+        f->TPickerFin->setFocus();
+        QTest::keyClick(f->TPickerFin, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(f->TPickerFin, QStringLiteral("2315"));
+        EXPECT_EQ(f->TPickerFin->time(), QTime(23, 15));
+        return 0;
+    });
+    Rcp->InsertReception();
+}
+
 TEST_P(RcpFormTest, PickersFollowTheTimeRulesAndVacationClearsTheHours)
 {
     AddReception(501, 20, At(9, 0), At(18, 0));
