@@ -6,6 +6,7 @@
 #include "core/lib/Localization.h"
 #include "core/report/PreviewForm.h"
 #include "core/ui/PickDate.h"
+#include "core/ui/TypedTime.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -21,6 +22,8 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/karvelin.svg")));
     // Qt's own dialogs and buttons speak Russian like the rest of the program.
     InstallQtTranslation();
+    // Dates and times are typed as they are typed anywhere: a click into a part, then digits.
+    TypeIntoSectionsEverywhere();
     RegisterAllModules();
 
     // The program block: the main window, the date picker, the rich-text print preview and the

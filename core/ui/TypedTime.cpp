@@ -1,5 +1,6 @@
 #include "core/ui/TypedTime.h"
 
+#include <QApplication>
 #include <QDateTimeEdit>
 #include <QEvent>
 #include <QKeyEvent>
@@ -55,14 +56,39 @@ private:
     bool FClicked = false;
 };
 
+// Gives each date or time field its typing the first time it is shown.
+class TSectionTypingEverywhere : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* edit = qobject_cast<QDateTimeEdit*>(watched))
+                TypeIntoSections(edit);
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+const char* const TypingProperty = "KarvelinSectionTyping";
+
 } // namespace
 
 void TypeIntoSections(QDateTimeEdit* edit)
 {
     auto* line = edit ? edit->findChild<QLineEdit*>() : nullptr;
-    if (!line)
+    if (!line || edit->property(TypingProperty).toBool())
         return;
+    edit->setProperty(TypingProperty, true);
     auto* typing = new TSectionTyping(edit, line);
     line->installEventFilter(typing);
     edit->installEventFilter(typing);
+}
+
+void TypeIntoSectionsEverywhere()
+{
+    if (qApp)
+        qApp->installEventFilter(new TSectionTypingEverywhere(qApp));
 }

@@ -8,3 +8,6 @@
 class QDateTimeEdit;
 
 void TypeIntoSections(QDateTimeEdit* edit);
+
+// Every date and time field of the program, as it is first shown.
+void TypeIntoSectionsEverywhere();
