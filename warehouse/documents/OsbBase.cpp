@@ -437,7 +437,10 @@ void TOsbBaseForm::StartCancelRepair()
     SetCancelRepair(Header(), [state](TDatabase& db) {
         if (state->New) {
             // A child's commit stored the header with the first lines, the lines, the lots made
-            // for them and the lots' dates: the cancelled document leaves none of it.
+            // for them and the lots' dates: the cancelled document leaves none of it. (A new
+            // receipt's Cancel used to leave the lots "Разнести по партиям" made for its lines, and
+            // the lots the lines took kept their dates as dates of last receipt: a stock card
+            // with lots and receipt dates of a document that never was.)
             RemoveCancelledDocument(&db, state->OsbNo, state->Writes);
             return;
         }
