@@ -220,7 +220,7 @@ TEST_P(LabsDataTest, FillingFromAFormTwiceDoublesTheValues)
     EXPECT_EQ(Count("select count(*) from NOTES where NOTE_LAB_NO = 701"), 6);
 }
 
-TEST_P(LabsDataTest, DeletingAListTakesItsPersonsAndLeavesItsOwnValuesAndAddressees)
+TEST_P(LabsDataTest, DeletingAListTakesItsPersonsItsOwnValuesAndItsAddressees)
 {
     AddValue(801, 701, 0, 10, "a");
     AddValue(802, 702, 0, 10, "b");
@@ -238,10 +238,10 @@ TEST_P(LabsDataTest, DeletingAListTakesItsPersonsAndLeavesItsOwnValuesAndAddress
     EXPECT_EQ(Count("select count(*) from ORDPAS where OPA_LAB_NO = 701"), 0);
     EXPECT_EQ(Count("select count(*) from FILINN where FIN_TAB_NO = 801"), 0);
     EXPECT_EQ(Count("select count(*) from LLICNT where LCN_LLI_NO = 70"), 0);
-    // The list-level values (with their parameter values) and the addressees stay.
-    EXPECT_EQ(Count("select count(*) from NOTES where NOTE_LLI_NO = 70"), 1);
-    EXPECT_EQ(Count("select count(*) from ORDPAS where OPA_NOTE_NO = 803"), 1);
-    EXPECT_EQ(Count("select count(*) from BASDIS where BDI_TAB_NO = 70"), 1);
+    // The list-level values (with their parameter values) and the addressees go with it.
+    EXPECT_EQ(Count("select count(*) from NOTES where NOTE_LLI_NO = 70"), 0);
+    EXPECT_EQ(Count("select count(*) from ORDPAS where OPA_NOTE_NO = 803"), 0);
+    EXPECT_EQ(Count("select count(*) from BASDIS where BDI_TAB_NO = 70"), 0);
     // The other list keeps everything.
     EXPECT_EQ(Count("select count(*) from NOTES where NOTE_NO = 804"), 1);
     EXPECT_EQ(Count("select count(*) from LLICNT where LCN_LLI_NO = 71"), 1);
