@@ -34,7 +34,7 @@
 
 namespace {
 
-// The walks' stock: stores 9011 and 9012, material 9101 with lot 9201 at store 9011 (10
+// The walks' stock: stores 9011 and 9012, material 9101 with lot 9201 at store 9011 (100
 // received) and lot 9202 at store 9012 of the same price, 5 of lot 9201 issued to specialist 62.
 constexpr double Store1 = 9011, Store2 = 9012, Material = 9101, Lot1 = 9201, Lot2 = 9202;
 constexpr double Org = 9051, Person = 62;
@@ -92,7 +92,7 @@ void PrepareStock()
                        "(9202, '9202', 9101, 9012, 10, 120, 100)"));
     Run(QStringLiteral("insert into ORDSTF (OSF_NO, OSF_STF_NO, OSF_PAR_NO, OSF_STF_DEB, "
                        "OSF_WAR_NO, OSF_PMT_NO, OSF_STF_CUR_NO, OSF_STF_PRC, OSF_DATE) values "
-                       "(9301, 9101, 9201, 10, 9011, 120, 100, 10, :D)"),
+                       "(9301, 9101, 9201, 100, 9011, 120, 100, 10, :D)"),
         {{QStringLiteral("D"), QDate::currentDate()}});
     Run(QStringLiteral("insert into ORDSTF (OSF_NO, OSF_STF_NO, OSF_PAR_NO, OSF_STF_GIV, "
                        "OSF_WAR_NO, OSF_DOC_NO, OSF_PMT_NO, OSF_STF_CUR_NO, OSF_STF_PRC, OSF_DATE) "
@@ -180,7 +180,8 @@ double ReceiptWalk(TNestedWalkContext& ctx, double key, bool ok)
     return seen;
 }
 
-// The requisition-invoice and the consumption act: a line of lot 9201 through the line window.
+// The requisition-invoice, the consumption act and the write-off act: a line of lot 9201 through
+// the line window.
 double IssueWalk(TNestedWalkContext& ctx, const QString& type, double key, bool ok)
 {
     PrepareStock();
@@ -265,6 +266,16 @@ KV_NESTED_WALK(
     "Расходная накладная", [](TNestedWalkContext&) { return StoredDocument("OUT"); },
     [](TNestedWalkContext& ctx, double key, bool ok) {
         return IssueWalk(ctx, StockDocType::Consumption, key, ok);
+    },
+    [](TNestedWalkContext&, double key, bool wasNew, bool ok) {
+        CheckDocument(key, wasNew, ok);
+        ResetStockPickers();
+    });
+
+KV_NESTED_WALK(
+    "Акт списания", [](TNestedWalkContext&) { return StoredDocument("GIO"); },
+    [](TNestedWalkContext& ctx, double key, bool ok) {
+        return IssueWalk(ctx, StockDocType::WriteOff, key, ok);
     },
     [](TNestedWalkContext&, double key, bool wasNew, bool ok) {
         CheckDocument(key, wasNew, ok);
