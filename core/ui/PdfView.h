@@ -26,7 +26,7 @@ constexpr int MaxPagesLaidOutTogether = 500;
 enum class TPdfCheck {
     Loads,     // a PDF the viewer can take
     NotPdf,    // not a PDF, or one without pages
-    TooSlow,   // still loading at the time limit, a page of more text than a page can be
+    TooSlow,   // still loading or reading at its time limit, a page larger than a page can be
                // shown with, or over the memory limit: it cannot be shown
     NotChecked // the helper is missing: the PDF is loaded as it is
 };
