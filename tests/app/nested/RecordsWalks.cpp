@@ -153,10 +153,11 @@ void CheckNote(TNestedWalkContext&, double key, bool wasNew, bool ok)
         EXPECT_EQ(notes, 0);
         EXPECT_EQ(values, 0);
         EXPECT_EQ(links, 0);
-        EXPECT_EQ(CountOf("select count(*) from FILES where not exists (select 1 from FILINN "
-                          "where FIN_FIL_NO = FIL_NO) and FIL_NO <> :K",
-                          key),
-                  0);
+        TQuery unlinked(&RequireMainDatabase());
+        unlinked.SetSql(QStringLiteral("select count(*) from FILES where not exists (select 1 "
+                                       "from FILINN where FIN_FIL_NO = FIL_NO)"));
+        unlinked.Open();
+        EXPECT_EQ(unlinked.Fields(0).AsInteger(), 0);
         return;
     }
     // Stored, or existing and kept as the value's commit left it: the attachment and the value.
