@@ -1,6 +1,7 @@
-// The stock documents' header windows in the nested editors' walk: each stores a line through its
-// line window (the child that commits, or the move's pair stored at once) before the header's OK or
-// Cancel. A new document cancelled leaves nothing of it (its lines, its header stored with them,
+// The stock documents' header windows in the nested editors' walk (receipt, requisition-invoice,
+// consumption and write-off acts, the moves between stores and between rooms): each stores a line
+// through its line window (the child that commits, or a move's pair stored at once) before the
+// header's OK or Cancel. A new document cancelled leaves nothing of it (its lines, its header stored with them,
 // the lots made for its lines); an existing one keeps its stored lines, its stored totals theirs.
 #include "NestedWalk.h"
 #include "TestSql.h"
@@ -98,6 +99,13 @@ void PrepareStock()
                        "OSF_WAR_NO, OSF_DOC_NO, OSF_PMT_NO, OSF_STF_CUR_NO, OSF_STF_PRC, OSF_DATE) "
                        "values (9302, 9101, 9201, 5, 9011, 62, 120, 100, 10, :D)"),
         {{QStringLiteral("D"), QDate::currentDate()}});
+    // Rooms 9031 and 9032; 20 of lot 9201 issued to room 9031.
+    Run(QStringLiteral("insert into CABINETS (CAB_NO, CAB_NAME, CAB_CODE) values (9031, "
+                       "'Процедурная обхода', '901'), (9032, 'Перевязочная обхода', '902')"));
+    Run(QStringLiteral("insert into ORDSTF (OSF_NO, OSF_STF_NO, OSF_PAR_NO, OSF_STF_GIV, "
+                       "OSF_WAR_NO, OSF_CAB_NO, OSF_PMT_NO, OSF_STF_CUR_NO, OSF_STF_PRC, OSF_DATE) "
+                       "values (9303, 9101, 9201, 20, 9011, 9031, 120, 100, 10, :D)"),
+        {{QStringLiteral("D"), QDate::currentDate()}});
 }
 
 // A stored document of the type, as its window would have stored it, with no lines.
@@ -106,10 +114,11 @@ double StoredDocument(const QString& type)
     PrepareStock();
     const double key = double(UdiDM()->Database()->NextSequenceValue(QStringLiteral("OSB_NO_SEQ")));
     Run(QStringLiteral("insert into OSFSBILLS (OSB_NO, OSB_TYPE, OSB_NUMBER, OSB_DATE, "
-                       "OSB_FR_ORG_NO, OSB_TO_ORG_NO, OSB_FR_DIV_NO, OSB_TO_DIV_NO, OSB_FR_PER_NO, "
-                       "OSB_FR_PER_NAME, OSB_TO_PER_NO, OSB_TO_PER_NAME, OSB_PMT_NO, OSB_CUR_NO, "
-                       "OSB_SUM, OSB_SUM_NDS, OSB_SUM_TOT) values (:No, :Type, 'О-1', :D, 9051, "
-                       "9051, :Fr, :To, 62, 'Петров Петр', 62, 'Петров Петр', 120, 100, 0, 0, 0)"),
+                       "OSB_FR_ORG_NO, OSB_TO_ORG_NO, OSB_FR_DIV_NO, OSB_TO_DIV_NO, OSB_FR_CAB_NO, "
+                       "OSB_TO_CAB_NO, OSB_FR_PER_NO, OSB_FR_PER_NAME, OSB_TO_PER_NO, "
+                       "OSB_TO_PER_NAME, OSB_PMT_NO, OSB_CUR_NO, OSB_SUM, OSB_SUM_NDS, OSB_SUM_TOT) "
+                       "values (:No, :Type, 'О-1', :D, 9051, 9051, :Fr, :To, 9031, 9032, 62, "
+                       "'Петров Петр', 62, 'Петров Петр', 120, 100, 0, 0, 0)"),
         {{QStringLiteral("No"), key},
          {QStringLiteral("Type"), type},
          {QStringLiteral("D"), QDate::currentDate()},
@@ -243,6 +252,52 @@ double MoveWalk(TNestedWalkContext& ctx, double key, bool ok)
     return seen;
 }
 
+// The move between rooms: lot 9201 from room 9031 to room 9032.
+double RoomMoveWalk(TNestedWalkContext& ctx, double key, bool ok)
+{
+    PrepareStock();
+    QList<double> rooms{9031, 9032};
+    StockPickers().Cabinet = [&rooms](double& cab, QString& code, QString& name) {
+        if (rooms.isEmpty())
+            return false;
+        cab = rooms.takeFirst();
+        code = cab == 9031 ? QStringLiteral("901") : QStringLiteral("902");
+        name = cab == 9031 ? QStringLiteral("Процедурная обхода")
+                           : QStringLiteral("Перевязочная обхода");
+        return true;
+    };
+    TFakeLotPickers lots;
+    TLotPick held;
+    held.ParNo = Lot1;
+    held.StfNo = Material;
+    held.Prc = 10;
+    held.CurNo = 100;
+    held.OnHandBalance = 20;
+    lots.QueueLot(held);
+    double seen = key;
+    OpenDocument(ctx, StockDocType::RoomMove, key, [&](QDialog* d) {
+        auto* f = static_cast<TOsbMovForm*>(d);
+        seen = f->Key();
+        if (key == 0) {
+            f->FrDivBtn->click();
+            f->ToDivBtn->click();
+        }
+        if (f->ToPerE->text().isEmpty())
+            f->ToPerBtn->click();
+        EXPECT_TRUE(f->InsertLine());
+        EndWindow(ctx, f, ok);
+        return 0;
+    }, {[](QDialog* d) {
+        auto* f = static_cast<TOsfLineForm*>(d);
+        f->StfBtn->click();
+        f->QtyE->clear();
+        TypeText(f->QtyE, QStringLiteral("1"));
+        f->OKBtn->click();
+        return 0;
+    }});
+    return seen;
+}
+
 } // namespace
 
 KV_NESTED_WALK("Приходный ордер", [](TNestedWalkContext&) { return StoredDocument("INP"); },
@@ -284,6 +339,13 @@ KV_NESTED_WALK(
 
 KV_NESTED_WALK("Накладная перемещения", [](TNestedWalkContext&) { return StoredDocument("MOV"); },
                MoveWalk,
+               [](TNestedWalkContext&, double key, bool wasNew, bool ok) {
+                   CheckDocument(key, wasNew, ok);
+                   ResetStockPickers();
+               });
+
+KV_NESTED_WALK("Накладная перемещения С КАБИНЕТА НА КАБИНЕТ",
+               [](TNestedWalkContext&) { return StoredDocument("MOC"); }, RoomMoveWalk,
                [](TNestedWalkContext&, double key, bool wasNew, bool ok) {
                    CheckDocument(key, wasNew, ok);
                    ResetStockPickers();
