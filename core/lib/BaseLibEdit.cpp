@@ -5,6 +5,7 @@
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/StoreRefusal.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/EditorForm.h"
 #include "core/ui/EditorOkWrites.h"
@@ -116,6 +117,8 @@ TPostResult PostAndCommitEx(TQuery& udi, bool keepOnConflict)
         udi.Post();
         CommitScope(udi);
     } catch (const ERecordChanged& e) {
+        // What the refused OK took for its store is given back before anyone waits on the user.
+        RunStoreRefusedHooks(udi.Database());
         if (keepOnConflict) {
             bool exists = false;
             try {

@@ -4,6 +4,7 @@
 #include "core/db/Database.h"
 #include "core/db/DbLocks.h"
 #include "core/db/Query.h"
+#include "core/lib/StoreRefusal.h"
 #include "core/ui/Dialogs.h"
 #include "warehouse/ledger/OsfsData.h"
 #include "warehouse/ledger/StockLine.h"
@@ -244,6 +245,15 @@ void LockLotStock(TDatabase* db, double parNo)
             .arg(qint64(parNo)));
     HeldLots()[db->ConnectionName()].append(parNo);
 }
+
+namespace {
+// A line's store refused as changed by another user gives its lots back before the refusal is
+// told, so that no other workstation's take from them waits on the message.
+[[maybe_unused]] const int LotsGivenBackOnRefusal = AddStoreRefusedHook([](TDatabase* db) {
+    if (db)
+        ReleaseHeldLots(db);
+});
+} // namespace
 
 void ReleaseHeldLots(TDatabase* db)
 {
