@@ -749,9 +749,19 @@ void TDocsForm::PrintList()
         "select ORG_NAME from PREFERENCES inner join ORGANIZATIONS on PRE_OUR_ORG_NO = ORG_NO"));
     TPageSetup page;
     page.Landscape().Margins(10);
-    MakeListReport(DocG->model(), QStringLiteral("СОТРУДНИКИ\n") + org, columns, page)
-        .Build()
-        .ShowPreview(this);
+    TReport report =
+        MakeListReport(DocG->model(), QStringLiteral("СОТРУДНИКИ\n") + org, columns, page);
+    // The header's filter lines under the title: the list prints unfiltered, so each filter keeps
+    // its "-" and the dismissed are always left out.
+    const double width = report.Width();
+    TReportBand& filters = report.Title(10).Child(10);
+    const QStringList labels{QStringLiteral("По службе:"), QStringLiteral("По кабинету:"),
+                             QStringLiteral("По отделению:"), QStringLiteral("По подразделению:")};
+    for (int i = 0; i < labels.size(); ++i)
+        filters.Text(QRectF(width / 4 * i, 0, width / 4, 5), labels[i] + QStringLiteral(" -"))
+            .Size(9);
+    filters.Text(QRectF(0, 5, width, 5), QStringLiteral("Исключая уволенных")).Size(9);
+    ShowReport(report.Build());
 }
 
 // --- staffing schedule ---------------------------------------------------------------------------

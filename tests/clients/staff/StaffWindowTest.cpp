@@ -445,4 +445,31 @@ TEST_P(StaffWindowTest, SchedulePrintShowsTheScheduleGrid)
     EXPECT_LT(head.indexOf(QStringLiteral("Должность")), head.indexOf(QStringLiteral("Подразд")));
 }
 
+// "&Печать списка" prints the staff list under its title, the clinic's name and the header's
+// filter lines: each filter with its "-" (the list prints unfiltered) and "Исключая уволенных".
+TEST_P(StaffWindowTest, ListPrintShowsTheFilterLinesUnderTheTitle)
+{
+    QAction* print = nullptr;
+    for (QAction* a : Window->DocG->actions())
+        if (a->text() == QStringLiteral("&Печать списка"))
+            print = a;
+    ASSERT_NE(print, nullptr);
+    QStringList printed;
+    const TReportSink previous =
+        SetReportSink([&](const TReportDocument& doc) { printed << doc.ToText(); });
+    print->trigger();
+    SetReportSink(previous);
+    ASSERT_EQ(printed.size(), 1);
+    const QString text = printed.first();
+    for (const char* line : {"По службе: -", "По кабинету: -", "По отделению: -",
+                             "По подразделению: -", "Исключая уволенных"}) {
+        const QString shown = QString::fromUtf8(line);
+        EXPECT_TRUE(text.contains(shown)) << line << "\n" << text.toStdString();
+        // Above the column headers, below the title.
+        EXPECT_GT(text.indexOf(shown), text.indexOf(QStringLiteral("СОТРУДНИКИ"))) << line;
+        EXPECT_LT(text.indexOf(shown), text.indexOf(QStringLiteral("Дата рожд."))) << line;
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("Сидоров Олег"))) << text.toStdString();
+}
+
 KV_INSTANTIATE_ENGINES(StaffWindowTest);
