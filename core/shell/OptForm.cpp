@@ -230,8 +230,6 @@ void TOptForm::BuildOptionsPage()
     ff->addRow(QStringLiteral("Драйвер ФР:"), SparkDriverCB);
     // The clerk on the receipts is named by the register panel's device initialisation, from the
     // person linked to the user: the window names none.
-    SparkClerkE = nullptr;
-    SparkClerkBtn = nullptr;
     connect(SparkDriverCB, &QComboBox::activated, this, [this] { SetChanged(true); });
     v->addWidget(fiscal);
 

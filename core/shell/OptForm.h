@@ -41,12 +41,10 @@ public:
     QLineEdit* NakDivE; // "Склад:", the same picker
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
-    // The fiscal register of this workstation: its driver and the cashier on the receipts (kept
-    // in this computer's per-user settings; written, when changed, by the logged-in user's own
-    // settings window, and left alone when an administrator edits another user's settings).
+    // The fiscal register's driver of this workstation (kept in this computer's per-user
+    // settings; written, when changed, by the logged-in user's own settings window, and left
+    // alone when an administrator edits another user's settings).
     QComboBox* SparkDriverCB;
-    QLineEdit* SparkClerkE;
-    QPushButton* SparkClerkBtn;
 
     // The profile codes in the order of the radio group's items.
     static const QStringList& ProfileCodes();
@@ -76,6 +74,5 @@ private:
     // whether the window edits the logged-in user's own row (only then are they this computer's
     // to change).
     QString FShownDriver;
-    QString FShownClerk;
     bool FOwnSettings = false;
 };
