@@ -21,6 +21,7 @@
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
+#include "core/ui/DecimalsDelegate.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/GridsTextExport.h"
 #include "core/ui/LibWidgets.h"
@@ -57,6 +58,7 @@
 #include <QVBoxLayout>
 
 #include <map>
+#include <memory>
 
 using namespace OsfsFormParts;
 
@@ -144,6 +146,50 @@ const std::vector<TPrintColumn>& PrintColumns(TOsfsForm::TTab tab)
     return columns[size_t(tab)];
 }
 
+// How the grid shows a column's values, so that the print shows them the same: a column of
+// figures with its decimals ("100.000" for a quantity, "5.00" for a price), right-aligned; a
+// column of keys whole and right-aligned, as a grid aligns numbers (whichever integer type the
+// engine reads a key as); any other as it is, left-aligned.
+struct TShownAs
+{
+    TFormatFn Format;
+    Qt::Alignment Align = Qt::AlignLeft;
+};
+TShownAs ShownAs(QTableView* grid, int column)
+{
+    TShownAs shown;
+    if (const auto* decimals =
+            dynamic_cast<const TDecimalsDelegate*>(grid->itemDelegateForColumn(column))) {
+        // A refresh may give the column another delegate while the print is shown: the format
+        // keeps one of its own.
+        auto own = std::make_shared<TDecimalsDelegate>(decimals->Decimals(), nullptr);
+        shown.Format = [own](const QVariant& value, const QLocale& locale) {
+            return own->displayText(value, locale);
+        };
+        shown.Align = Qt::AlignRight;
+        return shown;
+    }
+    const QAbstractItemModel* model = grid->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QVariant value = model->index(row, column).data(Qt::EditRole);
+        if (value.isNull())
+            continue;
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+            shown.Align = Qt::AlignRight;
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    return shown;
+}
+
 } // namespace
 
 bool TOsfsForm::ExportText(const QString& fileName)
@@ -202,6 +248,7 @@ std::optional<TReportDocument> TOsfsForm::BuildTabReport()
         // An empty title would take the grid's.
         QString header = *printed.Title ? U(printed.Title) : QStringLiteral(" ");
         TFormatFn format;
+        Qt::Alignment align = Qt::AlignLeft;
         if (tab == SvoTab) {
             // Every column keeps its place. An opening the sheet hides prints, with its closing,
             // as an empty column without a title; the receipts of a holder and the consumption of
@@ -225,7 +272,13 @@ std::optional<TReportDocument> TOsfsForm::BuildTabReport()
                 header = GetMes(minimum.HeaderMessage);
             }
         }
-        columns.emplace_back(col, header, printed.Width, Qt::AlignLeft, format);
+        // Each value as the screen shows it: its decimals, its alignment.
+        if (!format) {
+            TShownAs shown = ShownAs(grid, col);
+            format = std::move(shown.Format);
+            align = shown.Align;
+        }
+        columns.emplace_back(col, header, printed.Width, align, format);
         fields.push_back(field);
     }
     TPageSetup page;

@@ -343,6 +343,9 @@ QLayout* TOsfsForm::BuildMovementTotals(QWidget* page)
         QFont bold = l->font();
         bold.setBold(true);
         l->setFont(bold);
+        // Beside the navigator the figures leave the captions little room: they wrap between
+        // their words rather than lose their end.
+        l->setWordWrap(true);
         return l;
     };
     // The balances: the date, the store and the on-hand figures under their captions.
@@ -386,15 +389,16 @@ QLayout* TOsfsForm::BuildMovementTotals(QWidget* page)
     SunMesE->setObjectName(QStringLiteral("SunMesE"));
     SunMesE->setStyleSheet(QStringLiteral("color: red"));
     SunMesE->setWordWrap(true);
-    table->addWidget(SunMesE, 7, 1, 1, 4);
+    table->addWidget(SunMesE, 7, 2, 1, 3);
 
     const char* const closeNames[] = {"Date2E", "DebGiv2E", "GivKre2E"};
     balance(5, "ClosePanel", "Остаток на конец", "Дата по:", closeNames,
             {&Date2E, &DebGiv2E, &GivKre2E});
-    // The closing balance into a new inventory row.
+    // The closing balance into a new inventory row; the button spans the captions' column and
+    // the first figures', so that its caption shows whole however narrow the captions are.
     auto* newWsf = Button(page, "NewWsfBtn", U("В инвентаризацию ..."));
     connect(newWsf, &QPushButton::clicked, this, [this] { NewInventoryFromTotals(); });
-    table->addWidget(newWsf, 7, 0);
+    table->addWidget(newWsf, 7, 0, 1, 2, Qt::AlignLeft);
     table->setColumnStretch(5, 1);
     return table;
 }

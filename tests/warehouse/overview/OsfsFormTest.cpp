@@ -18,12 +18,14 @@
 #include "core/ui/PickDate.h"
 #include "warehouse/lots/WsfEdit.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -34,6 +36,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -310,7 +313,7 @@ TEST_P(TOsfsWindow, TurnoverPrintMarksAndTheMinimumHeader)
     doc = Form->BuildTabReport();
     const QList<TPlacedText> cells = DetailCells(*doc);
     EXPECT_EQ(fillOf(cells, QStringLiteral("Шприц")), QColor(Qt::red));
-    EXPECT_EQ(fillOf(cells, QStringLiteral("40")), QColor(Qt::red)); // "На скл К"
+    EXPECT_EQ(fillOf(cells, QStringLiteral("40.000")), QColor(Qt::red)); // "На скл К"
     EXPECT_NE(fillOf(cells, QStringLiteral("Марля")), QColor(Qt::red));
     for (const TPlacedText& c : cells) {
         if (c.Text == QStringLiteral("Шприц")) {
@@ -324,6 +327,53 @@ TEST_P(TOsfsWindow, TurnoverPrintMarksAndTheMinimumHeader)
     const QString byRoom = Form->BuildTabReport()->ToText();
     EXPECT_TRUE(byRoom.contains(GetMes(1222))) << byRoom.toStdString();
     EXPECT_FALSE(byRoom.contains(GetMes(1220)));
+}
+
+// Each print shows a figure as its list on the screen does: quantities "0.000", prices "0.00",
+// keys whole, each right-aligned; names and dates stay left.
+TEST_P(TOsfsWindow, PrintsShowTheFiguresAsTheScreenDoes)
+{
+    Exec("update ORDSTF set OSF_STF_PRC = 5 where OSF_PAR_NO = :L", Key("L", Lot));
+    // A count inside the period, for the inventory print.
+    ExecSqlText(QStringLiteral("insert into WARSTF (WSF_NO, WSF_WAR_NO, WSF_STF_NO, WSF_DATE, "
+                               "WSF_DEBGIV, WSF_GIVKRE, WSF_STF_PRC, WSF_PMT_NO) values (902, 11, "
+                               ":S, :D, 1234.5, 2, 7, 120)"),
+                {{"S", Syringe}, {"D", Start.addDays(3)}});
+    const QString lot = QString::number(Lot);
+    const struct
+    {
+        TOsfsForm::TTab Tab;
+        QString Row; // a text of the row, printed left-aligned
+        QStringList Shown;
+    } cases[] = {
+        {TOsfsForm::OsfTab, QStringLiteral("Шприц"), {"100.000", "5.00", "500.00", "11"}},
+        {TOsfsForm::SclTab, QStringLiteral("Шприц"), {lot, "5.00", "40.000", "100.000"}},
+        {TOsfsForm::ParTab, QStringLiteral("Шприц"), {lot, "100.000", "60.000", "40.000"}},
+        {TOsfsForm::SvoTab, QStringLiteral("Шприц"), {"1234.500", "60.000", "1174.500", "50.000"}},
+        {TOsfsForm::WsfTab, QStringLiteral("Шприц"), {"1234.500", "2.000", "7.00", "11"}},
+    };
+    Form->UseInvCB->setChecked(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.Tab));
+        Form->SetCurrentTab(c.Tab);
+        Form->InitRefreshAll();
+        const std::optional<TReportDocument> doc = Form->BuildTabReport();
+        ASSERT_TRUE(doc.has_value());
+        const QList<TPlacedText> cells = DetailCells(*doc);
+        const QStringList row = PrintedRow(cells, c.Row);
+        for (const QString& shown : c.Shown) {
+            EXPECT_TRUE(row.contains(shown)) << shown.toStdString() << " in "
+                                             << row.join(u'|').toStdString();
+            for (const TPlacedText& t : cells)
+                if (t.Text == shown) {
+                    EXPECT_TRUE(t.Align & Qt::AlignRight) << shown.toStdString();
+                }
+        }
+        for (const TPlacedText& t : cells)
+            if (t.Text == c.Row) {
+                EXPECT_TRUE(t.Align & Qt::AlignLeft);
+            }
+    }
 }
 
 // The turnover print has a dozen figure columns: the material's column is still wide enough for a
@@ -446,20 +496,23 @@ TEST_P(TOsfsWindow, TurnoverPrintShowsTheColumnsOfTheSheetFilled)
          true,
          true,
          StoreViewTitles(),
-         {U("Шприц"), date, U("0"), QString(), U("100"), U("60"), QString(), U("40"), QString()}},
+         {U("Шприц"), date, U("0.000"), QString(), U("100.000"), U("60.000"), QString(),
+          U("40.000"), QString()}},
         {"no division, no holder",
          false,
          true,
          {U("Материал"), U("Дата Н"), QString(), QString(), U("Приход"), U("Выдано"), U("Расход"),
           QString(), QString(), U("Ед."), U("Min С"), U("Min В"), U("Min К"), U("Min М")},
-         {U("Шприц"), date, QString(), QString(), U("100"), U("60"), U("0"), QString(), QString()}},
+         {U("Шприц"), date, QString(), QString(), U("100.000"), U("60.000"), U("0.000"), QString(),
+          QString()}},
         {"every column",
          false,
          false,
          {U("Материал"), U("Дата Н"), U("На скл Н"), U("На рук Н"), U("Приход"), U("Выдано"),
           U("Расход"), U("На скл К"), U("На рук К"), U("Ед."), U("Min С"), U("Min В"), U("Min К"),
           U("Min М")},
-         {U("Шприц"), date, QString(), QString(), U("100"), U("60"), U("0"), U("40"), U("60")}},
+         {U("Шприц"), date, QString(), QString(), U("100.000"), U("60.000"), U("0.000"),
+          U("40.000"), U("60.000")}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -855,6 +908,64 @@ TEST_P(TOsfsWindow, MovementTotalsShowTheirFiguresWhole)
             << e->objectName().toStdString();
         EXPECT_TRUE(e->isVisible()) << e->objectName().toStdString();
     }
+}
+
+// The movements page as the screen beside the navigator shows it: every caption of the page (the
+// totals' row and column captions, the period's radio buttons, the buttons) shows its text whole
+// and lies inside the page.
+TEST_P(TOsfsWindow, MovementCaptionsShowWholeBesideTheNavigator)
+{
+    Form->setAttribute(Qt::WA_DontShowOnScreen);
+    Form->resize(1366 - 240, 650);
+    Form->show();
+    Form->SetCurrentTab(TOsfsForm::OsfTab);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    SaveShot(*Form, "osfs_movements");
+    QWidget* page = Form->OsfsPC->currentWidget();
+    ASSERT_TRUE(page);
+    int checked = 0;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisible())
+            continue;
+        QString text;
+        int room = w->contentsRect().width();
+        if (auto* label = qobject_cast<QLabel*>(w))
+            text = label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            text = QString(button->text()).remove(u'&');
+            // A radio button's or a box's text stands beside its indicator.
+            QStyleOptionButton option;
+            option.initFrom(button);
+            const QStyle::SubElement part = qobject_cast<QRadioButton*>(button)
+                                                ? QStyle::SE_RadioButtonContents
+                                                : qobject_cast<QCheckBox*>(button)
+                                                      ? QStyle::SE_CheckBoxContents
+                                                      : QStyle::SE_PushButtonContents;
+            room = button->style()->subElementRect(part, &option, button).width();
+        }
+        if (text.isEmpty() || qobject_cast<QLineEdit*>(w))
+            continue;
+        ++checked;
+        SCOPED_TRACE(text.toStdString());
+        const QFontMetrics metrics = w->fontMetrics();
+        auto* label = qobject_cast<QLabel*>(w);
+        if (label && label->wordWrap()) {
+            // A caption that wraps: each word on its line, every line within the label's height.
+            for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
+                EXPECT_GE(room, metrics.horizontalAdvance(word)) << word.toStdString();
+            EXPECT_GE(w->contentsRect().height(),
+                      metrics.boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap, text)
+                          .height());
+        } else {
+            EXPECT_GE(room, metrics.horizontalAdvance(text));
+        }
+        const QRect inPage(w->mapTo(page, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(page->rect().contains(inPage))
+            << inPage.x() << ',' << inPage.y() << ' ' << inPage.width() << 'x' << inPage.height()
+            << " in " << page->width() << 'x' << page->height();
+    }
+    EXPECT_GE(checked, 15);
 }
 
 // Every list reads its quantities "0.000" and its prices and sums "0.00".
