@@ -109,6 +109,10 @@ TRcpsDM::TRcpsDM(TDatabase* db, QObject* parent) : QObject(parent), FDb(db ? db 
 {
     setObjectName(QStringLiteral("RcpsDM"));
     AddBuiltInMessages({{1034, "Необходимо указать специалиста и кабинет."},
+                        {1043, "ДЕЖ"},
+                        {1044, "БОЛ"},
+                        {1045, "ОТП"},
+                        {1046, "КОМ"},
                         {1048, "На месяц с: "}});
     FUdi = std::make_unique<TQuery>(FDb);
     FUdi->SetSql(QStringLiteral("select * from RECEPTIONS where RCP_NO = :UdiNo"));

@@ -58,18 +58,30 @@ QString U(const char* text)
     return QString::fromUtf8(text);
 }
 
-// The fixed colours of the statuses (red, green, blue).
-QColor StatusColour(const QString& status)
+// The texts of messages 1043 to 1046, read once when the window is created: a status colour
+// applies only where its text occurs in the cell.
+struct TStatusTexts
 {
+    QString Duty, Sick, Leave, Trip;
+};
+
+// The fill of a day cell by its status: "ДЕЖ" in the duty colour when the cell holds the duty
+// text, else in the bar's silver; another status in the colour of the last of the sick, leave and
+// trip texts found in the cell, nothing when none is found; no status fills nothing.
+QColor StatusFill(const QString& status, const QString& cell, const TStatusTexts& texts)
+{
+    if (status.isEmpty())
+        return {};
     if (status == U("ДЕЖ"))
-        return QColor(255, 157, 157);
-    if (status == U("БОЛ"))
-        return QColor(172, 255, 172);
-    if (status == U("ОТП"))
-        return QColor(255, 255, 128);
-    if (status == U("КОМ"))
-        return QColor(187, 221, 255);
-    return {};
+        return cell.contains(texts.Duty) ? QColor(255, 157, 157) : QColor(192, 192, 192);
+    QColor fill;
+    if (cell.contains(texts.Sick))
+        fill = QColor(172, 255, 172);
+    if (cell.contains(texts.Leave))
+        fill = QColor(255, 255, 128);
+    if (cell.contains(texts.Trip))
+        fill = QColor(187, 221, 255);
+    return fill;
 }
 
 QTime SettingTime(const char* column, const char* fallback)
@@ -175,7 +187,7 @@ public:
             p->fillRect(QRect(QPoint(x(s), r.top()), QPoint(x(f), r.bottom())),
                         QColor(192, 192, 192));
         }
-        const QColor statusColour = StatusColour(status);
+        const QColor statusColour = StatusFill(status, cell, FStatusTexts);
         if (statusColour.isValid())
             p->fillRect(r, statusColour);
         TextAt(p, r, 2, 2, times);
@@ -187,6 +199,7 @@ public:
     }
 
     QTime FDayStart = QTime(9, 0), FDayEnd = QTime(23, 0);
+    TStatusTexts FStatusTexts;
 
 private:
     TRcpsBook& FBook;
@@ -320,6 +333,7 @@ TRcpsForm::TRcpsForm(QWidget* parent, TDatabase* db)
     auto* rcpDelegate = new TRcpsDelegate(FBook, false, ColourCB, this);
     rcpDelegate->FDayStart = SettingTime("OPT_VISDAY_STA", "09:00");
     rcpDelegate->FDayEnd = SettingTime("OPT_VISDAY_FIN", "23:00");
+    rcpDelegate->FStatusTexts = {GetMes(1043), GetMes(1044), GetMes(1045), GetMes(1046)};
     RcpG->setItemDelegate(rcpDelegate);
     SalG->setItemDelegate(new TRcpsDelegate(FBook, true, ColourCB, this));
     for (QTableView* g : {RcpG, SalG}) {

@@ -346,6 +346,42 @@ TEST_P(RcpsGridTest, MonthPrintNamesItsPeriodByItsMessage)
     EXPECT_TRUE(printed[2].contains(QStringLiteral("На неделю с: 13.03.2023 по: 19.03.2023")));
 }
 
+// A day cell is filled by its status only where the status's message text occurs in the cell:
+// the built-in texts are the codes themselves; a messages table whose texts differ leaves the
+// duty day silver and another status unfilled, and of several texts found the last one wins.
+TEST_P(RcpsGridTest, StatusColoursFollowTheTextsOfTheirMessages)
+{
+    const QColor duty(255, 157, 157), sick(172, 255, 172), leave(255, 255, 128),
+        trip(187, 221, 255), silver(192, 192, 192), white(Qt::white);
+    Entry(20, 30, On(0, 9), On(0, 10), QStringLiteral("ДЕЖ"));
+    Entry(20, 30, On(1, 9), On(1, 10), QStringLiteral("БОЛ"));
+    Entry(20, 30, On(2, 9), On(2, 10), QStringLiteral("ОТП"));
+    Entry(20, 30, On(3, 9), On(3, 10));
+    // The colour near the bottom right corner of each day (the time bar covers only its left).
+    const auto colours = [this] {
+        TRcpsForm form(nullptr, Db());
+        form.setAttribute(Qt::WA_DontShowOnScreen);
+        form.resize(1400, 600);
+        form.show();
+        form.DateE->setDate(Monday);
+        Q_EMIT form.DateE->editingFinished();
+        QCoreApplication::processEvents();
+        const QImage image = form.RcpG->viewport()->grab().toImage();
+        std::vector<QColor> found;
+        for (int day = 0; day < 4; ++day) {
+            const QRect r = form.RcpG->visualRect(form.RcpG->model()->index(1, day + 2));
+            found.push_back(image.pixelColor(
+                QPoint(r.right(), r.bottom()) * image.devicePixelRatio() - QPoint(4, 4)));
+        }
+        return found;
+    };
+    EXPECT_EQ(colours(), (std::vector<QColor>{duty, sick, leave, white}));
+    Exec("insert into MESSAGES (MES_NO, MES_RUS) values (1043, 'Дежурство')");
+    Exec("insert into MESSAGES (MES_NO, MES_RUS) values (1044, 'Больничный')");
+    Exec("insert into MESSAGES (MES_NO, MES_RUS) values (1046, 'ОТП')");
+    EXPECT_EQ(colours(), (std::vector<QColor>{silver, white, trip, white}));
+}
+
 TEST_P(RcpsGridTest, DaysCountMustBeAPositiveWholeNumber)
 {
     Entry(20, 30, On(0, 9), On(0, 13));
