@@ -777,6 +777,12 @@ bool TPerLabPage::OpaUpdClick()
 {
     if (!FOpa->Active() || FOpa->IsEmpty() || !CanWrite())
         return false;
+    // The values of a back-dated record are as closed to a change under right 100084 as to an
+    // addition, a delete, a fill or an import (the record's own editor is read-only then).
+    if (BackdatedNote()) {
+        ShowWarning(QStringLiteral("Запрет редактировать данные задним числом."));
+        return false;
+    }
     const double key = FOpa->FieldByName(QStringLiteral("OPA_NO")).AsFloat();
     const bool stored = Guarded([&] { return OpenRecordWindow(RecordForm::Opa, key); });
     InitRefreshOpa();

@@ -10,6 +10,7 @@
 #include "records/cards/OrvNote.h"
 
 #include <QAction>
+
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,6 +19,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
+
+#include <functional>
 
 namespace {
 
@@ -152,15 +155,43 @@ TEST_P(LabPageTest, DeletesRunWholeAndAReadOnlyCardWritesNothing)
     EXPECT_EQ(Count("select count(*) from NOTES where NOTE_NO = 51"), 1);
 }
 
-TEST_P(LabPageTest, BackdatedRecordsAreNotDeletedUnderRight100084)
+// Right 100084: a back-dated record and its values are closed to every change from the page,
+// the change of a value included; each refusal is said, and no editor opens.
+TEST_P(LabPageTest, BackdatedRecordsAreNotChangedUnderRight100084)
 {
     TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
     SetUserFunctionChecker([](int right) { return right == 100084; });
     TPerLabPage page(1, true);
     page.show();
     ASSERT_TRUE(page.NotQuery().Locate(QStringLiteral("NOTE_NO"), 50));
+    ASSERT_FALSE(page.OpaQuery().IsEmpty());
     EXPECT_FALSE(page.NotDelClick());
     EXPECT_EQ(Count("select count(*) from NOTES where NOTE_NO = 50"), 1);
+    const struct
+    {
+        const char* Command;
+        std::function<bool()> Click;
+    } commands[] = {
+        {"add", [&] { return page.OpaInsClick(); }},
+        {"change", [&] { return page.OpaUpdClick(); }},
+        {"delete", [&] { return page.OpaDelClick(); }},
+        {"fill", [&] { return page.PliSelClick(); }},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.Command);
+        const int shown = dialogs.ShownTexts().size();
+        EXPECT_FALSE(c.Click());
+        ASSERT_EQ(dialogs.ShownTexts().size(), shown + 1);
+        EXPECT_EQ(dialogs.ShownTexts().last(),
+                  QStringLiteral("Запрет редактировать данные задним числом."));
+    }
+    // A click on a value opens it as the change button does: refused the same way.
+    const int shown = dialogs.ShownTexts().size();
+    page.OpaG->clicked(page.OpaG->model()->index(0, 1));
+    EXPECT_EQ(dialogs.ShownTexts().size(), shown + 1);
+    EXPECT_EQ(runner.Shown(), 0);
+    EXPECT_EQ(Count("select count(*) from ORDPAS where OPA_NOTE_NO = 50"), 5);
 }
 
 TEST_P(LabPageTest, AddsAnEntryOfTheRequestedViewThroughTheEditor)
