@@ -176,12 +176,13 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     textBtns->addWidget(FillBtn);
     textBtns->addWidget(OpenBtn);
     textBtns->addStretch(1);
-    auto* tl = new QVBoxLayout(TextP);
-    tl->setContentsMargins(0, 0, 0, 0);
-    tl->addLayout(textBtns);
-    tl->addWidget(Body, 1);
+    // The text panel's pages: the body and "Приложения" (the view of the attachment chosen in
+    // the list below them), so that the attachments are at hand whatever the table shows.
+    TextPC = new QTabWidget(TextP);
+    TextPC->setObjectName(QStringLiteral("TextPC"));
+    TextPC->addTab(Body, QStringLiteral("Текст"));
 
-    // The table panel: values, attachments, scanner.
+    // The table panel: values, scanner.
     TablePC = new QTabWidget(this);
     TablePC->setObjectName(QStringLiteral("TablePC"));
     auto* opaPage = new QWidget(TablePC);
@@ -206,8 +207,10 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     ol->addWidget(OpaG, 1);
     TablePC->addTab(opaPage, QStringLiteral("Параметрическая форма"));
 
-    auto* filsPage = new QWidget(TablePC);
-    FilsG = Grid(filsPage, "FilsG");
+    FilsPage = new QWidget(TextPC);
+    FilsPage->setObjectName(QStringLiteral("FilsPage"));
+    auto* filsList = new QWidget(TextP);
+    FilsG = Grid(filsList, "FilsG");
     FFilsModel = new TQueryModel(FFils.get(), this);
     TitleColumns(FFilsModel, {{"FIL_NO", "ID"},
                               {"FIL_DATE", "Дата"},
@@ -216,16 +219,22 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
                               {"FIL_TYPE", "Чт"}});
     FFilsModel->AttachView(FilsG);
     AddDataBtn =
-        NamedButton(filsPage, "AddDataBtn", QStringLiteral("Добавить как DATA"),
+        NamedButton(filsList, "AddDataBtn", QStringLiteral("Добавить как DATA"),
                     QStringLiteral("Добавить новое приложение (типа DATA) из файла в БАЗУ"));
-    AddFileBtn = NamedButton(filsPage, "AddFileBtn", QStringLiteral("Добавить как FILE"),
+    AddFileBtn = NamedButton(filsList, "AddFileBtn", QStringLiteral("Добавить как FILE"),
                              QStringLiteral("Добавить новое приложение (типа FILE) из файла"));
     DelFilBtn =
-        NamedButton(filsPage, "DelFilBtn", QStringLiteral("Удалить приложение"), {}, "edit-delete");
+        NamedButton(filsList, "DelFilBtn", QStringLiteral("Удалить приложение"), {}, "edit-delete");
     ExtOpenBtn =
-        NamedButton(filsPage, "ExtOpenBtn", QStringLiteral("Открыть во внешнем редакторе"));
-    QHBoxLayout* filBtns = LeftRow({AddDataBtn, AddFileBtn, DelFilBtn, ExtOpenBtn});
-    ViewStack = new QStackedWidget(filsPage);
+        NamedButton(filsList, "ExtOpenBtn", QStringLiteral("Открыть во внешнем редакторе"));
+    // Two by two, so that the text panel stays as narrow as its body allows.
+    auto* filBtns = new QGridLayout;
+    filBtns->addWidget(AddDataBtn, 0, 0);
+    filBtns->addWidget(AddFileBtn, 0, 1);
+    filBtns->addWidget(DelFilBtn, 1, 0);
+    filBtns->addWidget(ExtOpenBtn, 1, 1);
+    filBtns->setColumnStretch(2, 1);
+    ViewStack = new QStackedWidget(FilsPage);
     auto* pdfPage = new QWidget(ViewStack);
     FPdf = new QPdfDocument(this);
     PdfBar = new TPdfControlBar(FPdf, pdfPage);
@@ -252,16 +261,23 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     ViewStack->addWidget(pdfPage);
     ViewStack->addWidget(RtfView);
     ViewStack->addWidget(PictureL);
-    auto* filSplit = new QSplitter(Qt::Vertical, filsPage);
-    filSplit->addWidget(FilsG);
-    filSplit->addWidget(ViewStack);
-    filSplit->setStretchFactor(1, 1);
-    auto* fl = new QVBoxLayout(filsPage);
-    fl->addLayout(filBtns);
-    fl->addWidget(filSplit, 1);
-    TablePC->addTab(filsPage, QStringLiteral("Приложения"));
+    auto* fl = new QVBoxLayout(FilsPage);
+    fl->setContentsMargins(0, 0, 0, 0);
+    fl->addWidget(ViewStack, 1);
+    TextPC->addTab(FilsPage, QStringLiteral("Приложения"));
+    // The list of attachments with its buttons above it, under the pages.
+    auto* ll = new QVBoxLayout(filsList);
+    ll->setContentsMargins(0, 0, 0, 0);
+    ll->addLayout(filBtns);
+    ll->addWidget(FilsG);
+    auto* tl = new QVBoxLayout(TextP);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->addLayout(textBtns);
+    tl->addWidget(TextPC, 1);
+    tl->addWidget(filsList);
 
     auto* scanPage = new QWidget(TablePC);
+    ScanPage = scanPage;
     ScanBtn = NamedButton(scanPage, "ScanBtn", QStringLiteral("Сканер..."));
     SaveScanBtn = NamedButton(scanPage, "SaveScanBtn", QStringLiteral("Сохранить в приложении..."),
                               QStringLiteral("Сохранить в приложении (типа FILE) ..."));
@@ -395,13 +411,15 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
             OpenExternalClick();
     });
     connect(FFils.get(), &TQuery::CurrentChanged, this, [this] {
-        if (TablePC->currentIndex() == 1)
+        if (TextPC->currentWidget() == FilsPage)
             ShowAttachment();
     });
-    connect(TablePC, &QTabWidget::currentChanged, this, [this](int page) {
-        if (page == 1)
+    connect(TextPC, &QTabWidget::currentChanged, this, [this] {
+        if (TextPC->currentWidget() == FilsPage)
             ShowAttachment();
     });
+    // A click on an attachment shows it on its page.
+    connect(FilsG, &QTableView::clicked, this, [this] { TextPC->setCurrentWidget(FilsPage); });
     connect(ScanBtn, &QPushButton::clicked, this, [this] { ScanClick(); });
     connect(StfBtn, &QPushButton::clicked, this, &TOrvNoteForm::StfBtnClick);
     connect(PrintBtn, &QPushButton::clicked, this, [this] { PrintClick(); });
@@ -807,12 +825,13 @@ void TOrvNoteForm::OpenFromFileClick(const QString& given)
         // A PDF is never put into the rich editor: it becomes an attachment of the entry.
         if (AddAttachment(NoteNo(), fileName, true) != 0) {
             InitRefreshFils();
-            TablePC->setCurrentIndex(1);
-            if (!TableCB->isChecked()) {
-                TableCB->setChecked(true);
+            // The attachments page is on the text panel, which only "Таблица" alone hides.
+            if (!TextCB->isChecked() && TableCB->isChecked()) {
+                TextCB->setChecked(true);
                 StoreView();
                 ArrangePanels();
             }
+            TextPC->setCurrentWidget(FilsPage);
             MarkChanged();
         }
         return;

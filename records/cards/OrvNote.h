@@ -160,6 +160,8 @@ public:
     QLineEdit* OrdE;
     QSplitter* Split;
     QWidget* TextP;
+    // The text panel's pages: the body ("Текст") and "Приложения".
+    QTabWidget* TextPC;
     TRichEditor* Body;
     QPushButton* FillBtn;
     QPushButton* OpenBtn;
@@ -174,7 +176,8 @@ public:
     QPushButton* ImpExcelBtn;
     QPushButton* ExpExcelBtn;
     QAction* OpaImpItem; // "Импортировать значения из Excel" of the table's popup menu
-    // "Приложения"
+    // "Приложения": the page of the text panel, and the list of attachments under it
+    QWidget* FilsPage;
     QTableView* FilsG;
     QPushButton* AddDataBtn;
     QPushButton* AddFileBtn;
@@ -190,7 +193,8 @@ public:
     QAction* ScanItem;        // "Сканировать..."
     QAction* SaveScanItem;    // "Сохранить в приложении..."
     QAction* SavePictureItem; // "Сохранить как..."
-    // "Сканер"
+    // "Сканер", a page of the table panel
+    QWidget* ScanPage;
     QLabel* ScanL;
     QPushButton* ScanBtn;
     QPushButton* SaveScanBtn;

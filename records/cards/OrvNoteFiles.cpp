@@ -97,8 +97,7 @@ void TOrvNoteForm::InitRefreshFils()
         if (key != 0)
             FFils->Locate(QStringLiteral("FIL_NO"), key);
         FilsG->setColumnHidden(5, true);
-        FilsG->setMaximumHeight(FFils->IsEmpty() ? 1 : QWIDGETSIZE_MAX);
-        FilsG->setMinimumHeight(FFils->IsEmpty() ? 1 : 136);
+        FilsG->setFixedHeight(FFils->IsEmpty() ? 1 : 136);
         return true;
     });
 }
@@ -258,7 +257,7 @@ bool TOrvNoteForm::ScanClick()
         StoreView();
         ArrangePanels();
     }
-    TablePC->setCurrentIndex(2);
+    TablePC->setCurrentWidget(ScanPage);
     QImage picture;
     if (!RunScannerDialog(picture, this))
         return false;
@@ -431,7 +430,7 @@ bool TOrvNoteForm::SaveAsClick(const QString& given)
 bool TOrvNoteForm::PrintClick()
 {
     // On the attachments page the PDF or RTF shown there is printed, under its own name.
-    if (TablePC->isVisible() && TablePC->currentIndex() == 1 && CurrentFilNo() != 0) {
+    if (TextP->isVisible() && TextPC->currentWidget() == FilsPage && CurrentFilNo() != 0) {
         const QString name = FFils->FieldByName(QStringLiteral("FIL_NAME_SHORT")).AsString();
         if (ViewStack->currentIndex() == 1)
             return PrintPdfDocument(FPdf, name);

@@ -34,6 +34,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -472,7 +473,10 @@ TEST_P(OrvNoteTest, APdfFromFileBecomesAnAttachmentNotTheBody)
         auto* f = qobject_cast<TOrvNoteForm*>(d);
         f->OpenFromFileClick(pdf);
         EXPECT_EQ(f->FilsQuery().RecordCount(), 1);
-        EXPECT_TRUE(f->TableCB->isChecked());
+        // Shown on the attachments page beside the text; the table stays as it was.
+        EXPECT_EQ(f->TextPC->currentWidget(), f->FilsPage);
+        EXPECT_TRUE(f->FilsPage->isVisible());
+        EXPECT_FALSE(f->TableCB->isChecked());
         EXPECT_TRUE(f->Body->Editor()->toPlainText().trimmed().isEmpty());
         f->OpenFromFileClick(WriteDocsFile("notes.txt", "plain"));
         EXPECT_TRUE(dialogs.ShownTexts().last().contains(QStringLiteral("не является")));
@@ -483,7 +487,39 @@ TEST_P(OrvNoteTest, APdfFromFileBecomesAnAttachmentNotTheBody)
     EXPECT_TRUE(OpenRecordWindow(RecordForm::OrvNote, 0));
     EXPECT_EQ(Count("select count(*) from NOTES where NOTE_EXT = '.PDF'"), 0);
     EXPECT_EQ(Count("select count(*) from FILINN"), 1);
-    EXPECT_EQ(Number("select NOTE_VIEW from NOTES"), 3);
+    EXPECT_EQ(Number("select NOTE_VIEW from NOTES"), 1);
+}
+
+// "Приложения" is a page of the text panel: a text entry reaches its attachments without
+// ticking "Таблица". The list under the pages is a line high while empty and 136 pixels with an
+// attachment; a click on an attachment shows its page.
+TEST_P(OrvNoteTest, TheAttachmentsPageStandsBesideTheText)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    HandOver("Txt");
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TOrvNoteForm*>(d);
+        EXPECT_TRUE(f->TextCB->isChecked());
+        EXPECT_FALSE(f->TableCB->isChecked());
+        QStringList pages;
+        for (int i = 0; i < f->TextPC->count(); ++i)
+            pages << f->TextPC->tabText(i);
+        EXPECT_EQ(pages, (QStringList{QStringLiteral("Текст"), QStringLiteral("Приложения")}));
+        EXPECT_TRUE(f->TextPC->isVisible());
+        EXPECT_TRUE(f->AddDataBtn->isVisible());
+        EXPECT_EQ(f->FilsG->height(), 1);
+        EXPECT_NE(f->AddDataClick(WriteDocsFile("result.pdf", "%PDF-1.4 fixture")), 0);
+        QApplication::processEvents();
+        EXPECT_EQ(f->FilsG->height(), 136);
+        EXPECT_EQ(f->TextPC->currentIndex(), 0);
+        f->FilsG->clicked(f->FilsG->model()->index(0, 1));
+        EXPECT_EQ(f->TextPC->currentWidget(), f->FilsPage);
+        EXPECT_TRUE(f->FilsPage->isVisible());
+        f->CancelBtn->click();
+        return -1;
+    });
+    EXPECT_FALSE(OpenRecordWindow(RecordForm::OrvNote, 0));
 }
 
 TEST_P(OrvNoteTest, ACancelledPickerKeepsTheSpecialist)
@@ -877,7 +913,7 @@ TEST_P(OrvNoteTest, PrintingFollowsThePageShown)
         EXPECT_TRUE(f->PrintClick());
         EXPECT_EQ(RichPrinter().docName(), QStringLiteral("Анализ"));
         EXPECT_NE(f->AddDataClick(attachment), 0);
-        f->TablePC->setCurrentIndex(1);
+        f->TextPC->setCurrentWidget(f->FilsPage);
         f->ShowAttachment();
         QFile::remove(out);
         EXPECT_TRUE(f->PrintClick());
@@ -901,7 +937,7 @@ TEST_P(OrvNoteTest, AMissingFileIsSaidAndASingleValueWindowIsLow)
     AddFile(70, "missing.pdf", "FILE", 50);
     runner.Queue([&](QDialog* d) {
         auto* f = qobject_cast<TOrvNoteForm*>(d);
-        f->TablePC->setCurrentIndex(1);
+        f->TextPC->setCurrentWidget(f->FilsPage);
         f->ShowAttachment();
         EXPECT_TRUE(dialogs.ShownTexts().join(u'\n').contains(QStringLiteral(
             "missing.pdf не найден. Проверьте путь к директории для хранения данных")))
@@ -936,7 +972,7 @@ TEST_P(OrvNoteTest, ThePictureKeptAsDataSaysSoWithinTheWindow)
     Exec("insert into FILINN (FIN_FIL_NO, FIN_TAB_NO, FIN_TAB_KEY) values (71, 51, 'NOTE')");
     runner.Queue([&](QDialog* d) {
         auto* f = qobject_cast<TOrvNoteForm*>(d);
-        f->TablePC->setCurrentIndex(1);
+        f->TextPC->setCurrentWidget(f->FilsPage);
         EXPECT_TRUE(f->PictureL->text().contains(QStringLiteral("в формате DATA")));
         EXPECT_LT(f->PictureL->minimumSizeHint().width(), 400);
         EXPECT_LE(f->minimumSizeHint().width(), 1366);
@@ -1126,7 +1162,7 @@ TEST_P(OrvNoteTest, ThePictureMenuProcessesSavesScansAndStoresAPicture)
     QString archive;
     runner.Queue([&](QDialog* d) {
         auto* f = qobject_cast<TOrvNoteForm*>(d);
-        f->TablePC->setCurrentIndex(1);
+        f->TextPC->setCurrentWidget(f->FilsPage);
         EXPECT_TRUE(SamePixels(f->ShownPicture(), photo));
         f->PreparePictureMenu(false);
         QStringList texts;
@@ -1182,7 +1218,7 @@ TEST_P(OrvNoteTest, ThePictureMenuProcessesSavesScansAndStoresAPicture)
             return 0;
         });
         f->ScanItem->trigger();
-        EXPECT_EQ(f->TablePC->currentIndex(), 2);
+        EXPECT_EQ(f->TablePC->currentWidget(), f->ScanPage);
         scanned = f->ScanPicture();
         EXPECT_EQ(scanned.size(), QSize(78, 59));
         // "&Обработать..." on the scan not yet stored leaves the scan as it was.
@@ -1201,7 +1237,7 @@ TEST_P(OrvNoteTest, ThePictureMenuProcessesSavesScansAndStoresAPicture)
         EXPECT_NE(key, 70);
         archive = f->NewArchives().value(0);
         // The stored picture is shown from its archive.
-        f->TablePC->setCurrentIndex(1);
+        f->TextPC->setCurrentWidget(f->FilsPage);
         f->ShowAttachment();
         EXPECT_TRUE(SamePixels(f->ShownPicture(), scanned));
         f->OKBtn->click();
