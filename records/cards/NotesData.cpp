@@ -303,6 +303,11 @@ TImportReport ImportValuesFromSheet(double noteNo, const TSheetData& sheet)
 
 QString NotePassword()
 {
+    // The notes' password is a built-in password, and the project's safety rule makes such a
+    // password a setting with the same default value. It is kept as the administrator's name is
+    // kept (AdminName): read from karvelin.ini beside the program only, never from the per-user
+    // settings a user can edit himself, and an empty or missing value gives the fixed 8k40962.
+    // An installation that sets nothing encodes and decodes exactly as before.
     const QString configured =
         IniFile().ReadString(QStringLiteral("RECORDS"), QStringLiteral("NOTE_PASSWORD"));
     return configured.isEmpty() ? QStringLiteral("8k40962") : configured;
@@ -426,6 +431,10 @@ void RemoveCancelledNote(TDatabase& db, double noteNo, const QString& docsFolder
 
 void DeleteExamination(double labNo)
 {
+    // The records and the examination row go in one transaction. Deleting and committing the
+    // records first, and the examination row after it, leaves an examination without its records
+    // whenever the second delete fails (a lost connection, a row held by another workstation);
+    // here either both stay or both go.
     TTransactionScope tx(&RequireMainDatabase());
     const QVariantMap key{{QStringLiteral("No"), labNo}};
     DeleteNoteRows(QStringLiteral("NOTE_LAB_NO = :No"), key);
