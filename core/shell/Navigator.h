@@ -105,8 +105,9 @@ public:
     void ByDivCBClick();
     void ByChildCBClick();
     void ByCntCBClick();
-    // A division node becomes current: by the user's click or keys (the auto-filter may tick "По
-    // подразделению"), or by the program after an insert, edit or delete (no filter changes).
+    // A division node becomes current: by the user's click (the auto-filter may tick "По
+    // подразделению"), or otherwise (keys, the program, the tree shown or reloaded: no filter
+    // is ticked).
     void DivNodeClick(QTreeWidgetItem* item, bool byUser = true);
 
     // --- divisions ----------------------------------------------------------------------------
