@@ -307,6 +307,9 @@ void TOrsForm::BuildPages()
     });
     StdBtn->setText(L("Добавить УПД"));
     StdBtn->setToolTip(L("Добавить плановый перечень услуг по диагнозу"));
+    DiaDelBtn->setToolTip(L("Удалить диагноз / параметр состояния из курса лечения"));
+    JobDelBtn->setToolTip(L("Удалить услугу из курса лечения"));
+    StfDelBtn->setToolTip(L("Удалить расход материала"));
 }
 
 QWidget* TOrsForm::FirstPage() const

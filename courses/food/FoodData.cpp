@@ -6,6 +6,7 @@
 #include "core/db/Query.h"
 #include "core/lib/BaseData.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/Amounts.h"
 #include "core/lib/BaseLibEdit.h"
 #include "core/lib/LibData.h"
 #include "core/shell/MainState.h"
@@ -133,12 +134,21 @@ double InsDishLine(TOrdsDM& dm, double ko, double quantity, double jobNo)
         ShowWarning(L("Сначала укажите тариф оплаты."));
         return 0;
     }
+    if (!dm.CanWriteLines(TOrdLineKind::Jobs))
+        return 0;
+    if (!PaymentFactorInRange(ko) || !CourseQuantityInRange(quantity)) {
+        ShowWarning(!PaymentFactorInRange(ko)
+                        ? PaymentFactorRangeText(QString::number(ko, 'g', 15))
+                        : CourseQuantityRangeText(QString::number(quantity, 'g', 15)));
+        return 0;
+    }
+    // The dish line alone: not the course module's insert, which marks a line done under the
+    // right that does so automatically and adds its norm products under the other. A dish is
+    // marked done by "Выполнить" and gets its products by "Вст. П1Б" / "Вст. ПВБ".
     TTransactionScope tx(dm.Database());
-    const QDateTime start = [&] {
-        TQuery& u = dm.UdiQuery();
-        return u.FieldByName(QStringLiteral("ORD_STRT")).AsDateTime();
-    }();
-    const double key = dm.InsOjbLine(jobNo, quantity, ko, start.date());
+    double key = 0;
+    LibDM()->InsOjb(key, dm.OrdNo(), dm.OrdNumber(QStringLiteral("ORD_PAT_NO")), 0, 0, 0, jobNo,
+                    quantity, ko, dm.OrdNumber(QStringLiteral("ORD_CNT_NO")));
     if (key == 0)
         return 0;
     const double waiter = dm.OrdNumber(QStringLiteral("ORD_DOC1_NO"));
@@ -345,6 +355,10 @@ TOrdSql FoodListSql(const TFoodListFilter& f)
 {
     TOrdSql s;
     // The shown columns first, in the list's order; the keys and dates the window reads after.
+    // Every join is a left join, so that the day's orders are all listed whatever they lack: the
+    // waiter (O) of an order stored before one was required; the client (P), 0 for a guest who
+    // gave no name; the table (T) and the place (M) of an order outside the hall, which has
+    // neither; the currency of an order whose currency was never set.
     QString sql = QStringLiteral(
         "select ORD_NO, ORD_STRT, COALESCE(T.CAB_CODE, '') || '/' || COALESCE(M.CAB_CODE, '') "
         "CAB_CODE, O.PER_FULL_NAME DOC_NAME, P.PER_FULL_NAME PAT_NAME, ORD_TOTAL_PAY, CUR_DENOTE, "
@@ -410,6 +424,8 @@ TFoodSpot FoodSpotOfCode(TDatabase* db, const QString& code, const QStringList& 
     if (code.isEmpty())
         return spot;
     TQuery q(db);
+    // A left join: a table stands in no other room, so it has no parent (P); a place has its
+    // table as parent.
     q.SetSql(QStringLiteral("select R.CAB_NO, R.CAB_CODE, P.CAB_NO, P.CAB_CODE from CABINETS R "
                             "left join CABINETS P on (P.CAB_NO = R.CAB_CAB_NO) where R.CAB_CODE = "
                             ":Code order by R.CAB_NO"));
@@ -432,21 +448,20 @@ TFoodSpot FoodSpotOfCode(TDatabase* db, const QString& code, const QStringList& 
 
 bool DeleteFoodOrder(TDatabase* db, double ordNo)
 {
+    // Read-only access to courses keeps its holder from every write of an order (the editor's OK
+    // is disabled for him), so it refuses the delete too; a paid order is deleted as any other
+    // once both questions are answered.
     if (ReadOnlyRefused())
         return false;
     TQuery q(db);
-    q.SetSql(QStringLiteral("select ORD_PAID, ORD_TOTAL_PRICE, ORD_PAT_NO, ORD_DOC1_NO from "
-                            "ORDERS where ORD_NO = :OrdNo"));
+    q.SetSql(QStringLiteral("select ORD_TOTAL_PRICE, ORD_PAT_NO, ORD_DOC1_NO from ORDERS where "
+                            "ORD_NO = :OrdNo"));
     q.SetParam(QStringLiteral("OrdNo"), ordNo);
     q.Open();
     if (q.Eof())
         return false;
-    if (!q.Fields(0).IsNull()) {
-        ShowWarning(L("Заказ оплачен, удалить его нельзя."));
-        return false;
-    }
-    const QString total = q.Fields(1).AsString();
-    const double patNo = q.Fields(2).AsFloat(), docNo = q.Fields(3).AsFloat();
+    const QString total = q.Fields(0).AsString();
+    const double patNo = q.Fields(1).AsFloat(), docNo = q.Fields(2).AsFloat();
     q.Close();
     if (!AskYesNo(L("При удалении ЧЕКА-ЗАКАЗА будет удалена ВСЯ СВЯЗАННАЯ С НИМ ИНФОРМАЦИЯ О "
                     "ЗАКАЗАННЫХ БЛЮДАХ И РАСХОДЕ ПРОДУКТОВ. Удалить ЧЕК-ЗАКАЗ ?")) ||

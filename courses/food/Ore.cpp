@@ -94,6 +94,11 @@ TOrdWindowParams TOreForm::Params()
     // Only OK stores an order: the close box leaves as Cancel.
     p.CloseBoxCancels = true;
     p.JobsDeleteQuestion = L("Удалить выделенные блюда и связанные с ними продукты ?");
+    p.JobsNoneText = L("Запись для удаления не выделена. Чтобы удалить одну или несколько записей, "
+                       "предварительно выделите их с помощью клавиши <Ctrl> + щелчок мыши или "
+                       "<Shift> + стрелки.");
+    p.JobsDeleteOkCancel = true;
+    p.JobsDeleteGuarded = false; // a verified dish is deleted as any other
     p.JobsDoneAllQuestion = L("Отметить выполнение ВСЕХ блюд?");
     p.StfsDeleteQuestion = L("Удалить выделенные продукты ?");
     // Products are issued from the order's division.
@@ -344,9 +349,8 @@ void TOreForm::NewCourseTypeAndTitle()
     d.TrfNo = dm.OrdNumber(QStringLiteral("ORD_TRF_NO"));
     d.PmtNo = dm.OrdNumber(QStringLiteral("ORD_PMT_NO"));
     d.CurNo = dm.OrdNumber(QStringLiteral("ORD_CRN_NO"));
+    // The defaults are no change: a new order nobody touched is discarded by OK.
     InitNewFoodOrder(dm, d);
-    // A new order is a change: OK stores it.
-    Modified();
 }
 
 void TOreForm::DoneSelOjbsBtnClick()
@@ -391,8 +395,10 @@ void TOreForm::PatSelBtnClick()
     dm.LinePatNo = perNo;
     PatE->setText(r.Text(QStringLiteral("PER_FULL_NAME")));
     PatE->setCursorPosition(0);
-    // The pick is a change: a new order in which only the client was chosen is kept by OK.
-    Modified();
+    // A new order in which only the client was chosen is no order yet: OK discards it. A stored
+    // order's new client is a change, which OK would otherwise roll back without a word.
+    if (Tag != 1)
+        Modified();
 }
 
 void TOreForm::CourseShown()

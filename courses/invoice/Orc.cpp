@@ -355,7 +355,7 @@ void TOrcForm::CourseShown()
     const int type = int(Dm().OrdNumber(QStringLiteral("ORD_TYPE")));
     InvoiceRB->setChecked(type != 104);
     WorkOrderRB->setChecked(type == 104);
-    setWindowTitle(FTitlePrefix + QStringLiteral(" - ") + OrgE->text());
+    setWindowTitle(CourseWindowTitle(FTitlePrefix, OrgE->text()));
     FTypeShown = true;
 }
 

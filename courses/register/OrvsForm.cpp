@@ -342,10 +342,11 @@ TOrvsForm::TOrvsForm(QWidget* parent) : QWidget(parent)
     BuildServiceMenu();
     OrvGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
 
-    // Defaults: today's bills, today's write-off date, colours on; "+" by right 100000.
+    // Defaults: the period today..tomorrow, today's write-off date, colours on; "+" by right
+    // 100000.
     const QDate today = QDate::currentDate();
     DateSE->setText(today.toString(DateFormat));
-    DateFE->setText(today.toString(DateFormat));
+    DateFE->setText(today.addDays(1).toString(DateFormat));
     InitBlackCB(BlackCB);
     WoDateE->setText(today.toString(DateFormat));
 }
@@ -462,6 +463,12 @@ void TOrvsForm::BuildFilters(QWidget* panel)
     for (QWidget* w : std::initializer_list<QWidget*>{NoCB, NoE, PmtCB, PmtE, PmtSelBtn, BlackCB,
                                                       NoDivCB, MarkCB})
         row3->addWidget(w);
+    // Why the list is empty: "ID:" holds no whole number.
+    NumberNoteL = new QLabel(panel);
+    NumberNoteL->setObjectName(QStringLiteral("NumberNoteL"));
+    NumberNoteL->setStyleSheet(QStringLiteral("color: #c00000"));
+    NumberNoteL->hide();
+    row3->addWidget(NumberNoteL);
     row3->addStretch(1);
     g->addLayout(row3, 3, 0, 1, 10);
     for (QCheckBox* b : {NoCB, PmtCB, NoDivCB, MarkCB})
@@ -633,6 +640,9 @@ void TOrvsForm::InitRefreshOrv()
     const TOrvsFilters f = Filters();
     const QString order = FOrderDir.isEmpty() ? FOrder : FOrder + u' ' + FOrderDir;
     const TOrvsSql s = BuildOrvsListSql(f, order, FOrv->Database()->Dialect());
+    const QString note = OrvsNotANumber(f);
+    NumberNoteL->setText(note);
+    NumberNoteL->setVisible(!note.isEmpty());
     FOrv->SetPageDriver(BuildOrvsDriverSql(f, order, FOrv->Database()->Dialect()).Text);
     try {
         Reload(*FOrv, s, QStringLiteral("ORD_NO"));

@@ -103,6 +103,7 @@ public:
     std::array<QPushButton*, 4> DocSelBtn, DocFromBtn;
     QCheckBox* NoCB;
     QLineEdit* NoE;
+    QLabel* NumberNoteL; // why the list is empty: "ID:" holds no whole number
     QCheckBox* PmtCB;
     QLineEdit* PmtE;
     QPushButton* PmtSelBtn;

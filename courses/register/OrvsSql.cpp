@@ -1,5 +1,7 @@
 #include "courses/register/OrvsSql.h"
 
+#include "core/db/NumberText.h"
+
 #include <QDateTime>
 #include <QStringList>
 
@@ -213,6 +215,10 @@ TListConditions ListConditions(const TOrvsFilters& f)
         if (ok) {
             c.Lines << QStringLiteral("and (ORD_NO = :FltNo)");
             c.Params.insert(QStringLiteral("FltNo"), n);
+        } else if (!f.NoText.trimmed().isEmpty()) {
+            // A text that is no whole number lists nothing (OrvsNotANumber says why), where it
+            // listed every bill as if the number had been found.
+            c.Lines << QStringLiteral("and (1 = 0)");
         }
     }
     Period(c.Lines, c.Params, f, QStringLiteral("ORD_STRT"));
@@ -258,11 +264,9 @@ bool WalksClients(const TOrvsFilters& f, const TListOrder& order)
     if (order.Role != 0 || ShortPeriod(f) || (f.ByPat && f.PatNo != 0) ||
         (f.ByOrg && f.OrgNo != 0) || (f.ByPmt && f.PmtNo != 0))
         return false;
-    bool number = false;
-    if (f.ByNo)
-        f.NoText.trimmed().toLongLong(&number);
-    if (number)
-        return false;
+    if (f.ByNo && !f.NoText.trimmed().isEmpty())
+        return false; // one bill, or none for a text that is no number
+
     for (int i = 0; i < 4; ++i)
         if (f.ByDoc[size_t(i)] && f.DocNo[size_t(i)] != 0)
             return false;
@@ -270,6 +274,15 @@ bool WalksClients(const TOrvsFilters& f, const TListOrder& order)
 }
 
 } // namespace
+
+QString OrvsNotANumber(const TOrvsFilters& f)
+{
+    if (!f.ByNo || f.NoText.trimmed().isEmpty())
+        return {};
+    bool ok = false;
+    f.NoText.trimmed().toLongLong(&ok);
+    return ok ? QString() : QStringLiteral("ID: ") + NotANumberMessage(f.NoText.trimmed(), true);
+}
 
 TOrvsSql BuildOrvsListSql(const TOrvsFilters& f, const QString& order, const TDialect& dialect)
 {

@@ -19,7 +19,7 @@ const std::array<const char*, 4>& OrvsDocColumns();
 
 struct TOrvsFilters
 {
-    bool ByNo = false; // "ID:" (an integer, else no condition)
+    bool ByNo = false; // "ID:" (an integer; empty: no condition; any other text: no bill)
     QString NoText;
     bool ByPeriod = true; // "Выполненные с:" ... "по:", both days whole
     QDate DateS, DateF;
@@ -46,6 +46,10 @@ struct TOrvsSql
 
 inline const QString OrvsDefaultOrder = QStringLiteral("ORD_STRT");
 inline const QString OrvsNotesDefaultOrder = QStringLiteral("NOTE_DATE");
+
+// Why the list is empty when "ID:" is ticked with a text that is no whole number; empty
+// otherwise.
+QString OrvsNotANumber(const TOrvsFilters& f);
 
 // The rows of the bills list's first page: a screen of the grid and more; the rest is read as
 // the grid scrolls, each page twice the last. The walk through the clients' names looks up as

@@ -256,6 +256,17 @@ TNewCourseDocs NewCourseDocs(const QString& option, double proposed, double user
     return d;
 }
 
+QString CourseWindowTitle(const QString& caption, const QString& name)
+{
+    QString head = caption.trimmed();
+    if (head.endsWith(u'-'))
+        head = head.chopped(1).trimmed();
+    const QString tail = name.trimmed();
+    if (head.isEmpty() || tail.isEmpty())
+        return head.isEmpty() ? tail : head;
+    return head + QStringLiteral(" - ") + tail;
+}
+
 TOrdGuards OrdEditGuards(bool newCourse, const QDateTime& start, bool paid,
                          const QDate& serverToday, const std::function<bool(int)>& hasRight)
 {

@@ -131,11 +131,15 @@ struct TOrdWindowParams
     int QntTitleMessage = 646;
     // The code entry without a tariff; empty: the general window's message.
     QString CodeNoTariffText;
-    // "Удалить" of the services with no line selected: this message and nothing deleted (0: the
-    // current line is deleted).
+    // "Удалить" of the services with no line selected: this message (or text, when given) and
+    // nothing deleted (0 and no text: the current line is deleted).
     int JobsNoneMessage = 0;
-    // "Удалить" of the services refuses verified lines and writes each deleted line's "D" row;
-    // off, every selected line goes, unlogged (the call card).
+    QString JobsNoneText;
+    // "Удалить" of the services asks with OK and Cancel and deletes the selected lines only (the
+    // food order), where the others ask Yes or No over the selection or the current line.
+    bool JobsDeleteOkCancel = false;
+    // "Удалить" of the services refuses verified lines; off, every selected line goes (the call
+    // card, the food order). No deletion writes a change-log row.
     bool JobsDeleteGuarded = true;
     // A service programme's course keeps the service line editor ("Изменить", double click,
     // Enter) (the dental window).
@@ -216,6 +220,11 @@ struct TOrdGuards
 };
 TOrdGuards OrdEditGuards(bool newCourse, const QDateTime& start, bool paid,
                          const QDate& serverToday, const std::function<bool(int)>& hasRight);
+// A course window's title: its caption and the name after it (the client's or the
+// organisation's), joined by one " - ". A caption that ends with a dash of its own takes no
+// second one, and an empty part is left out, so that no empty part shows between two dashes
+// ("Курс лечения пациента - Иванов", not "Курс лечения пациента -  - Иванов").
+QString CourseWindowTitle(const QString& caption, const QString& name);
 
 // --- the window
 // -----------------------------------------------------------------------------------

@@ -352,42 +352,54 @@ void TOrdWindowForm::DelJobsClick()
     TQuery& jobs = dm.TabJobQuery();
     if (!dm.CanWriteLines(TOrdLineKind::Jobs))
         return;
-    if (FParams.JobsNoneMessage != 0 &&
-        SelectedKeys(JobG, jobs, QStringLiteral("OJB_NO")).isEmpty()) {
-        ShowMessage(GetMes(FParams.JobsNoneMessage));
+    const QList<double> selected = SelectedKeys(JobG, jobs, QStringLiteral("OJB_NO"));
+    const QString none = !FParams.JobsNoneText.isEmpty() ? FParams.JobsNoneText
+                         : FParams.JobsNoneMessage != 0  ? GetMes(FParams.JobsNoneMessage)
+                                                         : QString();
+    if (!none.isEmpty() && selected.isEmpty()) {
+        ShowMessage(none);
         return;
     }
+    const QString question = FParams.JobsDeleteQuestion.isEmpty()
+                                 ? L("Удалить выделенные услуги и связанные с ними материалы ?")
+                                 : FParams.JobsDeleteQuestion;
     QList<double> keys;
-    const bool asked = ForEachSelectedRow(
-        jobs, JobG, QStringLiteral("OJB_NO"),
-        FParams.JobsDeleteQuestion.isEmpty()
-            ? L("Удалить выделенные услуги и связанные с ними материалы ?")
-            : FParams.JobsDeleteQuestion,
-        [&](const TField&) {
-            if (FParams.JobsDeleteGuarded &&
-                jobs.FieldByName(QStringLiteral("OJB_CHECK")).AsInteger() != 0) {
-                const QString refusal =
-                    FParams.JobVerifiedRefusal.isEmpty()
-                        ? L("Услуга <%1/%2> имеет признак верификации и ее удаление невозможно. "
-                            "Если Вы все же хотите удалить эту запись, то сначала снимите признак "
-                            "верификации.")
-                        : FParams.JobVerifiedRefusal;
-                ShowWarning(refusal.arg(jobs.FieldByName(QStringLiteral("JOB_NAME")).AsString(),
-                                        jobs.FieldByName(QStringLiteral("JOB_DENOTE")).AsString()));
-                return;
-            }
-            keys << jobs.FieldByName(QStringLiteral("OJB_NO")).AsFloat();
-        });
+    auto take = [&] {
+        if (FParams.JobsDeleteGuarded &&
+            jobs.FieldByName(QStringLiteral("OJB_CHECK")).AsInteger() != 0) {
+            const QString refusal =
+                FParams.JobVerifiedRefusal.isEmpty()
+                    ? L("Услуга <%1/%2> имеет признак верификации и ее удаление невозможно. "
+                        "Если Вы все же хотите удалить эту запись, то сначала снимите признак "
+                        "верификации.")
+                    : FParams.JobVerifiedRefusal;
+            ShowWarning(refusal.arg(jobs.FieldByName(QStringLiteral("JOB_NAME")).AsString(),
+                                    jobs.FieldByName(QStringLiteral("JOB_DENOTE")).AsString()));
+            return;
+        }
+        keys << jobs.FieldByName(QStringLiteral("OJB_NO")).AsFloat();
+    };
+    bool asked = false;
+    if (FParams.JobsDeleteOkCancel) {
+        asked = jobs.Active() && !jobs.IsEmpty() &&
+                Dialogs().Question(question, QMessageBox::Ok | QMessageBox::Cancel,
+                                   QMessageBox::Cancel) == QMessageBox::Ok;
+        if (asked)
+            for (double k : selected)
+                if (jobs.Locate(QStringLiteral("OJB_NO"), k))
+                    take();
+    } else {
+        asked = ForEachSelectedRow(jobs, JobG, QStringLiteral("OJB_NO"), question,
+                                   [&](const TField&) { take(); });
+    }
     // Their material lines go with them.
     if (!asked || !dm.CanDeleteLines(TOrdLineKind::Jobs, keys))
         return;
     {
         TTransactionScope tx(dm.Database(), TTransactionScope::TMode::Savepoint);
         TQuery work(dm.Database());
+        // No change-log rows: the course's own "U" row at OK records what it became.
         for (double k : keys) {
-            // The "D" row goes with the delete it records.
-            if (FParams.JobsDeleteGuarded && jobs.Locate(QStringLiteral("OJB_NO"), k))
-                dm.LogOjb(QStringLiteral("D"));
             CascadeDelete(work, {QStringLiteral("ORDSTF"), QStringLiteral("ORDJOB")},
                           {QStringLiteral("OSF_OJB_NO"), QStringLiteral("OJB_NO")}, k,
                           dm.Database());

@@ -252,7 +252,7 @@ void TOrdWindowForm::showEvent(QShowEvent* event)
     WriteOffCab = dm.OrdNumber(QStringLiteral("ORD_CAB_NO"));
     OsfCabE->setText(CabE->text());
     SetWriteOffStore(dm.OrdNumber(QStringLiteral("ORD_DIV_NO")));
-    setWindowTitle(FParams.Caption + QStringLiteral(" - ") + PatE->text());
+    setWindowTitle(CourseWindowTitle(FParams.Caption, PatE->text()));
     const QString osfOption = OptionText("OPT_GET_OSF_DOC");
     if (osfOption.isEmpty() || osfOption == u"0")
         SetWriteOffDoc(dm.OrdNumber(QStringLiteral("ORD_DOC1_NO")));

@@ -129,6 +129,11 @@ TEST_P(OrsTest, NewCallStoresTheCourseAndItsVisitTogether)
         ord = Dm->OrdNo();
         vis = f->VisitNo();
         EXPECT_EQ(f->windowTitle(), QStringLiteral("Вызов скорой и экстренной медицинской помощи"));
+        // The delete buttons say what they delete.
+        EXPECT_EQ(f->DiaDelBtn->toolTip(),
+                  QStringLiteral("Удалить диагноз / параметр состояния из курса лечения"));
+        EXPECT_EQ(f->JobDelBtn->toolTip(), QStringLiteral("Удалить услугу из курса лечения"));
+        EXPECT_EQ(f->StfDelBtn->toolTip(), QStringLiteral("Удалить расход материала"));
         EXPECT_EQ(f->PatE->text(), QStringLiteral("Иванов Иван Иванович"));
         EXPECT_EQ(f->DocE[0]->text(), QStringLiteral("Петров Петр Петрович"));
         EXPECT_EQ(f->OpeE->text(), QStringLiteral("Петров Петр Петрович"));

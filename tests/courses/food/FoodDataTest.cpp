@@ -172,6 +172,23 @@ TEST_P(FoodDataTest, SetDishesSkipUnknownCodesAndZeroQuantitiesAndCopyTheKo)
     EXPECT_EQ(Number(QStringLiteral("select count(*) from ORDJOB where OJB_ORD_NO = 600")), 1);
 }
 
+// A dish added from the menu or the set is the dish line alone, whatever rights mark a course's
+// new line done and give it its norm materials: dish 202 has two norm products.
+TEST_P(FoodDataTest, ADishIsNeitherMarkedDoneNorGivenItsNormProductsByTheCourseRights)
+{
+    Exec("update JOBS set JOB_DENOTE = 'D202' where JOB_NO = 202");
+    Rights << CourseRights::AutoDone << CourseRights::AutoNorms;
+    ASSERT_GT(AddMenuDish(*Dm, QStringLiteral("1"), 202), 0);
+    ASSERT_EQ(
+        AddSetDishes(*Dm, QStringLiteral("1"), {{QStringLiteral("D202"), QStringLiteral("2")}}), 1);
+    EXPECT_EQ(Number(QStringLiteral("select count(*) from ORDJOB where OJB_ORD_NO = 600")), 2);
+    EXPECT_EQ(Number(QStringLiteral("select count(*) from ORDJOB where OJB_ORD_NO = 600 and "
+                                    "OJB_DATE is not null")),
+              0);
+    EXPECT_EQ(Number(QStringLiteral("select count(*) from ORDSTF where OSF_ORD_NO = 600")), 0);
+    EXPECT_EQ(Number(QStringLiteral("select ORD_TOTAL_PRICE from ORDERS where ORD_NO = 600")), 0);
+}
+
 TEST_P(FoodDataTest, WritesJoinTheOrdersTransaction)
 {
     // The editor's transaction: dishes, marks and a nested line cancelled by its savepoint.
@@ -361,7 +378,7 @@ TEST_P(FoodDataTest, DayListFilters)
     }
 }
 
-TEST_P(FoodDataTest, DeleteAsksTwiceAuditsAndRefusesAPaidOrder)
+TEST_P(FoodDataTest, DeleteAsksTwiceAuditsAndRefusesOnlyReadOnlyAccess)
 {
     ASSERT_GT(InsDishLine(*Dm, 1, 1, 202), 0);
     Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_STF_NO) values (901, 600, 401)");
@@ -393,15 +410,19 @@ TEST_P(FoodDataTest, DeleteAsksTwiceAuditsAndRefusesAPaidOrder)
     EXPECT_EQ(log.Fields(3).AsInteger(), FoodOrder::DeleteAudit);
     EXPECT_TRUE(log.Fields(4).AsString().startsWith(QStringLiteral("Стоимость: < ")));
 
-    // A paid order and read-only are refused before any question.
-    Exec("update ORDERS set ORD_PAID = :P where ORD_NO = 500",
-         {{QStringLiteral("P"), QDate(2026, 3, 3)}});
-    EXPECT_FALSE(DeleteFoodOrder(Db(), 500));
-    Exec("update ORDERS set ORD_PAID = NULL where ORD_NO = 500");
+    // Read-only access is refused before any question.
     Rights.insert(CourseRights::ReadOnly);
     EXPECT_FALSE(DeleteFoodOrder(Db(), 500));
     EXPECT_TRUE(Dialogs_.AllAnswersUsed());
     EXPECT_EQ(Number(QStringLiteral("select count(*) from ORDERS where ORD_NO = 500")), 1);
+    // A paid order goes as any other once both questions are answered.
+    Rights.remove(CourseRights::ReadOnly);
+    Exec("update ORDERS set ORD_PAID = :P where ORD_NO = 500",
+         {{QStringLiteral("P"), QDate(2026, 3, 3)}});
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(DeleteFoodOrder(Db(), 500));
+    EXPECT_EQ(Number(QStringLiteral("select count(*) from ORDERS where ORD_NO = 500")), 0);
     MainState().UserPerNo = 0;
 }
 

@@ -143,7 +143,8 @@ TEST_P(OreTest, TheOrdersClientIsPickedAndHisDishesFollow)
                     {{"No", ord}}),
               1);
 
-    // The pick is a change: an order in which only the client was picked again keeps him at OK.
+    // On a stored order the pick is a change: an order in which only the client was picked again
+    // keeps him at OK.
     pickers.QueueOk({{"PER_NO", 62.0}, {"PER_FULL_NAME", QStringLiteral("Петров")}});
     Runner.Queue([&](QDialog* d) {
         TOreForm* f = Form(d);
@@ -155,6 +156,82 @@ TEST_P(OreTest, TheOrdersClientIsPickedAndHisDishesFollow)
     });
     EXPECT_TRUE(OpenFoodOrder(ord, 71, 73));
     EXPECT_EQ(Number("select ORD_PAT_NO from ORDERS where ORD_NO = :No", {{"No", ord}}), 62);
+}
+
+// A new order nobody touched, or in which only the client was picked, is discarded by OK with
+// nothing left of it.
+TEST_P(OreTest, AnUntouchedNewOrderIsDiscardedByOk)
+{
+    for (const bool pick : {false, true}) {
+        SCOPED_TRACE(pick ? "client picked" : "untouched");
+        TScriptedPickers pickers;
+        if (pick)
+            pickers.QueueOk({{"PER_NO", 61.0}, {"PER_FULL_NAME", QStringLiteral("Иванов")}});
+        double ord = 0;
+        Runner.Queue([&](QDialog* d) {
+            TOreForm* f = Form(d);
+            ord = Dm->OrdNo();
+            // The required tariff and payment method, as the settings would give them.
+            Dm->SetOrdValue(QStringLiteral("ORD_TRF_NO"), 2);
+            Dm->SetOrdValue(QStringLiteral("ORD_PMT_NO"), 120);
+            f->TrfCB->setCurrentIndex(f->TrfCB->findData(2.0));
+            f->PmtCB->setCurrentIndex(f->PmtCB->findData(120.0));
+            if (pick)
+                f->PatSelBtn->click();
+            f->OKBtn->click();
+            EXPECT_EQ(f->result(), 2) << Dialogs_.ShownTexts().join(u'|').toStdString();
+            return 0;
+        });
+        EXPECT_FALSE(OpenFoodOrder(0, 71, 73));
+        ASSERT_GT(ord, 0);
+        EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = :No", {{"No", ord}}), 0);
+    }
+}
+
+// "Удалить" of the dishes: nothing selected is refused with its text and no question, the current
+// dish kept; OK to the OK/Cancel question deletes every selected dish, a verified one too, with
+// its products.
+TEST_P(OreTest, DeletingDishesNeedsASelectionAndTakesTheirProducts)
+{
+    Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_DOC1_NO, ORD_TRF_NO, ORD_CRN_NO, "
+         "ORD_PMT_NO, ORD_ARGENCY_FACTOR, ORD_INC_STFS, ORD_TYPE, ORD_STRT) values "
+         "(630, 0, 62, 2, 100, 120, 1, 0, 106, :Strt)",
+         {{"Strt", QDateTime(QDate::currentDate(), QTime(12, 0))}});
+    Exec("insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_JOB_NO, OJB_JOB_PRC, OJB_JOB_QNT, "
+         "OJB_JOB_KO, OJB_CHECK) values (31, 630, 202, 100, 1, 1, 1), (32, 630, 202, 100, 2, 1, 0)");
+    Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_OJB_NO, OSF_STF_NO, OSF_STF_KRE) values "
+         "(41, 630, 31, 401, 1)");
+    Runner.Queue([this](QDialog* d) -> int {
+        TOreForm* f = Form(d);
+        EXPECT_EQ(Dm->TabJobQuery().RecordCount(), 2);
+        f->JobG->clearSelection();
+        Dialogs_.Clear();
+        f->JobDelBtn->click();
+        EXPECT_EQ(Dialogs_.Shown().size(), 1u);
+        EXPECT_FALSE(Dialogs_.Shown().empty() || Dialogs_.Shown().front().IsQuestion);
+        EXPECT_TRUE(Dialogs_.ShownTexts().value(0).startsWith(
+            QStringLiteral("Запись для удаления не выделена.")));
+        EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = 630"), 2);
+
+        f->JobG->selectAll();
+        Dialogs_.QueueAnswer(QMessageBox::Cancel);
+        f->JobDelBtn->click();
+        EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = 630"), 2);
+        f->JobG->selectAll();
+        Dialogs_.Clear();
+        Dialogs_.QueueAnswer(QMessageBox::Ok);
+        f->JobDelBtn->click();
+        EXPECT_EQ(Dialogs_.ShownTexts(),
+                  QStringList{QStringLiteral("Удалить выделенные блюда и связанные с ними "
+                                             "продукты ?")});
+        EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = 630"), 0);
+        EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_ORD_NO = 630"), 0);
+        f->OKBtn->click();
+        return 1;
+    });
+    EXPECT_TRUE(OpenFoodOrder(630));
+    EXPECT_TRUE(Dialogs_.AllAnswersUsed());
+    EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = 630"), 0);
 }
 
 TEST_P(OreTest, AMenuThatCannotBeReadIsReportedAndTheOrderGoesOn)

@@ -134,7 +134,8 @@ TEST_P(OrcWindowTest, NewCourseIsAnInvoiceWithoutTitleAndOtherProfilesHaveNoPref
         EXPECT_EQ(f->Dm().OrdNumber(QStringLiteral("ORD_TYPE")), 103);
         EXPECT_TRUE(f->TitleE->text().isEmpty());
         EXPECT_TRUE(f->InvoiceRB->isChecked());
-        EXPECT_EQ(f->windowTitle(), QStringLiteral(" - "));
+        // No prefix for the profile and no organisation: no dash between two empty parts.
+        EXPECT_EQ(f->windowTitle(), QString());
         f->CancelBtn->click();
         return 0;
     });

@@ -92,6 +92,11 @@ protected:
 TEST_P(OrvsFormTest, TodaysBillsWithTheCountAndTheSums)
 {
     TOrvsForm& f = Open();
+    // The period opens as today..tomorrow.
+    EXPECT_TRUE(f.PeriodCB->isChecked());
+    EXPECT_EQ(f.DateSE->text(), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    EXPECT_EQ(f.DateFE->text(),
+              QDate::currentDate().addDays(1).toString(QStringLiteral("dd.MM.yyyy")));
     EXPECT_EQ(Bills(), (QStringList{"1", "2"}));
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Счета - 2"));
     EXPECT_EQ(f.StatusPanel(1)->text(), QStringLiteral("Всего:   300.00"));
@@ -190,7 +195,7 @@ TEST_P(OrvsFormTest, FiltersFromTheListAndTheBillsLines)
     EXPECT_EQ(Bills(), (QStringList{"1"}));
     EXPECT_EQ(f.Jobs().FieldByName(QStringLiteral("OJB_NO")).AsInteger(), 11);
     f.DocCB[2]->setChecked(false);
-    // "ID:" typed ticks the box; a text that is no number lists as without it.
+    // "ID:" typed ticks the box; a text that is no number lists nothing and says why.
     f.NoE->setText(QStringLiteral("2"));
     f.NoE->textEdited(QStringLiteral("2"));
     EXPECT_TRUE(f.NoCB->isChecked());
@@ -198,7 +203,15 @@ TEST_P(OrvsFormTest, FiltersFromTheListAndTheBillsLines)
     EXPECT_EQ(f.Jobs().FieldByName(QStringLiteral("OJB_NO")).AsInteger(), 12);
     f.NoE->setText(QStringLiteral("12a"));
     f.NoE->textEdited(QStringLiteral("12a"));
+    EXPECT_EQ(Bills(), QStringList());
+    EXPECT_TRUE(f.NumberNoteL->isVisibleTo(&f));
+    EXPECT_TRUE(f.NumberNoteL->text().startsWith(QStringLiteral("ID: ")));
+    EXPECT_TRUE(f.NumberNoteL->text().contains(QStringLiteral("12a")));
+    // Emptied: no number condition, and no note.
+    f.NoE->setText(QString());
+    f.NoE->textEdited(QString());
     EXPECT_EQ(Bills(), (QStringList{"1", "2"}));
+    EXPECT_FALSE(f.NumberNoteL->isVisibleTo(&f));
     // The card entries of the bill.
     f.BottomPC->setCurrentIndex(1);
     f.Bills().First();

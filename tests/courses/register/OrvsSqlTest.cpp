@@ -114,12 +114,12 @@ TEST_P(OrvsSqlTest, EachFilterListsItsBills)
              f.NoText = QStringLiteral(" 3 ");
          },
          {3}},
-        {"ID 12a adds nothing",
+        {"ID 12a lists nothing",
          [](TOrvsFilters& f) {
              f.ByNo = true;
              f.NoText = QStringLiteral("12a");
          },
-         {1, 2, 3}},
+         {}},
         {"ID emptied adds nothing", [](TOrvsFilters& f) { f.ByNo = true; }, {1, 2, 3}},
         {"client",
          [](TOrvsFilters& f) {

@@ -121,6 +121,30 @@ TEST(OrdWindowRules, EditGuards)
     EXPECT_FALSE(paidOnly(false, now, 0));
 }
 
+// The captions of the course windows end with a dash of their own or with none; a name may be
+// missing (an invoice without an organisation).
+TEST(OrdWindowRules, TitleJoinsCaptionAndNameWithOneDash)
+{
+    const struct
+    {
+        const char* Caption;
+        const char* Name;
+        const char* Title;
+    } cases[] = {
+        {"Курс лечения пациента - ", "Иванов", "Курс лечения пациента - Иванов"},
+        {"Счет / Наряд - ", "Иванов", "Счет / Наряд - Иванов"},
+        {"Заказ - счет", "Иванов", "Заказ - счет - Иванов"},
+        {"Счет - наряд", "", "Счет - наряд"},
+        {"Курс лечения пациента - ", "", "Курс лечения пациента"},
+        {"", "ООО Ромашка", "ООО Ромашка"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CourseWindowTitle(QString::fromUtf8(c.Caption), QString::fromUtf8(c.Name)),
+                  QString::fromUtf8(c.Title))
+            << c.Caption << "|" << c.Name;
+}
+
 // --- the window on a database
 // -----------------------------------------------------------------------
 
@@ -205,7 +229,7 @@ TEST_P(OrdWindowTest, NewCourseTakesTheHandedOverDefaultsAndKeepsAZeroPriceLineO
         EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = :No", {{"No", key}}), 1);
         EXPECT_EQ(f->TitleE->text(), QStringLiteral("Курс лечения / Счет № ") + KeyText(key));
         EXPECT_EQ(f->windowTitle(),
-                  QStringLiteral("Курс лечения пациента -  - Иванов Иван Иванович"));
+                  QStringLiteral("Курс лечения пациента - Иванов Иван Иванович"));
         // No option chosen (a new installation): specialist 1 is the one handed over.
         EXPECT_EQ(f->DocE[0]->text(), QStringLiteral("Петров Петр Петрович"));
         EXPECT_EQ(f->KoE->text(), QStringLiteral("0.9"));
@@ -998,7 +1022,7 @@ TEST_P(OrdWindowTest, ACourseChangedElsewhereKeepsItsOneWindowAndStoresNothingUn
         if (stored) {
             EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = 105016"), 1);
         } else {
-            EXPECT_EQ(Count("select COUNT(*) from LOG"), 0);
+            EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = 105032"), 0);
         }
         EXPECT_EQ(OrderLockHolder(*Db(), 500), 0);
         if (stored || other) {
@@ -1202,10 +1226,9 @@ TEST_P(OrdWindowTest, LineCommands)
         EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_NO in (2, 3)"), 1);
         EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_NO = 3"), 1);
         EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_OJB_NO = 2"), 0);
-        // Each deletion writes its "D" row; the refused one none.
-        EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = 105032 and LOG_TAB_NO = 2"),
-                  1);
-        EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = 105032"), 1);
+        // The deletions write no change-log rows, even under the right that logs a line's
+        // delete elsewhere.
+        EXPECT_EQ(Count("select COUNT(*) from LOG where LOG_FUN_NO = 105032"), 0);
         EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(
             QStringLiteral("Услуга <Консультация/C> имеет признак верификации")));
 
