@@ -1163,6 +1163,10 @@ void TVissForm::UpdatePatientBtnClick()
     } else if (const double pat = RowNumber("VIS_PAT_NO"); pat != 0) {
         OpenRecordWindow(RecordForm::Patient, pat);
     }
+    // What the card changed shows at the row the list stood on: a course made there from the
+    // visit ("Создать счет") gives the row its "Счет", where the list kept the number it had
+    // read before the card opened.
+    InitRefreshAll();
     if (AutoItem->isChecked())
         Timer->start();
 }

@@ -187,6 +187,27 @@ TEST_P(VissFormTest, FilterRowButtonsAndTheSummaryNameColumn)
     RegisterRecordOpener(RecordForm::Doctor, previous);
 }
 
+// A course made in the client card from the visit ("Создать счет") links the visit; the list
+// shows its "Счет" once the card is closed, still on the same row.
+TEST_P(VissFormTest, TheClientCardsNewCourseShowsInTheVisitsRow)
+{
+    TVissForm& w = Open();
+    TQuery& list = w.RegDM().TabVVQuery();
+    ASSERT_TRUE(list.Locate(QStringLiteral("VIS_NO"), V2));
+    EXPECT_EQ(list.FieldByName(QStringLiteral("VIS_ORD_NO")).AsFloat(), 0);
+    double opened = 0;
+    const TRecordOpener previous = RegisterRecordOpener(RecordForm::Patient, [&](double key) {
+        opened = key;
+        Exec("update VISITS set VIS_ORD_NO = 777 where VIS_NO = :N", {{"N", V2}});
+        return false; // the card closed without OK of its own
+    });
+    w.UpdatePatientBtnClick();
+    RegisterRecordOpener(RecordForm::Patient, previous);
+    EXPECT_EQ(opened, list.FieldByName(QStringLiteral("VIS_PAT_NO")).AsFloat());
+    EXPECT_EQ(list.FieldByName(QStringLiteral("VIS_NO")).AsFloat(), V2);
+    EXPECT_EQ(list.FieldByName(QStringLiteral("VIS_ORD_NO")).AsFloat(), 777);
+}
+
 // The filter panel is as wide as its drop-downs once they hold their names: the payment method
 // and the visit type show whole, not their first letters.
 TEST_P(VissFormTest, TheFilterDropDownsShowTheirNamesWhole)
