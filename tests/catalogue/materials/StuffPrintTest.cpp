@@ -77,9 +77,11 @@ TEST_P(StuffPrintTest, ExportWritesTheGridWithItsTitles)
     QFile in(file);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(in.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Наименование\tПроизводитель\tЕд.")));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Вата\t\tуп\t")));
+    // The list's title, its row, then the line of the column captions.
+    ASSERT_EQ(lines.size(), 3) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Вата\t\tуп\t"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Наименование\tПроизводитель\tЕд.")))
+        << lines[2].toStdString();
 }
 
 TEST_P(StuffPrintTest, GroupIsAttachedToTheCurrentDivisionAndDetached)

@@ -119,7 +119,7 @@ TEST_P(JobsViewTest, TitleClickOrdersItemsAndGroups)
     }
 }
 
-TEST_P(JobsViewTest, ExportWritesEveryRowUnderTheGridTitles)
+TEST_P(JobsViewTest, ExportWritesEveryRowAboveTheGridTitles)
 {
     TJobsForm form;
     Open(form);
@@ -130,9 +130,12 @@ TEST_P(JobsViewTest, ExportWritesEveryRowUnderTheGridTitles)
     QFile in(file);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(in.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 4);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Код\tНаименование\tЦена\tед\t")));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("0100\tАнестезия\t300.5\tUSD")));
+    // The list's title, its rows, then the line of the column captions.
+    ASSERT_EQ(lines.size(), 5) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("0100\tАнестезия\t300.5\tUSD")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("Код\tНаименование\tЦена\tед\t")))
+        << lines[4].toStdString();
 }
 
 TEST_P(JobsViewTest, CardsShowTheRowAndTheirCountPerPageStaysPositive)

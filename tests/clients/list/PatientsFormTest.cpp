@@ -389,9 +389,10 @@ TEST_P(PatientsFormTest, PhoneRightHidesPhonesAndTheirSearchModes)
     QFile text(file);
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(text.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 5); // titles and four clients
+    // The list's title, four clients, then the line of the column captions.
+    ASSERT_EQ(lines.size(), 6) << lines.join(u'|').toStdString();
     EXPECT_TRUE(
-        lines[0].startsWith(QStringLiteral("\tPIN\tОрганизация\tДата рожд\tАдрес\tТелефон")));
+        lines[5].startsWith(QStringLiteral("\tPIN\tОрганизация\tДата рожд\tАдрес\tТелефон")));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("ИВАНОВ Иван\t11\t")));
     EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("111-22")));
     EXPECT_LT(f->SearchModeCB->findData(int(TPatSearchMode::Phone1)), 0);

@@ -117,8 +117,10 @@ TEST_P(VissFormTest, ListsTodayByTabWithCountersAndExportTitles)
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+    // The title, the two calls, then the line of the column captions.
     EXPECT_EQ(lines.value(0), QStringLiteral("ВЫЗОВЫ НА ПРИЕМ"));
-    EXPECT_TRUE(lines.value(1).startsWith(QStringLiteral("ID\tВызов пл.")));
+    EXPECT_TRUE(lines.value(3).startsWith(QStringLiteral("ID\tВызов пл.")))
+        << lines.join(u'|').toStdString();
 
     // The summary by specialists: 20 has three visits, 21 one.
     EXPECT_EQ(w.RegDM().TabSvoQuery().RecordCount(), 2);
