@@ -16,6 +16,7 @@
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/GridColumns.h"
+#include "core/ui/RequiredFields.h"
 #include "warehouse/StockUi.h"
 #include "warehouse/documents/OsbActPrint.h"
 #include "warehouse/documents/OsbGivPrint.h"
@@ -294,6 +295,16 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
         wf->addRow(PermitBtn);
     fromColumn->addWidget(who);
     HeaderLayout()->addLayout(groups);
+    // What RequiredFilled asks of the kind: number, date, payment form and the organisation, with
+    // the consumption act's "МОЛ:", the write-off act's store, persons and receiving organisation,
+    // the requisition's store, receiving organisation and specialist.
+    UnderlineCaptions({NumberE, DateE, PmtCB, FrOrgE});
+    if (out)
+        UnderlineCaptions({FrPerE});
+    else if (kind == TDistributionKind::WriteOff)
+        UnderlineCaptions({DivE, FrPerE, ToOrgE, ToPerE});
+    else
+        UnderlineCaptions({DivE, ToOrgE, ToPerE});
 
     auto* run = new QHBoxLayout;
     FifoRB = new QRadioButton(QStringLiteral("FIFO"), this);

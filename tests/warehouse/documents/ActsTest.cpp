@@ -2,11 +2,13 @@
 // holder has on hand, the act's total, the consumption walk, the holder check of a line, the
 // mirrored quantities of a write-off and both prints.
 #include "StockFixture.h"
+#include "TestCaptions.h"
 #include "TestUi.h"
 #include "core/PdfText.h"
 #include "core/db/Database.h"
 #include "core/lib/Messages.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/ui/ModalRunner.h"
 #include "warehouse/documents/OsbGiv.h"
 #include "warehouse/documents/OsfLine.h"
@@ -75,6 +77,43 @@ protected:
     qint64 Bandage = 0, Gauze = 0, Lot101 = 0, Lot105 = 0;
     TScriptedModalRunner Runner;
 };
+
+// Each act's header underlines what its OK asks for, and OK without its "МОЛ:" or its
+// "Специалист:" says the message that names the required fields.
+TEST_P(TActs, HeadersUnderlineWhatTheirOkAsksFor)
+{
+    const struct
+    {
+        QString Type;
+        QStringList Underlined;
+        const char* Cleared;
+        int Message;
+    } acts[] = {
+        {StockDocType::Consumption,
+         {"Номер:", "Дата:", "ФО:", "Организация:", "МОЛ:"},
+         "FrPerE",
+         1165},
+        {StockDocType::WriteOff,
+         {"Номер:", "Дата:", "ФО:", "Организация:", "Склад:", "Отпустил:", "Специалист:"},
+         "ToPerE",
+         1129},
+    };
+    for (const auto& act : acts) {
+        SCOPED_TRACE(act.Type.toStdString());
+        Runner.Queue([&](QDialog* d) {
+            const QStringList underlined = UnderlinedCaptions(d);
+            for (const QString& caption : act.Underlined)
+                EXPECT_TRUE(underlined.contains(caption))
+                    << caption.toStdString() << " of " << underlined.join(u'|').toStdString();
+            d->findChild<QLineEdit*>(QLatin1String(act.Cleared))->clear();
+            static_cast<TOsbGivForm*>(d)->OKBtn->click();
+            EXPECT_TRUE(Dialogs_.ShownTexts().contains(GetMes(act.Message)));
+            return 2;
+        });
+        NewStockDocument(act.Type, nullptr);
+        EXPECT_TRUE(Runner.AllUsed());
+    }
+}
 
 TEST_P(TActs, ConsumptionTotalIsPriceTimesQuantity)
 {
