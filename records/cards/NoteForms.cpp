@@ -30,8 +30,10 @@
 #include "core/ui/PickDate.h"
 #include "core/ui/RequiredFields.h"
 #include "core/ui/RichEditor.h"
+#include "courses/data/OrdsData.h"
 #include "records/cards/NotesData.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -42,6 +44,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -49,6 +53,8 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 using namespace NoteParts;
@@ -240,12 +246,33 @@ TOrdNoteForm::TOrdNoteForm(QWidget* parent) : TEditorForm(parent)
     DecodeBtn = NamedButton(this, "DecodeBtn", QStringLiteral("Pасшифровать"));
     EncodeBtn->setEnabled(false);
     DecodeBtn->setEnabled(false);
+    DotBtn = NamedButton(this, "DotBtn", QStringLiteral("Выбор шаблона документа"));
+    DotTextBtn = NamedButton(this, "DotTextBtn", QStringLiteral("Текст по шаблону"),
+                             QStringLiteral("Вставить шаблонный текст"));
+    StuffBtn = NamedButton(this, "StuffBtn", QStringLiteral("Препараты"),
+                           QStringLiteral("Вставить новый расход материала"));
+    FillExamBtn = NamedButton(this, "FillExamBtn", QStringLiteral("Осмотр"));
+    FillDiaBtn = NamedButton(this, "FillDiaBtn", QStringLiteral("Диагнозы"));
+    FillJobBtn = NamedButton(this, "FillJobBtn", QStringLiteral("Услуги"));
+    FillStfBtn = NamedButton(this, "FillStfBtn", QStringLiteral("Материалы"));
     auto* head = new QGridLayout;
     PlaceGridRows(head, {{"Тема:", TitleE, FileBtn, "Дата:", DateE, DateBtn},
                          {"Специалист:", DocE, DocBtn, "Прикреплено к счету:", OrdE},
                          {"Комментарий:", NoteE, EncodeBtn, DecodeBtn, "ID:", IdE}});
+    auto* commands = new QHBoxLayout;
+    commands->addWidget(DotBtn);
+    commands->addWidget(DotTextBtn);
+    commands->addWidget(StuffBtn);
+    commands->addSpacing(12);
+    commands->addWidget(new QLabel(QStringLiteral("Заполнить:"), this));
+    for (QPushButton* b : {FillExamBtn, FillDiaBtn, FillJobBtn, FillStfBtn}) {
+        b->setEnabled(false);
+        commands->addWidget(b);
+    }
+    commands->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(head);
+    layout->addLayout(commands);
     layout->addWidget(Body, 1);
     AddEntryButtons(this, layout, QStringLiteral("О&тмена"), OKBtn, CancelBtn);
     Binder()
@@ -255,6 +282,64 @@ TOrdNoteForm::TOrdNoteForm(QWidget* parent) : TEditorForm(parent)
         .Bind(NoteE, &udi, QStringLiteral("NOTE_NOTE"));
     Body->Bind(Binder(), &udi, QStringLiteral("NOTE_TEXT"));
     connect(FileBtn, &QPushButton::clicked, this, [this] { InsertTemplateFile(); });
+    connect(DotBtn, &QPushButton::clicked, this, [this] { SelectDotClick(); });
+    connect(DotTextBtn, &QPushButton::clicked, this, [this] { DotTextClick(); });
+    connect(StuffBtn, &QPushButton::clicked, this, [this] { InsertStuffClick(); });
+    // The body's commands under this window's own captions and hints; the template file and
+    // "Сохранить" stand first on its tool bar.
+    const struct
+    {
+        const char* Name;
+        const char* Text;
+        const char* Hint;
+    } captions[] = {
+        {"UndoItem", "&Отменить", "Отменить последнее действие"},
+        {"CutItem", "&Вырезать", "Удалить в буфер"},
+        {"CopyItem", "&Копировать", "Копировать в буфер"},
+        {"PasteItem", "Вст&авить", "Вставить из буфера"},
+        {"SelectAllItem", "В&ыделить все", nullptr},
+        {"FindItem", "&Найти...", nullptr},
+        {"FontBtn", "&Шрифт...", nullptr},
+        {"LeftBtn", "По левому краю", "По левому краю"},
+        {"CenterBtn", "По центру", "По центру"},
+        {"RightBtn", "По правому краю", "По правому краю"},
+        {"BoldBtn", "Полужирный", "Полужирный"},
+        {"ItalicBtn", "Курсив", "Курсив"},
+        {"UnderlineBtn", "Подчеркнутый", "Подчеркнутый"},
+        {"BulletBtn", "Маркированный список", "Маркированный список"},
+    };
+    for (const auto& c : captions)
+        if (QAction* action = Body->Command(QString::fromLatin1(c.Name))) {
+            action->setText(QString::fromUtf8(c.Text));
+            if (c.Hint)
+                action->setToolTip(QString::fromUtf8(c.Hint));
+        }
+    if (QToolBar* bar = Body->ToolBar()) {
+        QAction* first = bar->actions().value(0);
+        auto* insertFile = new QAction(QIcon::fromTheme(QStringLiteral("insert-text")),
+                                       QStringLiteral("Вставить из шаблонного файла (*.rtf)"), bar);
+        insertFile->setObjectName(QStringLiteral("InsertFileItem"));
+        auto* save = new QAction(QIcon::fromTheme(QStringLiteral("document-save")),
+                                 QStringLiteral("Сохранить"), bar);
+        save->setObjectName(QStringLiteral("SaveItem"));
+        bar->insertAction(first, insertFile);
+        bar->insertAction(first, save);
+        connect(insertFile, &QAction::triggered, this, [this] { InsertTemplateFile(); });
+        connect(save, &QAction::triggered, this, [this] { SaveClick(); });
+    }
+    if (QMenu* popup = Body->PopupMenu()) {
+        QAction* stuff =
+            popup->addAction(QStringLiteral("Вставить материалы / препараты из справочника"));
+        stuff->setObjectName(QStringLiteral("InsStuffItem"));
+        connect(stuff, &QAction::triggered, this, [this] { InsertStuffClick(); });
+    }
+    // A reference token selected in the body (PAS and a parameter's number) is replaced by the
+    // values chosen in that parameter's value picker; a selection still being dragged waits for
+    // the button's release.
+    connect(Body->Editor(), &QTextEdit::selectionChanged, this, [this] {
+        if (QGuiApplication::mouseButtons() == Qt::NoButton)
+            FollowTemplateRef();
+    });
     connect(DateBtn, &QPushButton::clicked, this, [this] {
         if (!FLocked && PickDBEditDate(DateE, HasUserFunction(100084)))
             Binder().Store();
@@ -311,6 +396,8 @@ bool TOrdNoteForm::eventFilter(QObject* watched, QEvent* event)
 {
     // The administrator's word ("=" then the word), typed anywhere in the window, enables
     // decoding, for the administrator only.
+    if (event->type() == QEvent::MouseButtonRelease && watched == Body->Editor()->viewport())
+        QTimer::singleShot(0, this, &TOrdNoteForm::FollowTemplateRef);
     if (event->type() == QEvent::KeyPress) {
         auto* w = qobject_cast<QWidget*>(watched);
         const QString text = static_cast<QKeyEvent*>(event)->text();
@@ -326,6 +413,15 @@ bool TOrdNoteForm::eventFilter(QObject* watched, QEvent* event)
     return TEditorForm::eventFilter(watched, event);
 }
 
+void TOrdNoteForm::FollowTemplateRef()
+{
+    if (FLocked || FFollowingRef || !Body->Editor()->textCursor().hasSelection())
+        return;
+    FFollowingRef = true;
+    EditTemplateRef(Body->Editor());
+    FFollowingRef = false;
+}
+
 bool TOrdNoteForm::InsertTemplateFile(const QString& given)
 {
     if (FLocked)
@@ -333,18 +429,81 @@ bool TOrdNoteForm::InsertTemplateFile(const QString& given)
     const QString fileName =
         ChosenTemplateFile(given, QStringLiteral("Вставить из шаблонного файла"),
                            QStringLiteral("Rich Text Files (*.rtf);;Text Files (*.txt)"));
+    return !fileName.isEmpty() && InsertRichFile(fileName, QFileInfo(fileName).fileName());
+}
+
+bool TOrdNoteForm::InsertRichFile(const QString& fileName, const QString& title)
+{
     QTextDocument inserted;
-    if (fileName.isEmpty() || !ReadRichFile(fileName, &inserted))
+    if (!ReadRichFile(fileName, &inserted))
         return false;
     if (TLibDM* lib = LibDM())
-        lib->FillRVTemplate(&inserted, Udi().FieldByName(QStringLiteral("NOTE_PER_NO")).AsFloat(),
-                            Udi().FieldByName(QStringLiteral("NOTE_ORD_NO")).AsFloat(), 0, 0, 0, 0,
-                            Udi().FieldByName(QStringLiteral("NOTE_NO")).AsFloat(), 0);
+        lib->FillRETemplateOrd(&inserted, Udi().FieldByName(QStringLiteral("NOTE_PER_NO")).AsFloat(),
+                               Udi().FieldByName(QStringLiteral("NOTE_ORD_NO")).AsFloat());
     Body->Editor()->textCursor().insertFragment(QTextDocumentFragment(&inserted));
     if (TitleE->text().trimmed().isEmpty())
-        SetEditText(TitleE, QFileInfo(fileName).fileName());
+        SetEditText(TitleE, title);
     SetChanged(true);
     return true;
+}
+
+bool TOrdNoteForm::SelectDotClick()
+{
+    TLibDM* lib = LibDM();
+    if (FLocked || !lib)
+        return false;
+    QString path, name;
+    int orientation = 0, paper = 9;
+    const double key = lib->SelectDot(path, name, orientation, paper);
+    if (key == 0)
+        return false;
+    // The course data module keeps the template for "Текст по шаблону" (of this window and the
+    // next) until the next login.
+    if (TOrdsDM* ords = EnsureOrdsDM(UdiDM() ? static_cast<QObject*>(UdiDM()) : qApp)) {
+        ords->LastDotNo = key;
+        ords->LastDotFile = path;
+    }
+    return InsertRichFile(path, name);
+}
+
+bool TOrdNoteForm::DotTextClick()
+{
+    if (FLocked)
+        return false;
+    const TOrdsDM* ords = OrdsDM();
+    if (!ords || ords->LastDotFile.isEmpty())
+        return SelectDotClick();
+    return InsertRichFile(ords->LastDotFile, QFileInfo(ords->LastDotFile).completeBaseName());
+}
+
+bool TOrdNoteForm::InsertStuffClick()
+{
+    if (FLocked)
+        return false;
+    const QString text = ChosenStuffNames();
+    if (text.isEmpty())
+        return false;
+    Body->Editor()->textCursor().insertText(text);
+    SetChanged(true);
+    return true;
+}
+
+bool TOrdNoteForm::SaveClick(const QString& given)
+{
+    const QString fileName =
+        !given.isEmpty()
+            ? given
+            : Dialogs().SaveFileName(QStringLiteral("Сохранить"),
+                                     PreDM() ? PreDM()->TemplatesDir : QString(),
+                                     QStringLiteral("Rich Text Files (*.rtf);;Text Files (*.txt)"));
+    if (fileName.isEmpty())
+        return false;
+    if (QFileInfo::exists(fileName) &&
+        Dialogs().Question(GetMes(672).replace(QStringLiteral("%s"), fileName),
+                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                           QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    return Body->SaveRtfFile(fileName);
 }
 
 bool TOrdNoteForm::Validate()

@@ -53,11 +53,32 @@ public:
     explicit TOrdNoteForm(QWidget* parent = nullptr);
     TQuery& Udi();
 
-    // Appends an RTF or text file at the caret, without the clipboard, and fills its placeholders.
+    // "Вставить из шаблонного файла (*.rtf)", "Выбор файла документа": an RTF or text file at the
+    // caret, without the clipboard, its placeholders filled for the entry's client and course; an
+    // empty title takes the file's name. A name given answers the open dialog.
     bool InsertTemplateFile(const QString& fileName = {});
+    // "Выбор шаблона документа": the document template chosen in its picker, inserted as a file
+    // is (an empty title takes the template's name) and kept by the course data module.
+    bool SelectDotClick();
+    // "Текст по шаблону": the template the course data module keeps, inserted again; without one,
+    // "Выбор шаблона документа".
+    bool DotTextClick();
+    // "Препараты": the names of the materials selected in the picker, each followed by ", ".
+    bool InsertStuffClick();
+    // "Сохранить": the body written as RTF to the file chosen (a name given answers the dialog);
+    // a file that exists is replaced only after Yes to message 672.
+    bool SaveClick(const QString& fileName = {});
 
     QLineEdit* TitleE;
     QPushButton* FileBtn;
+    QPushButton* DotBtn;     // "Выбор шаблона документа"
+    QPushButton* DotTextBtn; // "Текст по шаблону"
+    QPushButton* StuffBtn;   // "Препараты"
+    // "Заполнить:": "Осмотр", "Диагнозы", "Услуги", "Материалы", never enabled.
+    QPushButton* FillExamBtn;
+    QPushButton* FillDiaBtn;
+    QPushButton* FillJobBtn;
+    QPushButton* FillStfBtn;
     QLineEdit* DateE;
     QPushButton* DateBtn;
     QLineEdit* OrdE;
@@ -78,8 +99,12 @@ protected:
     void done(int result) override;
 
 private:
+    bool InsertRichFile(const QString& fileName, const QString& title);
+    // The reference token selected in the body, replaced through its value picker.
+    void FollowTemplateRef();
     bool FLocked = false;
-    QString FTyped; // what was typed into the window since the last "="
+    bool FFollowingRef = false; // a reference token of the body is being replaced
+    QString FTyped;             // what was typed into the window since the last "="
 };
 
 // "Значение параметра": a value kept in NOTE_TITLE by the parameter's type (1, 3, 4).

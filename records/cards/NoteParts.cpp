@@ -100,6 +100,25 @@ QTableView* Grid(QWidget* parent, const char* name)
     return g;
 }
 
+QString ChosenStuffNames()
+{
+    TLibPickRequest request{TLibPicker::Stuff};
+    request.Caption = QStringLiteral("Препараты");
+    request.ListCaption = QStringLiteral("Препараты и материалы");
+    request.ClickChooses = false; // several may be selected
+    const TLibPickResult r = LibPickers().Pick(request);
+    if (!r.Ok)
+        return {};
+    // Every selected material (STUFF_NAMES), or the one chosen.
+    QStringList names = r.Values.value(QStringLiteral("STUFF_NAMES")).toStringList();
+    if (names.isEmpty() && !r.Text(QStringLiteral("STUFF_NAME")).isEmpty())
+        names << r.Text(QStringLiteral("STUFF_NAME"));
+    QString text;
+    for (const QString& name : std::as_const(names))
+        text += name + QStringLiteral(", ");
+    return text;
+}
+
 QString PersonName(double perNo)
 {
     if (perNo == 0)

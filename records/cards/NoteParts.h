@@ -47,6 +47,11 @@ inline void RetargetCommand(TRichEditor* editor, QObject* receiver, const char* 
     }
 }
 
+// "Вставить материалы / препараты из справочника": the material picker captioned "Препараты"
+// with several rows to choose; the names of the chosen materials, each followed by ", " (empty
+// when none was chosen).
+QString ChosenStuffNames();
+
 // The OK and cancel row of an entry editor, its buttons put in `ok` and `cancel`: OK stores; the
 // cancel button, under `cancelText` (empty: as the row names it), closes without storing and
 // without a question.

@@ -353,22 +353,9 @@ bool TOrvNoteForm::InsertStuffClick()
 {
     if (FLocked)
         return false;
-    TLibPickRequest request{TLibPicker::Stuff};
-    request.Caption = QStringLiteral("Препараты");
-    request.ListCaption = QStringLiteral("Препараты и материалы");
-    request.ClickChooses = false; // several may be selected
-    const TLibPickResult r = LibPickers().Pick(request);
-    if (!r.Ok)
+    const QString text = ChosenStuffNames();
+    if (text.isEmpty())
         return false;
-    // Every selected material (STUFF_NAMES), or the one chosen.
-    QStringList names = r.Values.value(QStringLiteral("STUFF_NAMES")).toStringList();
-    if (names.isEmpty() && !r.Text(QStringLiteral("STUFF_NAME")).isEmpty())
-        names << r.Text(QStringLiteral("STUFF_NAME"));
-    if (names.isEmpty())
-        return false;
-    QString text;
-    for (const QString& name : std::as_const(names))
-        text += name + QStringLiteral(", ");
     Body->Editor()->textCursor().insertText(text);
     MarkChanged();
     return true;

@@ -1,5 +1,6 @@
 #include "CardsFixture.h"
 
+#include "core/lib/DotParams.h"
 #include "core/lib/LibPickers.h"
 #include "core/lib/Pickers.h"
 #include "core/lib/UdiData.h"
@@ -11,8 +12,10 @@
 #include "core/ui/EnterStr.h"
 #include "core/ui/PickDate.h"
 #include "core/ui/RichEditor.h"
+#include "courses/data/OrdsData.h"
 #include "records/cards/NoteForms.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCoreApplication>
@@ -157,6 +160,134 @@ TEST_P(NoteFormsTest, PlainEntryInsertsATemplateAndNeedsATitle)
     QTextDocument back;
     BlobToRichText(q.Fields(0).AsBytes(), &back);
     EXPECT_TRUE(back.toPlainText().contains(QStringLiteral("Template body")));
+}
+
+// The plain entry's commands: its tool bar and menu under their own captions, "Заполнить:" never
+// enabled, the materials chosen in "Препараты", a document template chosen once and inserted
+// again by "Текст по шаблону" without its picker, and "Сохранить" that replaces an existing file
+// only after Yes to message 672.
+TEST_P(NoteFormsTest, PlainEntryCommandsInsertMaterialsTemplatesAndSaveTheBody)
+{
+    TScriptedDialogs dialogs;
+    TScriptedModalRunner runner;
+    class TStuffPicker : public ILibPickers
+    {
+    public:
+        TStuffPicker() : FPrevious(SetLibPickers(this)) {}
+        ~TStuffPicker() override { SetLibPickers(FPrevious); }
+        TLibPickResult Pick(const TLibPickRequest& request) override
+        {
+            Requests.push_back(request);
+            TLibPickResult r;
+            r.Ok = request.Picker == TLibPicker::Stuff;
+            r.Values = {{QStringLiteral("STUFF_NAMES"),
+                         QStringList{QStringLiteral("Анальгин"), QStringLiteral("Бинт")}}};
+            return r;
+        }
+        std::vector<TLibPickRequest> Requests;
+
+    private:
+        ILibPickers* FPrevious;
+    } stuff;
+    QFile rtf(DocsPath(QStringLiteral("osmotr.rtf")));
+    ASSERT_TRUE(rtf.open(QIODevice::WriteOnly));
+    rtf.write("{\\rtf1\\ansi Dot body\\par}");
+    rtf.close();
+    int dotPicks = 0;
+    const TDotPicker previousDot = SetDotPicker([&](TDotParams& params) {
+        ++dotPicks;
+        params.Key = 5;
+        params.Path = rtf.fileName();
+        params.Name = QStringLiteral("Осмотр у врача");
+        return 5.0;
+    });
+    const QString target = DocsPath(QStringLiteral("копия.rtf"));
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    Udi->ClearHandOver();
+    Udi->NewPerNo = 1;
+    runner.Queue([&](QDialog* d) {
+        auto* f = qobject_cast<TOrdNoteForm*>(d);
+        const struct
+        {
+            const char* Name;
+            const char* Text;
+            const char* Hint;
+        } captions[] = {
+            {"InsertFileItem", "Вставить из шаблонного файла (*.rtf)", nullptr},
+            {"SaveItem", "Сохранить", nullptr},
+            {"UndoItem", "&Отменить", "Отменить последнее действие"},
+            {"CutItem", "&Вырезать", "Удалить в буфер"},
+            {"SelectAllItem", "В&ыделить все", nullptr},
+            {"FontBtn", "&Шрифт...", nullptr},
+            {"LeftBtn", nullptr, "По левому краю"},
+            {"RightBtn", nullptr, "По правому краю"},
+            {"BoldBtn", nullptr, "Полужирный"},
+            {"ItalicBtn", nullptr, "Курсив"},
+        };
+        for (const auto& c : captions) {
+            SCOPED_TRACE(c.Name);
+            const auto* action = f->findChild<QAction*>(QString::fromLatin1(c.Name));
+            EXPECT_NE(action, nullptr);
+            if (!action)
+                continue;
+            if (c.Text) {
+                EXPECT_EQ(action->text(), QString::fromUtf8(c.Text));
+            }
+            if (c.Hint) {
+                EXPECT_EQ(action->toolTip(), QString::fromUtf8(c.Hint));
+            }
+        }
+        EXPECT_EQ(f->DotTextBtn->toolTip(), QStringLiteral("Вставить шаблонный текст"));
+        EXPECT_EQ(f->StuffBtn->toolTip(), QStringLiteral("Вставить новый расход материала"));
+        for (QPushButton* b : {f->FillExamBtn, f->FillDiaBtn, f->FillJobBtn, f->FillStfBtn})
+            EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+
+        f->StuffBtn->click();
+        EXPECT_EQ(f->Body->Editor()->toPlainText(), QStringLiteral("Анальгин, Бинт, "));
+        EXPECT_EQ(stuff.Requests.size(), 1u);
+        if (!stuff.Requests.empty()) {
+            EXPECT_EQ(stuff.Requests[0].Caption, QStringLiteral("Препараты"));
+            EXPECT_EQ(stuff.Requests[0].ListCaption, QStringLiteral("Препараты и материалы"));
+        }
+
+        f->Body->Editor()->clear();
+        f->DotBtn->click();
+        EXPECT_EQ(f->Body->Editor()->toPlainText().trimmed(), QStringLiteral("Dot body"));
+        EXPECT_EQ(f->TitleE->text(), QStringLiteral("Осмотр у врача"));
+        f->DotTextBtn->click();
+        EXPECT_EQ(f->Body->Editor()->toPlainText().count(QStringLiteral("Dot body")), 2);
+        EXPECT_EQ(dotPicks, 1);
+
+        // "Сохранить" over a file that exists: No keeps it, Yes replaces it with the body.
+        dialogs.QueueFileName(target);
+        dialogs.QueueAnswer(QMessageBox::No);
+        EXPECT_FALSE(f->SaveClick());
+        EXPECT_EQ(dialogs.Shown().back().Text,
+                  QStringLiteral("Файл ") + target + QStringLiteral(" уже существует. Заменить его?"));
+        EXPECT_TRUE(dialogs.Shown().back().IsQuestion);
+        QFile kept(target);
+        EXPECT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("old"));
+        kept.close();
+        dialogs.QueueFileName(target);
+        dialogs.QueueAnswer(QMessageBox::Yes);
+        EXPECT_TRUE(f->SaveClick());
+        QTextDocument written;
+        EXPECT_TRUE(kept.open(QIODevice::ReadOnly));
+        BlobToRichText(kept.readAll(), &written);
+        EXPECT_EQ(written.toPlainText().count(QStringLiteral("Dot body")), 2);
+        f->CancelBtn->click();
+        return -1;
+    });
+    EXPECT_FALSE(OpenRecordWindow(RecordForm::OrdNote, 0));
+    SetDotPicker(previousDot);
+    // The course data module keeps the template for the next entry.
+    ASSERT_NE(OrdsDM(), nullptr);
+    EXPECT_EQ(OrdsDM()->LastDotFile, rtf.fileName());
+    EXPECT_EQ(OrdsDM()->LastDotNo, 5);
 }
 
 TEST_P(NoteFormsTest, ValueRecordAndExamination)
