@@ -9,6 +9,7 @@
 #include "core/ui/Dialogs.h"
 #include "records/forms/ParsForms.h"
 
+#include <QHash>
 #include <QPointer>
 
 namespace {
@@ -58,6 +59,64 @@ QString FormDeleteRefusal(double pliNo)
     return {};
 }
 
+QString ParsFieldLabel(const QString& table, const QString& field)
+{
+    static const QHash<QString, QHash<QString, QString>> labels = [] {
+        const auto table_ = [](std::initializer_list<std::pair<const char*, const char*>> rows) {
+            QHash<QString, QString> out;
+            for (const auto& [name, label] : rows)
+                out.insert(QString::fromLatin1(name), QString::fromUtf8(label));
+            return out;
+        };
+        QHash<QString, QHash<QString, QString>> all;
+        all.insert(QStringLiteral("PARAMETERS"),
+                   table_({{"PAS_NO", "ID"},
+                           {"PAS_CODE", "Код"},
+                           {"PAS_NAME", "Наименование"},
+                           {"PAS_TEXT", "n/a"},
+                           {"PAS_COLOR", "Цвет"},
+                           {"PAS_OBJ_NO", "Объект"},
+                           {"PAS_VALMIN", "Референтное значение - min"},
+                           {"PAS_VALMAX", "Референтное значение - max"},
+                           {"PAS_UNIT_NO", "Ед. измерения"},
+                           {"PAS_PAS_NO", "Параметр - родитель"},
+                           {"PAS_CHILDS", "Количество вложенных"},
+                           {"PAS_DIV_NO", "n/a"},
+                           {"PAS_CAB_NO", "n/a"},
+                           {"PAS_TYPE", "Тип"}}));
+        all.insert(QStringLiteral("PARLISTS"),
+                   table_({{"PLI_NO", "ID"},
+                           {"PLI_CODE", "Код"},
+                           {"PLI_NAME", "Наименование"},
+                           {"PLI_DIV_NO", "Подразделение"},
+                           {"PLI_CAB_NO", "Прибор"},
+                           {"PLI_PLT_NO", "Тип"},
+                           {"PLI_ERE_NO", "Форма Excel"},
+                           {"PLI_VALID", "Признак \"Действительный\""},
+                           {"PLI_KEYWORD", "Ключевое слово"}}));
+        all.insert(QStringLiteral("PARLIS"),
+                   table_({{"PIL_NO", "ID"},
+                           {"PIL_PLI_NO", "Табличная форма (модель протокола)"},
+                           {"PIL_PAS_NO", "Параметр"},
+                           {"PIL_EPA_NO", "Параметр Excel"},
+                           {"PIL_ROW", "Строка"},
+                           {"PIL_C1", "Параметр распознавания - От позиции"},
+                           {"PIL_C2", "Параметр распознавания - До позиции"},
+                           {"PIL_CX", "Параметр распознавания - Пропустить символ"},
+                           {"PIL_WORD1", "Параметр распознавания - Метка 1"},
+                           {"PIL_WORD2", "Параметр распознавания - Метка 2"}}));
+        all.insert(QStringLiteral("PARVALS"),
+                   table_({{"PRV_NO", "ID"},
+                           {"PRV_PAR_NO", "Параметр состояния"},
+                           {"PRV_VALSTR", "Значение - строка 256"},
+                           {"PRV_VALNUM", "Значение - число"},
+                           {"PRV_VALLONG", "Значение - данные (большой текст)"},
+                           {"PRV_VALDATE", "Значение - дата"}}));
+        return all;
+    }();
+    return labels.value(table.toUpper()).value(field.toUpper());
+}
+
 void AddParsMessages()
 {
     AddBuiltInMessages({{1122, "Удалить форму вместе со всеми ее строками?"}});
@@ -65,15 +124,25 @@ void AddParsMessages()
 
 TParsDM::TParsDM(QObject* parent)
     : QObject(parent), UdiQuery(new TQuery(MainDatabase(), this)),
-      UdiPliQuery(new TQuery(MainDatabase(), this))
+      UdiPliQuery(new TQuery(MainDatabase(), this)), ParLisQuery(new TQuery(MainDatabase(), this))
 {
     UdiQuery->SetSql(QStringLiteral("select *\nfrom PARAMETERS\nwhere PAS_NO= :UdiNo"));
     UdiPliQuery->SetSql(QStringLiteral("select *\nfrom PARLISTS\nwhere PLI_NO= :UdiNo"));
+    ParLisQuery->SetSql(QStringLiteral("select * from PARLIS"));
     AddParsMessages();
     GParsDM = this;
 }
 
 TParsDM::~TParsDM() = default;
+
+QString TParsDM::FieldLabel(const TQuery* query, const QString& field) const
+{
+    const QString table = query == UdiQuery      ? QStringLiteral("PARAMETERS")
+                          : query == UdiPliQuery ? QStringLiteral("PARLISTS")
+                          : query == ParLisQuery ? QStringLiteral("PARLIS")
+                                                 : QString();
+    return ParsFieldLabel(table, field);
+}
 
 TParsDM* ParsDM()
 {

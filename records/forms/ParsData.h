@@ -37,6 +37,12 @@ QString NewParameterCode(const QString& currentCode, bool autoCode, const QStrin
 // or a parameter takes its values from it.
 QString FormDeleteRefusal(double pliNo);
 
+// The display labels of the fields of the template-form tables (PARAMETERS, PARLISTS, PARLIS,
+// PARVALS), as the data module's field components carry them; the field list export of the SQL
+// monitor writes each beside its field. Empty for a field that has none (the kind and view
+// columns and the dictionary link) and for any other table.
+QString ParsFieldLabel(const QString& table, const QString& field);
+
 class TParsDM : public QObject
 {
     Q_OBJECT
@@ -46,6 +52,9 @@ public:
 
     TQuery* UdiQuery;    // PARAMETERS, one record
     TQuery* UdiPliQuery; // PARLISTS, one record
+    TQuery* ParLisQuery; // "select * from PARLIS", held for its fields and their labels
+    // The label of a field of one of the three queries above (empty for another query).
+    QString FieldLabel(const TQuery* query, const QString& field) const;
     // The unit of the last parameter confirmed in the parameter dialog.
     double LastParameterUnit = 0;
 

@@ -277,6 +277,60 @@ TEST_P(ParsFormsTest, FormRowsAddedAndRemovedByParameter)
     EXPECT_EQ(Count("select count(*) from PARLIS where PIL_PLI_NO = 2"), 1);
 }
 
+// The module's field components carry their labels: every column of the schema's tables has its
+// label but the kind, view and dictionary columns, which have none; a few labels by their text.
+TEST_P(ParsFormsTest, TheModulesFieldsCarryTheirLabels)
+{
+    TQuery values(Db());
+    values.SetSql(QStringLiteral("select * from PARVALS where PRV_NO = :UdiNo"));
+    const QStringList unlabelled{"PAS_TYPEZ", "PAS_VIEW", "PAS_PLI_NO", "PLI_TYPEZ",
+                                 "PLI_VIEW",  "PRV_CODE", "PRV_TYPEZ",  "PRV_VIEW"};
+    const struct
+    {
+        const char* Table;
+        TQuery* Query;
+    } tables[] = {{"PARAMETERS", DM->UdiQuery},
+                  {"PARLISTS", DM->UdiPliQuery},
+                  {"PARLIS", DM->ParLisQuery},
+                  {"PARVALS", &values}};
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.Table);
+        if (t.Query != DM->ParLisQuery)
+            t.Query->SetParam(QStringLiteral("UdiNo"), 0);
+        t.Query->Open();
+        ASSERT_GT(t.Query->FieldCount(), 5);
+        for (int i = 0; i < t.Query->FieldCount(); ++i) {
+            const QString field = t.Query->FieldName(i).toUpper();
+            const QString label = t.Query == &values
+                                      ? ParsFieldLabel(QString::fromLatin1(t.Table), field)
+                                      : DM->FieldLabel(t.Query, field);
+            EXPECT_EQ(label.isEmpty(), unlabelled.contains(field)) << field.toStdString();
+        }
+        t.Query->Close();
+    }
+    const struct
+    {
+        TQuery* Query;
+        const char* Field;
+        const char* Label;
+    } labels[] = {
+        {DM->UdiQuery, "PAS_VALMIN", "Референтное значение - min"},
+        {DM->UdiQuery, "PAS_UNIT_NO", "Ед. измерения"},
+        {DM->UdiQuery, "PAS_DIV_NO", "n/a"},
+        {DM->UdiPliQuery, "PLI_VALID", "Признак \"Действительный\""},
+        {DM->UdiPliQuery, "PLI_ERE_NO", "Форма Excel"},
+        {DM->ParLisQuery, "PIL_PLI_NO", "Табличная форма (модель протокола)"},
+        {DM->ParLisQuery, "PIL_CX", "Параметр распознавания - Пропустить символ"},
+        {DM->ParLisQuery, "PAS_NAME", ""}, // not a field of that query
+    };
+    for (const auto& l : labels)
+        EXPECT_EQ(DM->FieldLabel(l.Query, QString::fromLatin1(l.Field)), QString::fromUtf8(l.Label))
+            << l.Field;
+    EXPECT_EQ(ParsFieldLabel(QStringLiteral("PARVALS"), QStringLiteral("PRV_VALLONG")),
+              QStringLiteral("Значение - данные (большой текст)"));
+    EXPECT_TRUE(DM->FieldLabel(&values, QStringLiteral("PRV_NO")).isEmpty());
+}
+
 // The value editor on a single-record query of PARVALS of the test's own.
 class ParsValueTest : public ParsFormsTest
 {
