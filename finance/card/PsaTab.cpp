@@ -107,6 +107,9 @@ QString OrderClause(const QMap<QString, QString>& orders, const QString& order,
     return column + (desc ? QStringLiteral(" desc") : QString());
 }
 
+// The period takes the whole end day: the bound is the day after the end date at 00:00, excluded.
+// An end bound at the end date's 00:00 left out every operation and service stamped later that
+// day, so a period ending today did not list what was done today.
 void AddPeriod(const TPsaListFilter& f, const QString& column, QString& sql, QVariantMap& params)
 {
     if (!f.ByPeriod || !f.From.isValid() || !f.To.isValid())
@@ -812,15 +815,18 @@ void TPatCardPayments::InitRefreshJob()
     const QString sql = JobListSql(f, params);
     if (!Reopen(*FJob, sql, params, QStringLiteral("OJB_NO"), key))
         return;
-    ArrangeGridColumns(JobsG, *FJob,
-                       {QStringLiteral("JOB_NAME"), QStringLiteral("OJB_DATE"),
-                        QStringLiteral("DIA_CODE"), QStringLiteral("JOB_DENOTE"),
-                        QStringLiteral("OJB_JOB_QNT"), QStringLiteral("OJB_JOB_PRC"),
-                        QStringLiteral("CALC_TOT_PRC"), QStringLiteral("CALC_TOT_PRK"),
-                        QStringLiteral("CUR_DENOTE"), QStringLiteral("PER_FULL_NAME"),
-                        QStringLiteral("PER_FULL_NAME_1"), QStringLiteral("OJB_ORD_NO"),
-                        QStringLiteral("CALC_CHECK"), QStringLiteral("OBJ_CODE")},
-                       260);
+    // The columns in their order on the card, the specialists' keys last; the service's name
+    // takes what the others leave (KeepColumnFitted), so the date first keeps its own width.
+    ArrangeGridColumns(
+        JobsG, *FJob,
+        {QStringLiteral("OJB_DATE"), QStringLiteral("DIA_CODE"), QStringLiteral("JOB_DENOTE"),
+         QStringLiteral("JOB_NAME"), QStringLiteral("OJB_JOB_QNT"), QStringLiteral("OJB_JOB_PRC"),
+         QStringLiteral("CALC_TOT_PRC"), QStringLiteral("CALC_TOT_PRK"),
+         QStringLiteral("CUR_DENOTE"), QStringLiteral("PER_FULL_NAME"),
+         QStringLiteral("PER_FULL_NAME_1"), QStringLiteral("OJB_ORD_NO"),
+         QStringLiteral("CALC_CHECK"), QStringLiteral("OBJ_CODE"), QStringLiteral("OJB_DOC_NO"),
+         QStringLiteral("OJB_MED_NO")},
+        0);
     FJobStale = false;
 }
 

@@ -534,6 +534,29 @@ TEST_P(PsaTabTest, PaymentsShowTheirColumnsInOrder)
                                    QStringLiteral("ФО"), QStringLiteral("Начисл")}));
 }
 
+// The services grid shows its columns in their order on the card: the date first, the service's
+// name fourth, and the keys of both specialists last.
+TEST_P(PsaTabTest, ServicesShowTheirColumnsInOrder)
+{
+    auto part = Open();
+    part->PsaNotPC->setCurrentWidget(part->JobPage);
+    ASSERT_TRUE(part->TabJobQuery().Active());
+    QHeaderView* header = part->JobsG->horizontalHeader();
+    QStringList titles;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (!header->isSectionHidden(column))
+            titles << part->JobsG->model()->headerData(column, Qt::Horizontal).toString();
+    }
+    EXPECT_EQ(titles,
+              (QStringList{QStringLiteral("Дата"), QStringLiteral("Диагн"), QStringLiteral("Код"),
+                           QStringLiteral("Услуга"), QStringLiteral("К-во"), QStringLiteral("Цена"),
+                           QStringLiteral("Сумма"), QStringLiteral("С КО"), QStringLiteral("Вал"),
+                           QStringLiteral("Спец 1"), QStringLiteral("Спец 2"),
+                           QStringLiteral("Счет"), QStringLiteral("#"), QStringLiteral("Об."),
+                           QStringLiteral("Спец1"), QStringLiteral("Спец2")}));
+}
+
 // "Записи" sits between "Оплата" and "Услуги" when the program has the records list; it is built
 // when shown, follows the shared "По счету" (the course, or none), and is rebuilt at once by a
 // filter change while it is visible.
