@@ -35,25 +35,35 @@ QString TOjbsDM::EditRefusal(const TOjbLineRef& line)
            QStringLiteral(".");
 }
 
+QString TOjbsDM::DeleteRefusal(const TOjbLineRef& line)
+{
+    return QStringLiteral("Услуга ") + Key(line.OjbNo) +
+           QStringLiteral(" входит в состав счета и влияет на его характеристики. ") +
+           QStringLiteral("Удаление этой услуги возможно только из счета ") + Key(line.OrdNo) +
+           QStringLiteral(".");
+}
+
 int TOjbsDM::DeleteFreeLines(const QList<TOjbLineRef>& lines, QStringList* refusals)
 {
     int n = 0;
     TTransactionScope tx(FDb);
+    TQuery stored(FDb);
+    stored.SetSql(
+        QStringLiteral("select coalesce(OJB_ORD_NO, 0) from ORDJOB where OJB_NO = :N"));
     for (const TOjbLineRef& l : lines) {
-        if (l.OrdNo != 0) {
-            if (refusals)
-                *refusals << QStringLiteral("Услуга ") + Key(l.OjbNo) +
-                                 QStringLiteral(" входит в состав счета и влияет на его "
-                                                "характеристики. ") +
-                                 QStringLiteral("Удаление этой услуги возможно только из счета ") +
-                                 Key(l.OrdNo) + QStringLiteral(".");
+        // The line is judged as it is stored now, not as the list read it: a free line that joined
+        // a course after the list was read is refused as a line of that course, under the
+        // course's own number (the list's 0 named no course at all), and a line gone meanwhile
+        // has nothing left to delete.
+        stored.Close();
+        stored.SetParam(QStringLiteral("N"), l.OjbNo);
+        stored.Open();
+        if (stored.Eof())
             continue;
-        }
-        // The course of a line is read again: the list may be older than the line.
-        if (SelectFloat(QStringLiteral("select OJB_ORD_NO from ORDJOB where OJB_NO = :N"),
-                        {{QStringLiteral("N"), l.OjbNo}}) != 0) {
+        const double ordNo = stored.Fields(0).AsFloat();
+        if (ordNo != 0) {
             if (refusals)
-                *refusals << EditRefusal(l);
+                *refusals << DeleteRefusal({l.OjbNo, ordNo});
             continue;
         }
         n += DeleteOjbLine(l.OjbNo, FDb);

@@ -34,12 +34,13 @@ public:
     // Sets OJB_CHECK of each line, each statement committed on its own; a failing statement
     // stops the loop (the lines before it stay written). Returns the lines written.
     int SetCheck(const QList<double>& ojbNos, int value);
-    // Deletes the lines that belong to no course, each with its material lines (ORDSTF), all in
-    // one transaction; a line of a course is refused with its message in `refusals`. Returns the
-    // number of lines deleted.
+    // Deletes the lines that belong to no course as they are stored now (whatever course the
+    // list read), each with its material lines (ORDSTF), all in one transaction; a line of a
+    // course is refused with its message in `refusals`. Returns the number of lines deleted.
     int DeleteFreeLines(const QList<TOjbLineRef>& lines, QStringList* refusals);
-    // The refusal of editing a line of a course.
+    // The refusals of editing and of deleting a line of a course.
     static QString EditRefusal(const TOjbLineRef& line);
+    static QString DeleteRefusal(const TOjbLineRef& line);
 
     // Defaults of a new line, prepared by "Вставить" for the line editor.
     double CurNo = 0, DocNo = 0, PatNo = 0, JobNo = 0, DiaNo = 0, ObjNo = 0, TrfNo = 0;

@@ -385,6 +385,50 @@ TEST_P(OjbsSqlTest, DeleteRefusesCourseLinesOneByOne)
     EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_CHECK = 1"), 2);
 }
 
+// The list may be older than its lines: each line is deleted or refused as it is stored when the
+// delete runs, and a refusal names the course the line belongs to now.
+TEST_P(OjbsSqlTest, DeleteJudgesEachLineAsItIsStoredNow)
+{
+    struct TCase
+    {
+        const char* Name;
+        double OjbNo, Listed;
+        QVariant StoredNow; // the line's course when the delete runs
+        bool Deleted;
+    };
+    const TCase cases[] = {
+        {"a free line that joined a course", 7, 0, 500, false},
+        {"a line moved to another course", 6, 502, 501, false},
+        {"a line that left its course", 2, 500, 0, true},
+        {"a line whose course was emptied", 4, 501, QVariant(QMetaType(QMetaType::Double)), true},
+    };
+    QList<TOjbLineRef> listed;
+    for (const TCase& c : cases) {
+        Exec("update ORDJOB set OJB_ORD_NO = :O where OJB_NO = :N",
+             {{"O", c.StoredNow}, {"N", c.OjbNo}});
+        listed << TOjbLineRef{c.OjbNo, c.Listed};
+    }
+    Exec("delete from ORDJOB where OJB_NO = 9");
+    listed << TOjbLineRef{9, 501}; // deleted meanwhile: nothing to delete, nothing to refuse
+
+    TOjbsDM dm(Db());
+    QStringList refusals;
+    EXPECT_EQ(dm.DeleteFreeLines(listed, &refusals), 2);
+    EXPECT_EQ(refusals,
+              (QStringList{QStringLiteral("Услуга 7 входит в состав счета и влияет на его "
+                                          "характеристики. Удаление этой услуги возможно только "
+                                          "из счета 500."),
+                           QStringLiteral("Услуга 6 входит в состав счета и влияет на его "
+                                          "характеристики. Удаление этой услуги возможно только "
+                                          "из счета 501.")}));
+    for (const TCase& c : cases)
+        EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_NO = :N", {{"N", c.OjbNo}}),
+                  c.Deleted ? 0 : 1)
+            << c.Name;
+    // The refused line keeps its material lines.
+    EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_OJB_NO = 7"), 1);
+}
+
 // The statements on one line that the register, the payroll and the course window share join
 // the caller's transaction: undone with it, and done with it.
 TEST_P(OjbsSqlTest, LineStatementsJoinTheCallersTransaction)
