@@ -727,7 +727,12 @@ TStockSql BuildSclSql(const TOsfsFilter& f, const TSclOptions& o, const TOsfsOrd
     }
     QStringList lineConds;
     TCondSet set{QStringLiteral("OSF"), QStringLiteral("O.")};
-    set.Division = set.Holders = set.Client = false; // the store side of the lot only
+    // The store side of the lot only: opening, receipts, issues and closing are receipts less
+    // issues. A course's material consumed without an issue (its consumption alone) is taken from
+    // what the holders have on hand, not from the store: it leaves this list as it was and shows
+    // in the lot turnover's "Выд - Расх" and "Прих - Расх"; a course's material given out of the
+    // store is an issue and lowers it.
+    set.Division = set.Holders = set.Client = false;
     AddCommonConds(b, lineConds, f, set);
     const QString typeCond = LineTypeCond(b, f, QStringLiteral("O."));
     const QString before =

@@ -1007,6 +1007,41 @@ TEST_P(TOsfsWindow, ListsShowQuantitiesAndMoneyInTheirFormats)
     EXPECT_TRUE(shown.contains(QStringLiteral("100.000"))) << shown.join(u'|').toStdString();
 }
 
+// "Состояние склада" is the store's side of each lot (receipts less issues); a course's
+// consumption alone is taken from what the holders have on hand and leaves it as it was, while
+// "Обороты по партиям" shows it under "Выд - Расх" and "Прих - Расх". A course's material given
+// out of the store (issued as it is consumed) lowers both.
+TEST_P(TOsfsWindow, StockStateIsTheStoresSideOfTheLots)
+{
+    const auto courseLine = [&](QVariant giv) {
+        const qint64 line = AddLine(Syringe, Lot, QVariant(), giv, 2, 11, 31, 0, 120,
+                                    Start.addDays(7));
+        Exec("update ORDSTF set OSF_ORD_NO = 77, OSF_PAT_NO = 62 where OSF_NO = :N",
+             Key("N", line));
+    };
+    const auto figures = [&] {
+        Form->InitRefreshAll();
+        Form->SetCurrentTab(TOsfsForm::SclTab);
+        const int scl = RowOf(TOsfsForm::SclTab, "PAR_NO", Lot);
+        Form->SetCurrentTab(TOsfsForm::ParTab);
+        const int par = RowOf(TOsfsForm::ParTab, "PAR_NO", Lot);
+        EXPECT_GE(scl, 0);
+        EXPECT_GE(par, 0);
+        if (scl < 0 || par < 0)
+            return std::vector<double>{};
+        return std::vector<double>{Cell(TOsfsForm::SclTab, scl, "SUMDEBGIV2").toDouble(),
+                                   Cell(TOsfsForm::ParTab, par, "SUMDEBGIV").toDouble(),
+                                   Cell(TOsfsForm::ParTab, par, "SUMGIVKRE").toDouble(),
+                                   Cell(TOsfsForm::ParTab, par, "SUMDEBKRE").toDouble()};
+    };
+    // 100 received, 60 issued.
+    EXPECT_EQ(figures(), (std::vector<double>{40, 40, 60, 100}));
+    courseLine(QVariant()); // consumed by the course from what is on hand
+    EXPECT_EQ(figures(), (std::vector<double>{40, 40, 58, 98}));
+    courseLine(2); // given out of the store for the course
+    EXPECT_EQ(figures(), (std::vector<double>{38, 38, 58, 96}));
+}
+
 // The document and client buttons follow the current line; the turnover sheet and the inventory
 // grid under it move each other.
 TEST_P(TOsfsWindow, LineButtonsAndTheLinkedInventoryGrid)
