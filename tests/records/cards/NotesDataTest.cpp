@@ -1,5 +1,7 @@
 #include "CardsFixture.h"
 
+#include "core/db/Database.h"
+#include "core/db/DbError.h"
 #include "core/lib/IniFile.h"
 #include "core/lib/SheetReader.h"
 #include "core/ui/PdfView.h"
@@ -227,6 +229,25 @@ TEST_P(NotesDataTest, DeletesTakeValuesAndLinksAlong)
     EXPECT_EQ(Count("select count(*) from ORDPAS where OPA_NOTE_NO = 51"), 0);
     EXPECT_EQ(Count("select count(*) from FILINN where FIN_TAB_NO = 51"), 0);
     EXPECT_EQ(Count("select count(*) from NOTES where NOTE_NO = 52"), 1);
+}
+
+// An examination whose own row cannot be deleted keeps its records: the records and the row go
+// together or not at all.
+TEST_P(NotesDataTest, AnExaminationIsNeverLeftWithoutItsRecords)
+{
+    Exec("insert into LABORATORY (LAB_NO, LAB_PAT_NO, LAB_NAME) values (7, 1, 'Обследование')");
+    AddNote(51);
+    AddValues(51);
+    Exec("update NOTES set NOTE_LAB_NO = 7 where NOTE_NO = 51");
+    Exec("alter table LABORATORY rename to LAB_AWAY"); // the row's delete fails
+    EXPECT_THROW(DeleteExamination(7), EDatabaseError);
+    EXPECT_FALSE(Db()->InTransaction());
+    Exec("alter table LAB_AWAY rename to LABORATORY");
+    EXPECT_EQ(Count("select count(*) from NOTES where NOTE_LAB_NO = 7"), 1);
+    EXPECT_EQ(Count("select count(*) from ORDPAS where OPA_NOTE_NO = 51"), 5);
+    DeleteExamination(7);
+    EXPECT_EQ(Count("select count(*) from LABORATORY"), 0);
+    EXPECT_EQ(Count("select count(*) from NOTES where NOTE_LAB_NO = 7"), 0);
 }
 
 TEST_P(NotesDataTest, IndexesOfOurOwnAreMadeOnce)
