@@ -277,6 +277,11 @@ bool EnsureVisitIndexes(TDatabase* db)
         "create index if not exists IND_VIS_DOC_DATE_PS on VISITS (VIS_DOC_NO, VIS_DATE_PS)",
         "create index if not exists IND_VIS_CAB_DATE_PS on VISITS (VIS_CAB_NO, VIS_DATE_PS)",
         "create index if not exists IND_VIS_PAT_DATE_PS on VISITS (VIS_PAT_NO, VIS_DATE_PS)",
+        // The busy checks of a specialist and a room: the visits that end after the new one's
+        // start are found from the index, so that the check reads the coming visits only, not
+        // the whole history behind them.
+        "create index if not exists IND_VIS_DOC_DATE_PF on VISITS (VIS_DOC_NO, VIS_DATE_PF)",
+        "create index if not exists IND_VIS_CAB_DATE_PF on VISITS (VIS_CAB_NO, VIS_DATE_PF)",
         "create index if not exists IND_VIS_VTY_NO on VISITS (VIS_VTY_NO)",
         "create index if not exists IND_VIS_ORD_NO on VISITS (VIS_ORD_NO)",
         "create index if not exists IND_RCP_STA on RECEPTIONS (RCP_STA)",

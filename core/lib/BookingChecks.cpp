@@ -146,22 +146,31 @@ bool CheckVisitConflict(TBusyCheck check, const QString& roomNo, const QString& 
         LockBusySlot(db, check, slot, start.date());
 
     TQuery& q = MainQuery();
-    q.Close();
-    q.ClearParams();
-    q.ClearSql();
-    q.AddSql(QStringLiteral("select VIS_NO from VISITS"));
-    q.AddSql(TimeCondition(QStringLiteral("VIS_DATE_PS"), QStringLiteral("VIS_DATE_PF")));
-    q.SetParam(QStringLiteral("Sta"), ToMinute(start));
-    q.SetParam(QStringLiteral("Fin"), ToMinute(finish));
-    if (ownVisNo != 0) {
-        q.AddSql(QStringLiteral("and (VIS_NO <> :OwnNo)"));
-        q.SetParam(QStringLiteral("OwnNo"), ownVisNo);
-    }
-    if (!restriction.isEmpty()) {
-        q.AddSql(restriction);
-        q.SetParam(QStringLiteral("Restrict"), restrictValue);
-    }
-    if (!AnyRow(q))
+    const auto busy = [&](const QString& condition) {
+        q.Close();
+        q.ClearParams();
+        q.ClearSql();
+        q.AddSql(QStringLiteral("select VIS_NO from VISITS"));
+        q.AddSql(condition);
+        q.SetParam(QStringLiteral("Sta"), ToMinute(start));
+        if (condition.contains(QStringLiteral(":Fin")))
+            q.SetParam(QStringLiteral("Fin"), ToMinute(finish));
+        if (ownVisNo != 0) {
+            q.AddSql(QStringLiteral("and (VIS_NO <> :OwnNo)"));
+            q.SetParam(QStringLiteral("OwnNo"), ownVisNo);
+        }
+        if (!restriction.isEmpty()) {
+            q.AddSql(restriction);
+            q.SetParam(QStringLiteral("Restrict"), restrictValue);
+        }
+        return AnyRow(q);
+    };
+    // Every visit that meets the new one ends at or after its start: bounded so, the check reads
+    // the specialist's or the room's visits from that point on (an index on the finish), not the
+    // whole history before it. A visit without a planned finish meets it only by its start.
+    if (!busy(TimeCondition(QStringLiteral("VIS_DATE_PS"), QStringLiteral("VIS_DATE_PF")) +
+              QStringLiteral(" and (VIS_DATE_PF >= :Sta)")) &&
+        !busy(QStringLiteral("where (VIS_DATE_PS = :Sta) and (VIS_DATE_PF is null)")))
         return true;
     if (AskYesNo(question))
         return true;

@@ -176,6 +176,27 @@ TEST_P(BookingChecksTest, WhoseVisitsCount)
     }
 }
 
+// A visit without a planned finish meets a new one only by its start; a visit that ended before
+// the new one starts never does, however far back.
+TEST_P(BookingChecksTest, AVisitWithoutItsFinishMeetsOnlyByItsStart)
+{
+    ExecSqlText(QStringLiteral("insert into VISITS (VIS_NO, VIS_DATE_PS, VIS_DOC_NO, VIS_CAB_NO) "
+                               "values (102, :S, 5, 7)"),
+                {{QStringLiteral("S"), At(14, 0)}});
+    AddVisit(103, At(9, 0, -400), At(10, 0, -400), 5, 7);
+    SetMode(1);
+    for (const auto& [start, finish, asks] :
+         {std::tuple{At(14, 0), At(15, 0), true}, std::tuple{At(13, 0), At(14, 30), false},
+          std::tuple{At(9, 0, -400), At(9, 30, -400), true}}) {
+        TScriptedDialogs dialogs;
+        if (asks)
+            dialogs.QueueAnswer(QMessageBox::No);
+        EXPECT_EQ(CheckVisitConflict("7", "5", start, finish, 0), !asks)
+            << start.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(dialogs.ShownTexts(), asks ? QStringList{SpecialistQuestion} : QStringList{});
+    }
+}
+
 TEST_P(BookingChecksTest, WorkTimeConflictsOnlyWithTheSameSpecialist)
 {
     auto addEntry = [](double no, const QDateTime& start, const QDateTime& finish, double doc) {

@@ -96,6 +96,27 @@ TEST_P(VisDataTest, IndexesAreCreatedOnceAndServeTheDayRange)
     EXPECT_TRUE(EnsureVisitIndexes(Db()));
     Db()->Cache().clear();
     EXPECT_TRUE(EnsureVisitIndexes(Db())); // already there: nothing fails
+    if (Db()->Engine() != TEngine::SQLite)
+        return; // PostgreSQL chooses by its statistics
+    // The busy checks of a specialist and a room (their statement): the visits that end after
+    // the new one's start are read from the index, not the specialist's or the room's whole
+    // history before it.
+    for (const char* column : {"VIS_DOC_NO", "VIS_CAB_NO"}) {
+        const QString sql =
+            QStringLiteral("explain query plan select VIS_NO from VISITS where ((VIS_DATE_PS = "
+                           ":Sta) or (VIS_DATE_PF = :Fin) or ((VIS_DATE_PS < :Fin) and "
+                           "(VIS_DATE_PF > :Sta))) and (VIS_DATE_PF >= :Sta) and (%1 = :Restrict)")
+                .arg(QLatin1String(column));
+        const QString plan =
+            StatementColumn(Db(), sql,
+                            {{QStringLiteral("Sta"), QDateTime(QDate(2026, 6, 1), QTime(10, 0))},
+                             {QStringLiteral("Fin"), QDateTime(QDate(2026, 6, 1), QTime(11, 0))},
+                             {QStringLiteral("Restrict"), 20}},
+                            QStringLiteral("detail"))
+                .join(u'\n');
+        EXPECT_TRUE(plan.contains(QStringLiteral("VIS_DATE_PF>?"))) << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QStringLiteral("VIS_DATE_PS<?"))) << plan.toStdString();
+    }
 }
 
 TEST_P(VisDataTest, InsertLogsFromTheNewRowNeverFromAnEarlierDialog)
