@@ -641,6 +641,23 @@ bool RunOrgCard(TQuery& udi, TQuery* list, double key, double* newKey)
     return stored;
 }
 
+namespace {
+
+// The records a new card's tabs may store in their own editors, each naming its organisation.
+bool OrgHasRecords(double orgNo)
+{
+    for (const char* sql : {"select count(*) from CONTRACTS where CNT_ORG_NO = :OrgNo",
+                            "select count(*) from VISITS where VIS_ORG_NO = :OrgNo",
+                            "select count(*) from DOCTEMPLETS where DOT_ORG_NO = :OrgNo",
+                            "select count(*) from ORDERS where ORD_ORG_NO = :OrgNo",
+                            "select count(*) from PATSALDO where PSA_ORG_NO = :OrgNo"})
+        if (SelectInt(QLatin1String(sql), {{QStringLiteral("OrgNo"), orgNo}}) > 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void TOrgForm::done(int result)
 {
     if (result != 1 && (!FMembersBefore.isEmpty() || !FDocsBefore.isEmpty() || FPaymentsChanged)) {
@@ -681,6 +698,37 @@ void TOrgForm::done(int result)
                                {QStringLiteral("OrgNo"), orgNo}});
             }
         });
+    }
+    // Then, on a new organisation whose tabs stored records in their own editors (a contract, an
+    // event, a document, an invoice, a payment): those records were confirmed there and stay, so
+    // the organisation they name is kept as their organisation, stored with its name, type,
+    // currency and payment method and nothing else of the card's unconfirmed work. (Left
+    // unstored, the records pointed at an organisation that was never stored.)
+    if (result != 1 && Tag == 1 && FLoaded) {
+        const double orgNo = OrgNo();
+        const QVariantMap key{{QStringLiteral("OrgNo"), orgNo}};
+        TDatabase& main = RequireMainDatabase();
+        if (orgNo != 0 &&
+            SelectInt(QStringLiteral("select count(*) from ORGANIZATIONS where ORG_NO = :OrgNo"),
+                      key) == 0 &&
+            OrgHasRecords(orgNo)) {
+            QVariantMap row = key;
+            const QString name = NameE->text().trimmed();
+            row.insert(QStringLiteral("Name"), name.isEmpty() ? FNameWhenOpened : name);
+            for (const char* field : {"ORG_TYPE", "ORG_KRE_CUR_NO", "ORG_PMT_NO"})
+                row.insert(QLatin1String(field), FUdi.FieldByName(QLatin1String(field)).Value());
+            RunCancelRepair(main, [row](TDatabase& db) {
+                ExecSqlTextOn(QStringLiteral("insert into ORGANIZATIONS (ORG_NO, ORG_NAME, "
+                                             "ORG_TYPE, ORG_KRE_CUR_NO, ORG_PMT_NO, "
+                                             "ORG_DATE_CHANGE) values (:OrgNo, :Name, :ORG_TYPE, "
+                                             ":ORG_KRE_CUR_NO, :ORG_PMT_NO, :Now)"),
+                              &db, [&] {
+                                  QVariantMap p = row;
+                                  p.insert(QStringLiteral("Now"), QDateTime::currentDateTime());
+                                  return p;
+                              }());
+            });
+        }
     }
     TEditorForm::done(result);
 }

@@ -382,28 +382,28 @@ KV_NESTED_WALK(
                     if (b->toolTip() == QStringLiteral("Выбор вышестоящей "))
                         b->click();
                 EXPECT_EQ(card->UpOrgE->text(), SuperiorOrg());
-            } else {
-                ctx.Runner.Queue([](QDialog* e) {
-                    auto* psa = qobject_cast<TPsaForm*>(e);
-                    EXPECT_NE(psa, nullptr);
-                    if (!psa)
-                        return 2;
-                    psa->TypeCB->setCurrentIndex(psa->TypeCB->findData(QStringLiteral("D")));
-                    Q_EMIT psa->TypeCB->activated(psa->TypeCB->currentIndex());
-                    if (psa->PmtCB->currentIndex() < 0)
-                        psa->PmtCB->setCurrentIndex(std::max(0, psa->PmtCB->findData(120.0)));
-                    if (psa->PaytNameE->text().trimmed().isEmpty())
-                        psa->PaytNameE->setText(QStringLiteral("Оплата"));
-                    if (psa->UsdRateE->text().toDouble() <= 0)
-                        psa->UsdRateE->setText(QStringLiteral("90"));
-                    psa->SumDebE->setText(QStringLiteral("500"));
-                    Q_EMIT psa->SumDebE->textEdited(psa->SumDebE->text());
-                    psa->OKBtn->click();
-                    return 0;
-                });
-                EXPECT_TRUE(card->AddPayment())
-                    << ctx.Dialogs.ShownTexts().join(u'|').toStdString();
             }
+            // A payment stored in its own editor: a new organisation left by Cancel is then
+            // kept as the payment's organisation.
+            ctx.Runner.Queue([](QDialog* e) {
+                auto* psa = qobject_cast<TPsaForm*>(e);
+                EXPECT_NE(psa, nullptr);
+                if (!psa)
+                    return 2;
+                psa->TypeCB->setCurrentIndex(psa->TypeCB->findData(QStringLiteral("D")));
+                Q_EMIT psa->TypeCB->activated(psa->TypeCB->currentIndex());
+                if (psa->PmtCB->currentIndex() < 0)
+                    psa->PmtCB->setCurrentIndex(std::max(0, psa->PmtCB->findData(120.0)));
+                if (psa->PaytNameE->text().trimmed().isEmpty())
+                    psa->PaytNameE->setText(QStringLiteral("Оплата"));
+                if (psa->UsdRateE->text().toDouble() <= 0)
+                    psa->UsdRateE->setText(QStringLiteral("90"));
+                psa->SumDebE->setText(QStringLiteral("500"));
+                Q_EMIT psa->SumDebE->textEdited(psa->SumDebE->text());
+                psa->OKBtn->click();
+                return 0;
+            });
+            EXPECT_TRUE(card->AddPayment()) << ctx.Dialogs.ShownTexts().join(u'|').toStdString();
             if (!ok)
                 ctx.Dialogs.QueueAnswer(QB::Yes); // leave without storing
             (ok ? card->OKBtn : card->CancelBtn)->click();
@@ -416,18 +416,25 @@ KV_NESTED_WALK(
         if (wasNew) {
             EXPECT_EQ(Organisations(SuperiorOrg()), 1) << "the organisation confirmed stays";
         }
+        // A new organisation left by Cancel stays as its stored payment's organisation, without
+        // the superior organisation its card chose.
         EXPECT_EQ(
-            CountOf(QStringLiteral("select count(*) from ORGANIZATIONS where ORG_NO = :K"), key),
-            wasNew && !ok ? 0 : 1);
+            CountOf(QStringLiteral("select count(*) from ORGANIZATIONS where ORG_NO = :K"), key), 1);
+        if (wasNew && !ok) {
+            EXPECT_EQ(SelectFloat(QStringLiteral("select coalesce(ORG_ORG_NO, 0) from "
+                                                 "ORGANIZATIONS where ORG_NO = :K"),
+                                  {{QStringLiteral("K"), key}}),
+                      0);
+        }
         // The member taken from the tab belongs to the organisation, unless a new one was left by
         // Cancel: then it belongs where it did before.
         EXPECT_EQ(SelectFloat(QStringLiteral("select PER_OWN_ORG_NO from PERSONS where PER_NO = "
                                              "61")),
                   wasNew && !ok ? MemberOrgBefore() : key);
-        if (wasNew)
-            return;
         EXPECT_EQ(
             CountOf(QStringLiteral("select count(*) from PATSALDO where PSA_ORG_NO = :K"), key), 1);
+        if (wasNew)
+            return;
         const TOrgBalance b = OrgBalance(key);
         EXPECT_NEAR(SelectFloat(QStringLiteral("select ORG_SALDO_RUB from ORGANIZATIONS where "
                                                "ORG_NO = :K"),
