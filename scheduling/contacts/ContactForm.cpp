@@ -542,20 +542,26 @@ void TContactForm::FileBtnClick()
     const QString chosen = Dialogs().OpenFileName(U("Вложение"), DocsDir(), QString());
     if (chosen.isEmpty())
         return;
-    const TAttachment a = AttachContactFile(chosen, DocsDir());
-    if (a.Name.isEmpty()) {
+    const TAttachment a = CheckContactFile(chosen, DocsDir());
+    if (!a.Error.isEmpty()) {
         ShowWarning(a.Error);
         return;
     }
-    Set("VIS_FILENAME", a.Name);
-    FileE->setText(a.Name);
+    // A file from outside the documents folder is copied in when the contact is stored, so that
+    // a cancelled editor leaves no copy behind; until then the field shows where it lies.
+    FPendingFile = a.Name.isEmpty() ? a.Path : QString();
+    FCopied.clear();
+    Set("VIS_FILENAME", a.Name.isEmpty() ? QFileInfo(a.Path).fileName() : a.Name);
+    FileE->setText(a.Name.isEmpty() ? a.Path : a.Name);
     OpenFileBtn->setEnabled(true);
     Changed_();
 }
 
 void TContactForm::OpenFileBtnClick()
 {
-    const TAttachment a = ContactAttachmentPath(Value("VIS_FILENAME").toString(), DocsDir());
+    const TAttachment a = FPendingFile.isEmpty()
+                              ? ContactAttachmentPath(Value("VIS_FILENAME").toString(), DocsDir())
+                              : CheckContactFile(FPendingFile, DocsDir());
     if (a.Path.isEmpty()) {
         ShowWarning(a.Error);
         return;
@@ -563,7 +569,8 @@ void TContactForm::OpenFileBtnClick()
     if (Dialogs().Question(U("Открыть файл ") + a.Name + U(" во внешней программе?"),
                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
-    OpenFileInShell(a.Path, DocsDir(), {DocsDir()});
+    const QString folder = FPendingFile.isEmpty() ? DocsDir() : QFileInfo(a.Path).absolutePath();
+    OpenFileInShell(a.Path, folder, {folder});
 }
 
 void TContactForm::FillByTemplate()
@@ -680,7 +687,22 @@ bool TContactForm::Validate()
     Binder().Store();
     Set("VIS_DATE_RE",
         ReminderMoment(Value("VIS_DATE_PS").toDateTime(), Value("VIS_MINU_RE").toInt()));
-    return Binder().CheckTextWidths();
+    if (!Binder().CheckTextWidths())
+        return false;
+    // The attachment from outside is copied in with the store; the copy goes again when the
+    // store is undone.
+    if (!FPendingFile.isEmpty() && (FCopied.isEmpty() || !QFileInfo::exists(FCopied))) {
+        const TAttachment a = AttachContactFile(FPendingFile, DocsDir());
+        if (a.Name.isEmpty()) {
+            ShowWarning(a.Error);
+            return false;
+        }
+        FCopied = a.Path;
+        Set("VIS_FILENAME", a.Name);
+        if (TDatabase* db = Udi().Database())
+            db->RemoveFileOnRollback(a.Path);
+    }
+    return true;
 }
 
 void TContactForm::keyPressEvent(QKeyEvent* event)

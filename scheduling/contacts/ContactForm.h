@@ -100,6 +100,11 @@ private:
     // since: then the editor's Cancel removes the row itself.
     double FPostedNo = 0;
     std::unique_ptr<TChildCommitWatch> FPostedWatch;
+    // An attachment chosen from outside the documents folder, copied in when the contact is
+    // stored (FCopied: the copy made by an earlier store that was refused; made again when that
+    // store's rollback removed it).
+    QString FPendingFile;
+    QString FCopied;
 };
 
 // When the editor may be shown for a visit type (every type but the appointment, the call-list

@@ -124,7 +124,7 @@ bool Inside(const QString& path, const QString& dir)
 
 } // namespace
 
-TAttachment AttachContactFile(const QString& chosen, const QString& docsDir)
+TAttachment CheckContactFile(const QString& chosen, const QString& docsDir)
 {
     TAttachment a;
     const QFileInfo info(chosen);
@@ -139,11 +139,20 @@ TAttachment AttachContactFile(const QString& chosen, const QString& docsDir)
     const QString dir = CleanDir(docsDir);
     const QString canonical = info.canonicalFilePath();
     const QString canonicalDir = QFileInfo(dir).canonicalFilePath();
-    if (!canonicalDir.isEmpty() && Inside(canonical, canonicalDir)) {
+    if (!canonicalDir.isEmpty() && Inside(canonical, canonicalDir))
         a.Name = canonical.mid(canonicalDir.size() + 1);
-        a.Path = canonical;
+    a.Path = canonical;
+    return a;
+}
+
+TAttachment AttachContactFile(const QString& chosen, const QString& docsDir)
+{
+    TAttachment a = CheckContactFile(chosen, docsDir);
+    if (!a.Error.isEmpty() || !a.Name.isEmpty())
         return a;
-    }
+    const QFileInfo info(a.Path);
+    const QString canonical = a.Path;
+    const QString dir = CleanDir(docsDir);
     if (!QDir().mkpath(dir)) {
         a.Error = U("Не могу создать папку документов ") + dir;
         return a;

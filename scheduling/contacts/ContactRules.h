@@ -67,6 +67,10 @@ struct TAttachment
     QString Path;  // the absolute path
     QString Error; // why it was refused
 };
+// A chosen file checked: refused when missing or a program; a file inside the documents folder
+// gets its relative name; one outside gets no name yet and its own path (it is copied in when the
+// contact is stored).
+TAttachment CheckContactFile(const QString& chosen, const QString& docsDir);
 // A chosen file as the stored name: a file inside the documents folder keeps its relative name,
 // one outside is copied in under a unique name.
 TAttachment AttachContactFile(const QString& chosen, const QString& docsDir);

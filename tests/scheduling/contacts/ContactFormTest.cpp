@@ -1,4 +1,7 @@
 #include "ContactFixture.h"
+#include <QFileInfo>
+#include <QScopeGuard>
+#include "core/shell/PreData.h"
 
 #include "core/db/Query.h"
 #include "core/lib/LibPickers.h"
@@ -517,6 +520,56 @@ TEST_P(ContactFormTest, CancelAfterAChildsCommitStillTakesThePostedContactBack)
         if (ok) {
             EXPECT_EQ(Count("select count(*) from VISITS where VIS_SOURCE = 'Согласовать акт'"), 1);
         }
+    }
+}
+
+// An attachment chosen from outside the documents folder is copied in when the contact is
+// stored: Cancel (also after a child's commit) leaves no copy, OK stores the copy's name.
+TEST_P(ContactFormTest, AnAttachmentFromOutsideIsCopiedInOnlyWhenTheContactIsStored)
+{
+    QTemporaryDir tmp;
+    const QString docs = tmp.path() + QStringLiteral("/docs");
+    ASSERT_TRUE(QDir().mkpath(docs));
+    const QString outside = tmp.path() + QStringLiteral("/акт.pdf");
+    {
+        QFile f(outside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("pdf");
+    }
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"PREFERENCES"}));
+    TPreDM pre(Db());
+    pre.DocsDir = docs + u'/';
+    SetPreDM(&pre);
+    const auto restore = qScopeGuard([] { SetPreDM(nullptr); });
+    for (const auto& [ok, childCommit] :
+         {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
+        SCOPED_TRACE(std::string(ok ? "OK" : "Cancel") + (childCommit ? " after a commit" : ""));
+        Exec("delete from VISITS");
+        UdiDM()->ClearHandOver();
+        UdiDM()->NewStart = At(10, 0);
+        Dialogs_.QueueFileName(outside);
+        Runner.Queue([&](QDialog* d) {
+            TContactForm* f = Form(d);
+            f->SourceE->setPlainText(QStringLiteral("Акт"));
+            f->FileBtn->click();
+            EXPECT_EQ(f->FileE->text(), QFileInfo(outside).canonicalFilePath());
+            EXPECT_TRUE(QDir(docs).isEmpty()) << "nothing is copied before the store";
+            if (childCommit)
+                Db()->CommitAndContinue();
+            (ok ? PressOk : PressCancel)(d);
+            return 0;
+        });
+        double key = 0;
+        EXPECT_EQ(InsertVisitOfType(122, nullptr, &key), ok);
+        const QStringList copies = QDir(docs).entryList(QDir::Files);
+        if (ok) {
+            ASSERT_EQ(copies.size(), 1);
+            EXPECT_EQ(SelectStr(QStringLiteral("select VIS_FILENAME from VISITS")), copies.first());
+            QFile::remove(docs + u'/' + copies.first());
+        } else {
+            EXPECT_TRUE(copies.isEmpty()) << copies.join(u' ').toStdString();
+        }
+        EXPECT_TRUE(QFile::exists(outside));
     }
 }
 
