@@ -75,7 +75,7 @@ void TBookingCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
         QColor fill;
         if (cell.contains(QStringLiteral("(*)")))
             fill = pal.color(QPalette::Button);
-        if (const qint64 status = OffHoursColour(cell))
+        if (const qint64 status = OffHoursColour(cell, OffHoursTexts))
             fill = ColorRefToQColor(TColorRef(status));
         if (fill.isValid())
             p->fillRect(option.rect, fill);

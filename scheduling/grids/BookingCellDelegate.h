@@ -6,6 +6,7 @@
 // frame and labels of a visit, the cut mark, the service and room or specialist lines, the dot of
 // a primary or repeat treatment and the square of the visit's status.
 
+#include <QStringList>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -22,6 +23,9 @@ public:
     bool RoomColours = false; // "Выделять цветом помещения"
     bool WhiteFont = false;   // "Белый шрифт"
     int DefaultColumnWidth = 64;
+    // The texts that colour an off-hours cell by its status (OffHoursColour); none in the days
+    // grid.
+    QStringList OffHoursTexts;
     // The colour of a data row's header cells (stored colour value; negative: none).
     std::function<qint64(int row)> RowColour;
 

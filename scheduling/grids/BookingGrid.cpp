@@ -2,6 +2,7 @@
 
 #include "core/ui/BaseLibWindows.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 
@@ -286,23 +287,14 @@ QString OffHoursMark(const QString& status)
     return status.trimmed().isEmpty() ? QStringLiteral("(*)") : u'(' + status.trimmed() + u')';
 }
 
-qint64 OffHoursColour(const QString& cell)
+qint64 OffHoursColour(const QString& cell, const QStringList& texts)
 {
-    struct TStatusColour
-    {
-        const char* Code;
-        int R, G, B;
-    };
-    static const TStatusColour colours[] = {
-        {"(ДЕЖ)", 172, 255, 172},
-        {"(БОЛ)", 255, 255, 128},
-        {"(ОТП)", 187, 221, 255},
-        {"(КОМ)", 255, 157, 157},
-    };
+    static const qint64 colours[] = {MakeColor(172, 255, 172), MakeColor(255, 255, 128),
+                                     MakeColor(187, 221, 255), MakeColor(255, 157, 157)};
     qint64 colour = 0;
-    for (const TStatusColour& c : colours)
-        if (cell.contains(QString::fromUtf8(c.Code)))
-            colour = MakeColor(c.R, c.G, c.B);
+    for (qsizetype i = 0; i < std::min<qsizetype>(texts.size(), 4); ++i)
+        if (!texts[i].isEmpty() && cell.contains(texts[i]))
+            colour = colours[i];
     return colour;
 }
 

@@ -115,9 +115,11 @@ int RainbowIndex(int counter, int visits);
 
 // The off-hours mark of a working-hours status: "(status)", or "(*)" for ordinary hours.
 QString OffHoursMark(const QString& status);
-// The fill of an off-hours cell by the status codes "ДЕЖ", "БОЛ", "ОТП", "КОМ" (a later code in
-// the text wins); 0 for none, which the grid draws in the button face colour.
-qint64 OffHoursColour(const QString& cell);
+// The fill of an off-hours cell by the four status texts (the day grid's messages 1841-1844, in
+// the colours 172,255,172; 255,255,128; 187,221,255; 255,157,157): the last text found in the
+// cell wins; 0 for none, which the grid draws in the button face colour. An empty text marks
+// nothing.
+qint64 OffHoursColour(const QString& cell, const QStringList& texts);
 
 // One booking grid's cells and placement state.
 class TBookingGrid

@@ -885,6 +885,13 @@ TVisDayForm::TVisDayForm(QWidget* parent, TDatabase* db)
 {
     setObjectName(QStringLiteral("VisDayForm"));
     setWindowTitle(U("Запись к специалистам"));
+    // The label modes' words and the off-hours status texts, read once for the window's life.
+    const TDayGridTexts texts = ReadDayGridTexts();
+    Book().SurnameWord = texts.SurnameWord;
+    Book().CardWord = texts.CardWord;
+    Book().SurnameWordById = texts.SurnameWordById;
+    Book().CardWordById = texts.CardWordById;
+    Delegate->OffHoursTexts = texts.OffHours;
     // The filter row wraps beside the navigator rather than push its last filters out of sight.
     auto* l = new TFlowLayout(TopP);
     const auto move = [this](int days) { MoveDate(days); };

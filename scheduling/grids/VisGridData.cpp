@@ -5,6 +5,7 @@
 #include "core/db/Query.h"
 #include "core/lib/BookingChecks.h"
 #include "core/lib/Lookups.h"
+#include "core/lib/Messages.h"
 #include "core/ui/Dialogs.h"
 #include "scheduling/VisData.h"
 
@@ -374,6 +375,23 @@ const TGridVisit* TVisGridBook::VisitByNo(double visNo) const
     return nullptr;
 }
 
+TDayGridTexts ReadDayGridTexts()
+{
+    AddBuiltInMessages({{1837, "Фамилия"},
+                        {1838, "Медкарта"},
+                        {1839, "Фамилия"},
+                        {1840, "Медкарта"},
+                        {1841, "(ДЕЖ)"},
+                        {1842, "(БОЛ)"},
+                        {1843, "(ОТП)"},
+                        {1844, "(КОМ)"}});
+    return {GetMes(1837),
+            GetMes(1838),
+            GetMes(1839),
+            GetMes(1840),
+            {GetMes(1841), GetMes(1842), GetMes(1843), GetMes(1844)}};
+}
+
 QString TVisGridBook::LabelOf(const TGridVisit& v) const
 {
     return PatientLabel(LabelMode, v.PatNo, v.PatLasName, v.MedMap, v.PatName, SurnameWord,
@@ -479,14 +497,15 @@ bool TVisGridBook::DropVisitAtCell(int col, int row, const QString& pseudonym, d
     q.Open();
     if (patNo == VisPerson::PreBooking || q.Eof())
         label =
-            PatientLabel(LabelMode, patNo, QString(), QString(), pseudonym, SurnameWord, CardWord);
+            PatientLabel(LabelMode, patNo, QString(), QString(), pseudonym, SurnameWordById,
+                         CardWordById);
     else if (patNo <= VisPerson::ColdReserve)
         label = KeyText(patNo);
     else
         label = PatientLabel(
             LabelMode, patNo,
             MakeShortName(q.Fields(0).AsString(), q.Fields(1).AsString(), q.Fields(2).AsString()),
-            q.Fields(3).AsString(), pseudonym, SurnameWord, CardWord);
+            q.Fields(3).AsString(), pseudonym, SurnameWordById, CardWordById);
     Grid.PutVisitInCell(col, row, false, KeyText(key), label, TVisitCellInfo());
     return true;
 }

@@ -124,6 +124,17 @@ double SpecialistRoomOn(TDatabase* db, double docNo, const QDate& date);
 // --- one grid's cells and commands
 // ----------------------------------------------------------------
 
+// The day grid's texts, read once when its window is created from messages 1837-1844 (the
+// program's own texts where the messages table has none): the words of the label modes for the
+// loaded visits (1837, 1838) and for a visit labelled by its key (1839, 1840), and the texts that
+// give an off-hours cell its status colour (1841-1844).
+struct TDayGridTexts
+{
+    QString SurnameWord, CardWord, SurnameWordById, CardWordById;
+    QStringList OffHours;
+};
+TDayGridTexts ReadDayGridTexts();
+
 class TVisGridBook
 {
 public:
@@ -138,8 +149,12 @@ public:
     std::vector<QString> RowHeaders; // the header text of each row (entry 0 empty)
     std::vector<TGridVisit> Visits;  // as loaded
     QString LabelMode = QStringLiteral("PIN");
+    // The words of the label modes: those of the loaded visits' labels and those of a visit
+    // labelled by its key (one booked in a cell); the day grid takes them from its messages.
     QString SurnameWord = QStringLiteral("Фамилия");
     QString CardWord = QStringLiteral("Медкарта");
+    QString SurnameWordById = QStringLiteral("Фамилия");
+    QString CardWordById = QStringLiteral("Медкарта");
 
     // The selected cell.
     int SelCol = 0, SelRow = 0;

@@ -202,15 +202,31 @@ TEST(BookingCells, LabelsByMode)
     EXPECT_EQ(ReserveOfLabel(QStringLiteral("57")), 0);
 }
 
-TEST(BookingCells, OffHoursColoursFollowTheStatusCodes)
+TEST(BookingCells, OffHoursColoursFollowTheStatusTexts)
 {
     EXPECT_EQ(OffHoursMark(QString()), QStringLiteral("(*)"));
     EXPECT_EQ(OffHoursMark(QStringLiteral("ОТП")), QStringLiteral("(ОТП)"));
-    EXPECT_EQ(OffHoursColour(QStringLiteral("(ДЕЖ)")), qint64(MakeColor(172, 255, 172)));
-    EXPECT_EQ(OffHoursColour(QStringLiteral("(БОЛ)")), qint64(MakeColor(255, 255, 128)));
-    EXPECT_EQ(OffHoursColour(QStringLiteral("(ОТП)")), qint64(MakeColor(187, 221, 255)));
-    EXPECT_EQ(OffHoursColour(QStringLiteral("(КОМ)")), qint64(MakeColor(255, 157, 157)));
-    EXPECT_EQ(OffHoursColour(QStringLiteral("(*)")), 0);
+    const QStringList texts{QStringLiteral("(ДЕЖ)"), QStringLiteral("(БОЛ)"),
+                            QStringLiteral("(ОТП)"), QStringLiteral("(КОМ)")};
+    const struct
+    {
+        const char* Cell;
+        qint64 Colour;
+    } cases[] = {
+        {"(ДЕЖ)", MakeColor(172, 255, 172)},
+        {"(БОЛ)", MakeColor(255, 255, 128)},
+        {"(ОТП)", MakeColor(187, 221, 255)},
+        {"(КОМ)", MakeColor(255, 157, 157)},
+        {"(КОМ) (ДЕЖ)", MakeColor(255, 157, 157)}, // the later text of the list wins
+        {"(*)", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OffHoursColour(QString::fromUtf8(c.Cell), texts), c.Colour) << c.Cell;
+    // Texts other than the codes: the codes alone colour nothing; an empty text marks nothing.
+    EXPECT_EQ(OffHoursColour(QStringLiteral("(ДЕЖ)"), {QStringLiteral("(Дежурство)")}), 0);
+    EXPECT_EQ(OffHoursColour(QStringLiteral("(Дежурство)"), {QStringLiteral("(Дежурство)")}),
+              qint64(MakeColor(172, 255, 172)));
+    EXPECT_EQ(OffHoursColour(QStringLiteral("(*)"), {QString(), QString()}), 0);
 }
 
 TEST(BookingCells, DelegateDrawsFromTheText)

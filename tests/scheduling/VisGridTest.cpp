@@ -782,6 +782,61 @@ TEST_P(VisGridTest, ALongSpecialistsNameShowsWholeInItsRowHeader)
               std::max(8, qRound(double(form.VisG->viewport()->width() - header) / (cols - 1))));
 }
 
+// The day grid's label modes are recognised by the words of messages 1837 and 1838 (loaded
+// visits) and 1839 and 1840 (a visit booked in a cell), and its off-hours cells coloured by the
+// texts of 1841-1844: an interface whose messages say "Surname" labels by surname under that
+// setting, where the Russian word alone would give no label.
+TEST_P(VisGridTest, DayGridWordsAndStatusColoursAreItsMessages)
+{
+    Exec("update RECEPTIONS set RCP_STATUS = 'ДЕЖ' where RCP_NO = 1");
+    Visit(12, At(9, 40), At(10, 20));
+    struct TSeen
+    {
+        QString Loaded, Booked;
+        QColor OffHours;
+    };
+    const auto seen = [this] {
+        TVisDayForm form(nullptr, Db());
+        form.setAttribute(Qt::WA_DontShowOnScreen);
+        form.resize(1300, 700);
+        form.show();
+        form.DateE->setDate(Day);
+        form.InitRefreshAll();
+        QCoreApplication::processEvents();
+        TSeen s;
+        const int row = Row(form.Book(), 20);
+        if (row < 1)
+            return s;
+        s.Loaded = form.Book().Grid.Cell(2, row);
+        // 12:20 is off the hours of the row's first entry, whose status is "ДЕЖ".
+        const QRect r = form.VisG->visualRect(form.VisG->model()->index(row, 6));
+        const QImage image = form.VisG->viewport()->grab().toImage();
+        s.OffHours = image.pixelColor(r.center() * image.devicePixelRatio());
+        if (form.Book().SelectCell(7, row) && form.Book().DropVisitAtCell(7, row, {}, 0, 21))
+            s.Booked = form.Book().Grid.Cell(7, row);
+        return s;
+    };
+    EnsureVissDM()->PatLabelMode = QStringLiteral("Фамилия");
+    const TSeen russian = seen();
+    EXPECT_TRUE(russian.Loaded.contains(QStringLiteral("Сидоров"))) << russian.Loaded.toStdString();
+    EXPECT_TRUE(russian.Booked.contains(QStringLiteral("Ааронов"))) << russian.Booked.toStdString();
+    EXPECT_EQ(russian.OffHours, QColor(172, 255, 172));
+
+    Exec("delete from VISITS where VIS_PAT_NO = 21");
+    for (const auto& [no, text] : {std::pair{1837, "Surname"},
+                                   {1838, "Card"},
+                                   {1839, "Surname"},
+                                   {1840, "Card"},
+                                   {1844, "(ДЕЖ)"}})
+        Exec("insert into MESSAGES (MES_NO, MES_RUS) values (:No, :T)",
+             {{"No", no}, {"T", QString::fromUtf8(text)}});
+    EnsureVissDM()->PatLabelMode = QStringLiteral("Surname");
+    const TSeen english = seen();
+    EXPECT_TRUE(english.Loaded.contains(QStringLiteral("Сидоров"))) << english.Loaded.toStdString();
+    EXPECT_TRUE(english.Booked.contains(QStringLiteral("Ааронов"))) << english.Booked.toStdString();
+    EXPECT_EQ(english.OffHours, QColor(255, 157, 157)); // the last text found wins
+}
+
 // The colour scale under the options: the rainbow, white once "Радуга:" is cleared.
 TEST_P(VisGridTest, RainbowScaleFollowsItsBox)
 {
