@@ -52,6 +52,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
@@ -283,7 +284,11 @@ void TOrdWindowForm::SetWriteOffDoc(double perNo)
     TOrdsDM& dm = Dm();
     WriteOffDoc = perNo;
     OsfDocE->setText(PersonName(perNo));
-    OsfDocE->setCursorPosition(0); // a narrow box shows the surname, not the name's end
+    OsfDocE->setCursorPosition(0);
+    // The box is as wide as the whole name, so that "Спец:" shows it whole and not its surname
+    // alone: the command panel widens with it.
+    OsfDocE->setMinimumWidth(OsfDocE->fontMetrics().horizontalAdvance(OsfDocE->text()) +
+                             OsfDocE->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) * 2 + 12);
     if (dm.OrdNumber(QStringLiteral("ORD_CAB_NO")) == 0 && perNo != 0) {
         const QDateTime start = dm.UdiQuery().FieldByName(QStringLiteral("ORD_STRT")).AsDateTime();
         const double cab = LibDM() ? LibDM()->GetDocCab(perNo, start.date()) : 0;

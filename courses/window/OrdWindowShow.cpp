@@ -291,6 +291,17 @@ void TOrdWindowForm::FitListColumn(QTableView* grid, int lastColumn, const char*
 
 void TOrdWindowForm::FitListColumns()
 {
+    // The specialist of a material line and of a card entry shows whole; the name column takes
+    // what is left.
+    for (QTableView* grid : {StfG, NoteG}) {
+        auto* model = qobject_cast<TQueryModel*>(grid->model());
+        if (!model || !model->Query() || !model->Query()->Active())
+            continue;
+        const int column = model->Query()->FindFieldIndex(QStringLiteral("PER_FULL_NAME"));
+        if (column >= 0)
+            grid->setColumnWidth(column, std::max(grid->columnWidth(column),
+                                                  GridColumnContentWidth(grid, column)));
+    }
     FitListColumn(DiaG, 6, "DIA_TEXT");
     FitListColumn(JobG, 14, "JOB_NAME");
     FitListColumn(StfG, 11, "STUFF_NAME");

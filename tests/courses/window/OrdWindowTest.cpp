@@ -14,6 +14,7 @@
 #include "core/shell/ModuleNames.h"
 #include "core/shell/PreData.h"
 #include "core/shell/RecordOpeners.h"
+#include "core/ui/GridColumns.h"
 #include "courses/Courses.h"
 #include "courses/lines/OrdStf.h"
 #include "courses/window/Orv.h"
@@ -1906,4 +1907,39 @@ TEST_P(OrdWindowTest, TheMaterialsListShowsItsNamesWholeWhenItIsReadAgain)
         return 2;
     });
     OpenRecordWindow(RecordForm::Orv, 500);
+}
+// On a 1366 x 768 screen the specialist shows whole in the materials list, in the card entries
+// and in the write-off "Спец:" box.
+TEST_P(OrdWindowTest, TheSpecialistShowsWholeOnASmallScreen)
+{
+    Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_OJB_NO, OSF_STF_NO, OSF_STF_KRE, "
+         "OSF_WAR_NO, OSF_DOC_NO) values (1, 500, 2, 401, 1, 3, 62)");
+    Exec("insert into NOTES (NOTE_NO, NOTE_ORD_NO, NOTE_PER_NO, NOTE_DOC_NO, NOTE_DATE, "
+         "NOTE_TITLE) values (71, 500, 61, 62, :D, 'Осмотр')",
+         {{"D", QDateTime(QDate(2026, 3, 2), QTime(10, 0))}});
+    const QRect screen(0, 0, 1366, 768);
+    Runner.Queue([&](QDialog* d) -> int {
+        TOrdWindowForm* f = Form(d);
+        d->setAttribute(Qt::WA_DontShowOnScreen);
+        FitDialogToScreen(d, screen);
+        d->show();
+        QCoreApplication::processEvents();
+        FitDialogToScreen(d, screen, QSize(8, 30));
+        QCoreApplication::processEvents();
+        for (QWidget* page : {f->StfTS, f->NoteTS}) {
+            f->LeftPC->setCurrentWidget(page);
+            QCoreApplication::processEvents();
+            QTableView* grid = page == f->StfTS ? f->StfG : f->NoteG;
+            auto* model = static_cast<TQueryModel*>(grid->model());
+            const int column = model->Query()->FindFieldIndex(QStringLiteral("PER_FULL_NAME"));
+            EXPECT_GE(grid->columnWidth(column), GridColumnContentWidth(grid, column))
+                << grid->objectName().toStdString();
+        }
+        EXPECT_EQ(f->OsfDocE->text(), QStringLiteral("Петров Петр Петрович"));
+        EXPECT_GE(f->OsfDocE->width(),
+                  f->OsfDocE->fontMetrics().horizontalAdvance(f->OsfDocE->text()));
+        return 2;
+    });
+    OpenRecordWindow(RecordForm::Orv, 500);
+    EXPECT_TRUE(Runner.AllUsed());
 }
