@@ -232,7 +232,8 @@ void TPictureForm::showEvent(QShowEvent* event)
         udi.FieldByName(QStringLiteral("PIC_SIZE_X")).SetAsInteger(FDm.DefaultSizeX);
         udi.FieldByName(QStringLiteral("PIC_SIZE_Y")).SetAsInteger(FDm.DefaultSizeY);
     } else {
-        LoadImageFile(FDm.FullPath(udi.FieldByName(QStringLiteral("PIC_PATH")).AsString()), FImage);
+        FStoredPath = udi.FieldByName(QStringLiteral("PIC_PATH")).AsString();
+        LoadImageFile(FDm.FullPath(FStoredPath), FImage);
     }
     FUnsaved = false;
     ShowImage();
@@ -309,7 +310,14 @@ void TPictureForm::OpenClick()
         Dialogs().OpenFileName(U("Открыть изображение из файла..."), folder, U(OpenFilter));
     if (chosen.isEmpty())
         return;
-    QImage image = FImage;
+    // A file of a kind the editor does not show is refused: it was taken into the record while
+    // the preview kept the previous picture.
+    if (!PictureKindOpened(chosen)) {
+        ShowWarning(PictureKindRefusedText(chosen));
+        return;
+    }
+    // A file that cannot be read leaves no earlier picture on screen.
+    QImage image;
     LoadImageFile(chosen, image);
     SetImage(image, false);
     // The record names only files of the pictures folder: a file from elsewhere is copied in
@@ -347,6 +355,11 @@ void TPictureForm::SaveAsClick()
     const QString chosen = Dialogs().SaveFileName(U("Сохранить как..."), proposed, U(SaveFilter));
     if (chosen.isEmpty())
         return;
+    // Written only as a kind the editor shows again.
+    if (!PictureKindWritten(chosen)) {
+        ShowWarning(PictureKindRefusedText(chosen));
+        return;
+    }
     QDir().mkpath(QFileInfo(chosen).absolutePath());
     if (!WriteImage(chosen))
         return;
@@ -394,6 +407,21 @@ void TPictureForm::ProcessClick()
         return;
     // The window works on a copy; the editor's picture stays as it is.
     RunSnapshotWindow(FImage, SizeXE->value(), SizeYE->value(), this);
+}
+
+void TPictureForm::AfterOk()
+{
+    // The file the record named before goes with the store of its new file (and stays when the
+    // store is undone), unless another picture names it too: a replaced file was left in the
+    // pictures folder without any row.
+    TDatabase* db = FDm.Database();
+    const QString stored = StoredFileName(FStoredPath);
+    if (!db || !db->InTransaction() || stored.isEmpty() ||
+        stored == StoredFileName(FDm.UdiQuery().FieldByName(QStringLiteral("PIC_PATH")).AsString()))
+        return;
+    const double picNo = FDm.UdiQuery().FieldByName(QStringLiteral("PIC_NO")).AsFloat();
+    if (!PictureFileShared(db, stored, picNo))
+        db->RemoveFileOnCommit(FDm.FullPath(stored));
 }
 
 bool TPictureForm::Validate()

@@ -56,6 +56,7 @@ public:
 
 protected:
     bool Validate() override;
+    void AfterOk() override;
     void showEvent(QShowEvent* event) override;
     void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -71,6 +72,7 @@ private:
     QImage FImage;
     bool FUnsaved = false;
     QString FSourceFile; // a file chosen outside the pictures folder, copied in when stored
+    QString FStoredPath; // the file the stored record names
 };
 
 // The tooth picker "Выбор зуба"; the dental subsystem may install its own. True with the tooth's

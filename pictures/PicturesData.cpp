@@ -165,6 +165,65 @@ bool TPicturesDM::DeletePicture()
 
 // --- files ---------------------------------------------------------------------------------------
 
+namespace {
+
+bool SuffixIn(const QString& fileName, std::initializer_list<const char*> kinds)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    for (const char* kind : kinds)
+        if (suffix == QLatin1String(kind))
+            return true;
+    return false;
+}
+
+// Decoded by Qt's readers (TIFF has a reader of its own).
+bool QtPictureKind(const QString& fileName)
+{
+    return SuffixIn(fileName, {"bmp", "jpg", "jpeg", "ico"});
+}
+
+} // namespace
+
+bool PictureKindOpened(const QString& fileName)
+{
+    return SuffixIn(fileName, {"bmp", "jpg", "jpeg", "tif", "tiff"});
+}
+
+bool PictureKindWritten(const QString& fileName)
+{
+    return SuffixIn(fileName, {"bmp", "jpg", "jpeg", "ico"});
+}
+
+QString PictureKindRefusedText(const QString& fileName)
+{
+    return QStringLiteral("Файл ") + fileName +
+           QStringLiteral(" не является снимком: снимки хранятся в файлах BMP, JPEG, TIFF и ICO.");
+}
+
+bool PictureFileShared(TDatabase* db, const QString& storedName, double picNo)
+{
+    const QString name = StoredFileName(storedName);
+    if (name.isEmpty())
+        return false;
+    // Candidates by the end of the stored value (a value may carry a folder part), compared
+    // exactly here: LIKE may fold case.
+    TQuery q(db);
+    q.SetSql(QStringLiteral("select PIC_PATH from PICTURES where (PIC_NO <> :No) and "
+                            "(PIC_PATH like :Tail escape '\\')"));
+    q.SetParam(QStringLiteral("No"), picNo);
+    QString tail;
+    for (const QChar c : name) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            tail += u'\\';
+        tail += c;
+    }
+    q.SetParam(QStringLiteral("Tail"), u'%' + tail);
+    for (q.Open(); !q.Eof(); q.Next())
+        if (StoredFileName(q.Fields(0).AsString()) == name)
+            return true;
+    return false;
+}
+
 bool LoadImageFile(const QString& fullName, QImage& image)
 {
     const QFileInfo info(fullName);
@@ -191,14 +250,20 @@ bool LoadImageFile(const QString& fullName, QImage& image)
         image = r.Image;
         return true;
     }
-    if (ext == QLatin1String("BMP") || ext == QLatin1String("JPG") ||
-        ext == QLatin1String("JPEG")) {
-        QImageReader reader(fullName);
-        reader.setDecideFormatFromContent(true);
-        image = reader.read();
+    // A file that shows nothing says so and leaves no earlier picture on screen: the preview
+    // kept the previous image for a file of another kind, and went blank without a word for a
+    // damaged one.
+    if (!QtPictureKind(fullName)) {
+        image = QImage();
+        ShowMessage(PictureKindRefusedText(fullName));
         return true;
     }
-    return false;
+    QImageReader reader(fullName);
+    reader.setDecideFormatFromContent(true);
+    image = reader.read();
+    if (image.isNull())
+        ShowMessage(QStringLiteral("Файл не является изображением: ") + fullName);
+    return true;
 }
 
 QString UniqueFileName(const QString& folder, const QString& wished)
@@ -262,8 +327,7 @@ QImage ReadPictureQuietly(const QString& fullName)
     const QString ext = info.suffix().toUpper();
     if (ext == QLatin1String("TIF") || ext == QLatin1String("TIFF"))
         return LoadTiffFile(fullName).Image;
-    if (ext == QLatin1String("BMP") || ext == QLatin1String("JPG") ||
-        ext == QLatin1String("JPEG")) {
+    if (QtPictureKind(fullName)) {
         QImageReader reader(fullName);
         reader.setDecideFormatFromContent(true);
         return reader.read();

@@ -79,10 +79,18 @@ private:
 
 // Loading a picture file into an image. "Not found" shows the message naming the file and keeps
 // the image; ".TIF"/".TIFF" go through the TIFF reader (its problems shown, the image cleared when
-// nothing could be read); ".BMP", ".JPG" and ".JPEG" through Qt's readers (an unreadable file
-// clears the image); any other extension keeps the image. True when the image was replaced or
-// cleared.
+// nothing could be read); ".BMP", ".JPG", ".JPEG" and ".ICO" through Qt's readers. A file that
+// cannot be read as a picture, or of a kind that is not shown, clears the image and is said. True
+// when the image was replaced or cleared.
 bool LoadImageFile(const QString& fullName, QImage& image);
+// The kinds of file the picture editor opens (BMP, JPEG, TIFF) and writes (BMP, JPEG, ICO): each
+// of them is shown. Other kinds (PNG among them) are neither opened nor written.
+bool PictureKindOpened(const QString& fileName);
+bool PictureKindWritten(const QString& fileName);
+// Said when a file of another kind is chosen.
+QString PictureKindRefusedText(const QString& fileName);
+// Whether a picture row other than `picNo` names the file (by its name inside the folder).
+bool PictureFileShared(TDatabase* db, const QString& storedName, double picNo);
 // The file-name part of a stored value (either kind of separator).
 QString StoredFileName(const QString& value);
 // Whether a chosen file lies in the pictures folder itself.

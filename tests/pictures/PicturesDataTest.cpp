@@ -1,6 +1,7 @@
 // Client pictures: the list and its thumbnails, the file names kept inside the pictures folder,
 // loading by extension, and the picture editor's defaults, date check, files, scans and deletes.
 #include "PicturesFixture.h"
+#include "TestUi.h"
 
 #include "pictures/PictureForm.h"
 #include "pictures/Scanner.h"
@@ -14,7 +15,9 @@
 #include "core/lib/Messages.h"
 #include "core/shell/MainState.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -127,6 +130,7 @@ TEST_P(PicturesDataTest, LoadingByExtension)
     WritePicture(QStringLiteral("p.jpg"), 200, "JPG");
     WritePicture(QStringLiteral("p.jpeg"), 200, "JPG");
     WritePicture(QStringLiteral("p.png"), 50, "PNG");
+    WritePicture(QStringLiteral("p.ico"), 50, "ICO");
     {
         TTiffSpec s;
         s.Rows = QByteArray(12, char(90));
@@ -154,8 +158,12 @@ TEST_P(PicturesDataTest, LoadingByExtension)
         {"p.jpg", QSize(8, 6), {}},
         {"p.jpeg", QSize(8, 6), {}},
         {"p.tiff", QSize(4, 3), {}},
-        {"p.png", QSize(4, 4), {}},  // not a picture extension: the image stays
-        {"broken.bmp", QSize(), {}}, // unreadable: cleared
+        {"p.ico", QSize(8, 6), {}},
+        // Another kind, or a damaged file: cleared, and said.
+        {"p.png", QSize(), {PictureKindRefusedText(Folder + QStringLiteral("p.png"))}},
+        {"broken.bmp",
+         QSize(),
+         {QStringLiteral("Файл не является изображением: ") + Folder + QStringLiteral("broken.bmp")}},
         {"packed.TIF", QSize(4, 3), {QString::fromLatin1(TiffFailedText)}},
         {"gone.bmp", QSize(4, 4), {missing.arg(Folder + QStringLiteral("gone.bmp"))}},
         {"", QSize(4, 4), {missing.arg(Folder)}}, // an empty name names the folder itself
@@ -361,6 +369,101 @@ TEST_P(PicturesDataTest, ProcessingHandsNothingBackAndReadOnlyChangesNothing)
     EXPECT_FALSE(DM->DeletePicture());
     EXPECT_EQ(Runner.Shown(), 2);
     EXPECT_EQ(Count("select count(*) from PICTURES"), 1);
+}
+
+// The editor opens and writes only the kinds it shows: a PNG is refused and leaves the record and
+// its picture as they were; a file that cannot be read clears the preview and is said.
+TEST_P(PicturesDataTest, OnlyKindsTheEditorShowsAreTakenAndAFailedLoadClearsThePreview)
+{
+    WritePicture(QStringLiteral("x.bmp"), 100, "BMP");
+    AddPicture(7, 11, QDate(2026, 1, 5), QStringLiteral("46"), QStringLiteral("x.bmp"));
+    const QString png = WritePicture(Dir.path() + QStringLiteral("/photo.png"), 60, "PNG");
+    const QString broken = Folder + QStringLiteral("broken.jpg");
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a JPEG at all");
+    }
+    DM->OpenClientPictures(11);
+    Runner.Queue(Editor([&](TPictureForm* f) {
+        ASSERT_EQ(f->Image().size(), QSize(8, 6));
+        Dialogs_.QueueFileName(png);
+        f->OpenBtn->click();
+        EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{PictureKindRefusedText(png)});
+        EXPECT_EQ(f->FileE->text(), QStringLiteral("x.bmp"));
+        EXPECT_EQ(f->Image().size(), QSize(8, 6));
+
+        Dialogs_.Clear();
+        const QString savedPng = Folder + QStringLiteral("copy.png");
+        Dialogs_.QueueFileName(savedPng);
+        f->SaveAsBtn->click();
+        EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{PictureKindRefusedText(savedPng)});
+        EXPECT_FALSE(QFile::exists(savedPng));
+        EXPECT_EQ(f->FileE->text(), QStringLiteral("x.bmp"));
+
+        Dialogs_.Clear();
+        Dialogs_.QueueFileName(broken);
+        f->OpenBtn->click();
+        EXPECT_EQ(Dialogs_.ShownTexts(),
+                  QStringList{QStringLiteral("Файл не является изображением: ") + broken});
+        EXPECT_TRUE(f->Image().isNull());
+        EXPECT_TRUE(f->ImageLabel->pixmap().isNull());
+        EXPECT_EQ(f->FileE->text(), QStringLiteral("broken.jpg"));
+        SaveShot(*f, "picture-editor-failed-load");
+        f->CancelBtn->click();
+    }));
+    Dialogs_.QueueAnswer(QMessageBox::Yes); // leave without saving
+    EXPECT_FALSE(DM->UpdatePicture());
+    EXPECT_EQ(SelectStr(QStringLiteral("select PIC_PATH from PICTURES")), QStringLiteral("x.bmp"));
+    EXPECT_FALSE(QFile::exists(Folder + QStringLiteral("photo.png")));
+}
+
+// A picture file replaced by another goes when the record's new file is stored, unless another
+// picture names it; Cancel leaves it.
+TEST_P(PicturesDataTest, AReplacedFileGoesWithTheStoreOfItsRecord)
+{
+    const QString outside = WritePicture(Dir.path() + QStringLiteral("/new.bmp"), 80, "BMP");
+    struct TCase
+    {
+        const char* What;
+        const char* Old;
+        bool SharedWithAnother;
+        bool Store;
+        bool OldKept;
+    };
+    const TCase cases[] = {
+        {"stored", "old.bmp", false, true, false},
+        {"cancelled", "old.bmp", false, false, true},
+        {"named by another picture too", "old.bmp", true, true, true},
+        {"named with a folder part", "sub\\old.bmp", false, true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        Exec("delete from PICTURES");
+        QDir(Folder).removeRecursively();
+        QDir().mkpath(Folder);
+        const QString old = WritePicture(QStringLiteral("old.bmp"), 100, "BMP");
+        AddPicture(7, 11, QDate(2026, 1, 5), QStringLiteral("46"), QString::fromUtf8(c.Old));
+        if (c.SharedWithAnother)
+            AddPicture(8, 12, QDate(2026, 1, 6), QStringLiteral("11"), QStringLiteral("old.bmp"));
+        DM->OpenClientPictures(11);
+        ASSERT_TRUE(DM->LocatePicture(7));
+        Dialogs_.Clear();
+        Dialogs_.QueueFileName(outside);
+        Runner.Queue(Editor([&c](TPictureForm* f) {
+            f->OpenBtn->click();
+            EXPECT_EQ(f->FileE->text(), QStringLiteral("new.bmp"));
+            (c.Store ? f->OKBtn : f->CancelBtn)->click();
+        }));
+        if (!c.Store)
+            Dialogs_.QueueAnswer(QMessageBox::Yes); // leave without saving
+        EXPECT_EQ(DM->UpdatePicture(), c.Store);
+        EXPECT_EQ(QFile::exists(old), c.OldKept);
+        EXPECT_EQ(QFile::exists(Folder + QStringLiteral("new.bmp")), c.Store);
+        EXPECT_EQ(SelectStr(QStringLiteral("select PIC_PATH from PICTURES where PIC_NO = 7")),
+                  c.Store ? QStringLiteral("new.bmp") : QString::fromUtf8(c.Old));
+        EXPECT_FALSE(Db()->InTransaction());
+    }
 }
 
 KV_INSTANTIATE_ENGINES(PicturesDataTest);
