@@ -726,6 +726,13 @@ void THieCabForm::ShowJpeg()
         ShowWarning(FileNotFoundText(name.isEmpty() ? folder : folder + name));
         return;
     }
+    // A file that cannot be shown is said, and the view keeps what it showed: a damaged plan
+    // left the view blank without a word.
+    const QString problem = PlanFileProblem(folder, name);
+    if (!problem.isEmpty()) {
+        ShowWarning(problem);
+        return;
+    }
     FPlayer->Close();
     LoadPlanFile(JpegImage, JpegPlan, FPlayer.get(), QString(), path);
 }

@@ -723,11 +723,19 @@ void THiesForm::TabCatSourceDataChange()
     const QString file = FCat->Active() && !FCat->IsEmpty()
                              ? FCat->FieldByName(QStringLiteral("CAB_FLEX_FILE")).AsString()
                              : QString();
-    const QString path = PlanFilePath(FFolder, file);
-    // A floor whose plan cannot be read keeps the plan on screen.
-    if (!path.isEmpty() && FileReadable(path)) {
+    // A floor whose plan cannot be read keeps the plan on screen and says why: a typed name of no
+    // readable plan left the plan blank (or another floor's) without a word. It is said once for
+    // the floor and its file, not again at each refresh that finds the same floor.
+    const QString asked = QString::number(FloorNo(), 'f', 0) + u'|' + file;
+    const bool again = asked == FPlanAsked;
+    FPlanAsked = asked;
+    const QString problem = PlanFileProblem(FFolder, file, true);
+    if (!problem.isEmpty()) {
+        if (!again)
+            ShowWarning(problem);
+    } else if (!file.trimmed().isEmpty()) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        fpMain->Load(path, FFolder);
+        fpMain->Load(PlanFilePath(FFolder, file), FFolder);
         QApplication::restoreOverrideCursor();
     }
     // The rooms are always those of the floor shown, whatever the division filter.
@@ -818,9 +826,14 @@ void THiesForm::fpMainMouseDown(const QString& id)
         CabImage->clear();
         return;
     }
-    const QString path = PlanFilePath(FFolder, file);
-    if (!path.isEmpty())
-        ShowPlanFile(CabImage, CabImagePlan, *FPlayer, QString(), path);
+    // A file that cannot be shown is said, and the view keeps what it showed (a damaged plan
+    // blanked it, a refused name was passed over without a word).
+    const QString problem = PlanFileProblem(FFolder, file);
+    if (!problem.isEmpty()) {
+        ShowWarning(problem);
+        return;
+    }
+    ShowPlanFile(CabImage, CabImagePlan, *FPlayer, QString(), PlanFilePath(FFolder, file));
 }
 
 void THiesForm::fpMainDblClick()

@@ -169,6 +169,7 @@ private:
     QString FCanSort = QStringLiteral("CAB_CODE");
     QString FloorsFilter() const;
     QString FFloorsFilter; // the division filter the floors were read with
+    QString FPlanAsked;    // the floor and the plan file the main plan was last asked to show
     QPointer<TNavigator> FNavigator;
     double FCopiedNo = 0;
     bool FShown = false;

@@ -1,6 +1,9 @@
 #include "scheduling/premises/PlanLayer.h"
 
+#include "scheduling/premises/PremisesData.h"
+
 #include "core/lib/Paths.h"
+#include "core/ui/BaseLibWindows.h"
 #include "core/ui/LibWidgets.h"
 
 #include <QDir>
@@ -9,6 +12,7 @@
 #include <QGraphicsPathItem>
 #include <QGraphicsScene>
 #include <QGraphicsSvgItem>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRegularExpression>
@@ -639,4 +643,30 @@ bool FreePlanIcon(double visNo)
         return false;
     plan->Redraw();
     return true;
+}
+
+QString PlanFileProblem(const QString& folder, const QString& storedName, bool planOnly)
+{
+    const QString name = storedName.trimmed();
+    if (name.isEmpty())
+        return QString();
+    const QString path = PlanFilePath(folder, name);
+    if (path.isEmpty() || !FileReadable(path))
+        return FileNotFoundText(path.isEmpty() ? folder + name : path);
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("svg")) {
+        TPlanDocument probe;
+        if (probe.Load(path, folder) && probe.Renderer() && probe.Renderer()->isValid())
+            return QString();
+        return QStringLiteral("Файл ") + path + QStringLiteral(" не является планом SVG.");
+    }
+    if (planOnly)
+        return QStringLiteral("Файл ") + path + QStringLiteral(" не является планом SVG.");
+    if (suffix == QLatin1String("avi"))
+        return QString();
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.read().isNull())
+        return QString();
+    return QStringLiteral("Файл не является изображением: ") + path;
 }

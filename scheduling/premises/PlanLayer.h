@@ -172,6 +172,13 @@ private:
     TTool FTool = TTool::Select;
 };
 
+// Why a stored plan or picture file of the plans folder cannot be shown: the not-found text of the
+// file (of the folder and the name when PlanFilePath refuses the name) when there is none to read;
+// else that the file is no plan (an .svg that does not draw, or any file but an .svg where
+// `planOnly`) or no picture. Empty for an empty name and for a file that can be shown; a video is
+// left to its player.
+QString PlanFileProblem(const QString& folder, const QString& storedName, bool planOnly = false);
+
 // The plan whose visit icons the room card removes when it deletes a visit (the premises
 // window's main plan while the window lives), and the removal itself: false when there is no
 // such plan or icon.

@@ -1,10 +1,12 @@
 #include "PremisesFixture.h"
+#include "TestUi.h"
 
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
 #include "core/shell/MainState.h"
 #include "core/shell/PreData.h"
 #include "core/lib/BaseLibEdit.h"
+#include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/EditorForm.h"
 #include "core/ui/ModalRunner.h"
@@ -365,6 +367,60 @@ TEST_P(HieCabTest, FurnishingFilesComeFromThePlansFolderOnly)
             auto* area = card->findChild<QVideoWidget*>(QStringLiteral("VideoArea"));
             EXPECT_EQ(area && area->isVisibleTo(card), c.Video) << c.Name.toStdString();
         }
+        return int(QDialog::Rejected);
+    });
+    UpdateRoom(10);
+    SetPreDM(nullptr);
+}
+
+// A furnishing plan or picture that cannot be shown is said on the pictures page, and the view
+// keeps what it showed.
+TEST_P(HieCabTest, AFurnishingFileThatCannotBeShownIsSaidAndTheViewKeepsIt)
+{
+    QTemporaryDir plans;
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"PREFERENCES"}));
+    TPreDM pre(Db());
+    pre.FlexDir = plans.path() + u'/';
+    SetPreDM(&pre);
+    const auto write = [&plans](const char* name, const QByteArray& bytes) {
+        QFile f(plans.filePath(QString::fromUtf8(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write("room.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"50\" height=\"50\">"
+                      "<rect x=\"0\" y=\"0\" width=\"50\" height=\"50\"/></svg>");
+    write("damaged.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect");
+    write("damaged.jpg", "no JPEG here");
+    Runner.Queue([&](QDialog* d) {
+        auto* card = qobject_cast<THieCabForm*>(d);
+        card->CabPC->setCurrentIndex(card->CabPC->count() - 1);
+        card->JpegFileE->setText(QStringLiteral("room.svg"));
+        Dialog.Clear();
+        card->ShowJpeg();
+        EXPECT_TRUE(Dialog.ShownTexts().isEmpty()) << Dialog.ShownTexts().join(u'|').toStdString();
+        EXPECT_FALSE(card->JpegPlan->IsEmpty());
+        const struct
+        {
+            const char* Name;
+            QString Said;
+        } cases[] = {
+            {"damaged.svg", QStringLiteral("Файл ") + plans.filePath("damaged.svg") +
+                                QStringLiteral(" не является планом SVG.")},
+            {"damaged.jpg",
+             QStringLiteral("Файл не является изображением: ") + plans.filePath("damaged.jpg")},
+            {"missing.svg", FileNotFoundText(plans.filePath("missing.svg"))},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Name);
+            card->JpegFileE->setText(QString::fromUtf8(c.Name));
+            Dialog.Clear();
+            card->ShowJpeg();
+            EXPECT_EQ(Dialog.ShownTexts(), QStringList{c.Said});
+            EXPECT_TRUE(card->JpegPlan->isVisibleTo(card));
+            EXPECT_TRUE(card->JpegPlan->FileName().endsWith(QStringLiteral("room.svg")));
+            EXPECT_FALSE(card->JpegPlan->IsEmpty());
+        }
+        SaveShot(*card, "room-card-pictures");
         return int(QDialog::Rejected);
     });
     UpdateRoom(10);

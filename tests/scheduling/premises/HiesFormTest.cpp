@@ -1,10 +1,12 @@
 #include "PremisesFixture.h"
+#include "TestUi.h"
 
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Lib.h"
 #include "core/shell/MainState.h"
 #include "core/shell/Navigator.h"
+#include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/GridCommands.h"
 #include "core/ui/ModalRunner.h"
@@ -20,6 +22,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMdiArea>
@@ -339,6 +342,73 @@ TEST_P(HiesFormTest, ActivationOfTheMainWindowLeavesTheActiveFormToTheActiveWind
     area.setActiveSubWindow(plan);
     QCoreApplication::sendEvent(form, &activation);
     EXPECT_EQ(MainState().ActiveFormCode, HiesFormSlot);
+}
+
+// A floor or room file typed in the room card that names no readable plan is said, once for the
+// floor, and the plan keeps what it showed; a file that can be shown is shown.
+TEST_P(HiesFormTest, APlanFileThatCannotBeShownIsSaidAndThePlanKeepsWhatItShowed)
+{
+    const auto write = [this](const char* name, const QByteArray& bytes) {
+        QFile f(Plans.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write("damaged.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect");
+    write("room.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"50\" height=\"50\">"
+                      "<rect x=\"0\" y=\"0\" width=\"50\" height=\"50\"/></svg>");
+    QImage photo(4, 4, QImage::Format_RGB32);
+    photo.fill(Qt::blue);
+    ASSERT_TRUE(photo.save(Plans.filePath("photo.jpg")));
+    const QString folder = Plans.path() + u'/';
+    const QString notAPlan = QStringLiteral("Файл %1 не является планом SVG.");
+    struct TCase
+    {
+        const char* File;
+        QString Said;
+    };
+    const TCase cases[] = {
+        {"missing.svg", FileNotFoundText(Plans.filePath("missing.svg"))},
+        {"old.fxd", FileNotFoundText(Plans.filePath("old.svg"))},
+        {"../elsewhere.svg", FileNotFoundText(folder + QStringLiteral("../elsewhere.svg"))},
+        {"damaged.svg", notAPlan.arg(Plans.filePath("damaged.svg"))},
+        {"photo.jpg", notAPlan.arg(Plans.filePath("photo.jpg"))},
+    };
+    Open();
+    TPlanDocument& doc = Form->fpMain->Document();
+    ASSERT_TRUE(doc.FileName().endsWith(QStringLiteral("floor1.svg")));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.File);
+        Exec("update CABINETS set CAB_FLEX_FILE = :F where CAB_NO = 2", {{"F", c.File}});
+        ASSERT_TRUE(Form->TabCat().Locate(QStringLiteral("CAB_NO"), 1));
+        Form->InitRefreshCat();
+        Dialog.Clear();
+        ASSERT_TRUE(Form->TabCat().Locate(QStringLiteral("CAB_NO"), 2));
+        EXPECT_EQ(Dialog.ShownTexts(), QStringList{c.Said});
+        EXPECT_TRUE(doc.FileName().endsWith(QStringLiteral("floor1.svg")));
+        EXPECT_FALSE(doc.IsEmpty());
+        // A refresh that finds the same floor says nothing again.
+        Form->InitRefreshCat();
+        EXPECT_EQ(Dialog.ShownTexts(), QStringList{c.Said});
+    }
+
+    // The room's file on the building view: shown; then a damaged one is said and the plan shown
+    // stays.
+    ASSERT_TRUE(Form->TabCat().Locate(QStringLiteral("CAB_NO"), 1));
+    Exec("update CABINETS set CAB_JPEG_FILE = 'room.svg' where CAB_NO = 10");
+    Dialog.Clear();
+    Form->fpMainMouseDown(QStringLiteral("7"));
+    EXPECT_TRUE(Dialog.ShownTexts().isEmpty()) << Dialog.ShownTexts().join(u'|').toStdString();
+    ASSERT_FALSE(Form->CabImagePlan->IsEmpty());
+    for (const char* file : {"damaged.svg", "../elsewhere.png"}) {
+        SCOPED_TRACE(file);
+        Exec("update CABINETS set CAB_JPEG_FILE = :F where CAB_NO = 10", {{"F", file}});
+        Dialog.Clear();
+        Form->fpMainMouseDown(QStringLiteral("7"));
+        EXPECT_EQ(Dialog.ShownTexts().size(), 1);
+        EXPECT_TRUE(Form->CabImagePlan->FileName().endsWith(QStringLiteral("room.svg")));
+        EXPECT_FALSE(Form->CabImagePlan->IsEmpty());
+    }
+    SaveShot(*Form, "premises-plan-kept");
 }
 
 KV_INSTANTIATE_ENGINES(HiesFormTest);
