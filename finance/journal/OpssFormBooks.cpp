@@ -80,6 +80,22 @@
 
 using namespace OpssFormParts;
 
+namespace {
+
+// The pane's caption counts the books the tree lists, at every level loaded: a caption that
+// counted only the top level said "Книги операций - 1" over a book and the nested book just
+// added or expanded under it.
+void ShowBooksCount(QLabel* caption, QTreeWidget* tree)
+{
+    int books = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if (!(*it)->data(0, BookKeyRole).isNull())
+            ++books;
+    caption->setText(QStringLiteral("Книги операций - ") + QString::number(books));
+}
+
+} // namespace
+
 // --- books ---------------------------------------------------------------------------------------
 
 double TOpssForm::SelectedBook() const
@@ -112,8 +128,7 @@ void TOpssForm::LoadBookLevel(QTreeWidgetItem* parent)
     for (auto it = params.begin(); it != params.end(); ++it)
         q.SetParam(it.key(), it.value());
     q.Open();
-    int rows = 0;
-    for (; !q.Eof(); q.Next(), ++rows) {
+    for (; !q.Eof(); q.Next()) {
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(BooksTree);
         item->setText(0, q.Fields(2).AsString());
         item->setData(0, BookKeyRole, q.Fields(0).AsFloat());
@@ -122,8 +137,7 @@ void TOpssForm::LoadBookLevel(QTreeWidgetItem* parent)
         if (q.Fields(3).AsInteger() > 0)
             new QTreeWidgetItem(item, QStringList(Placeholder));
     }
-    if (!parent)
-        BooksL->setText(QStringLiteral("Книги операций - ") + QString::number(rows));
+    ShowBooksCount(BooksL, BooksTree);
     FRefreshing = wasRefreshing;
 }
 
@@ -167,8 +181,7 @@ bool TOpssForm::AddBook(bool lower)
         BooksTree->insertTopLevelItem(BooksTree->indexOfTopLevelItem(item), node);
     FRefreshing = false;
     BooksTree->setCurrentItem(node);
-    BooksL->setText(QStringLiteral("Книги операций - ") +
-                    QString::number(BooksTree->topLevelItemCount()));
+    ShowBooksCount(BooksL, BooksTree);
     // The new book in the navigator's division and, at the top level, in its project, so that
     // the tree's filters keep showing it.
     const TNavigatorState& nav = NavigatorState();
@@ -250,6 +263,7 @@ bool TOpssForm::DeleteSelectedBook()
     if (DeleteBook(book) != TBookRefusal::None)
         return false;
     delete item;
+    ShowBooksCount(BooksL, BooksTree);
     InitRefreshOps();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "PsaFixture.h"
 #include "ShippedBooks.h"
+#include "TestUi.h"
 
 #include "core/PdfText.h"
 
@@ -24,6 +25,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <functional>
 
 class OpssFormTest : public TPsaTest
 {
@@ -734,6 +738,83 @@ TEST_P(OpssFormTest, BookDialogShowsAndStoresTheDivision)
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     UpdateBook(dlg.Row());
     EXPECT_EQ(Num("select PAL_DIV_NO from PAYLISTS where PAL_NO = 1"), 5);
+}
+
+// The pane's caption counts the books the tree lists, whatever level they were loaded or added
+// at: expanding a book, adding one a level lower or at its level, deleting one and a refresh
+// under the navigator's division filter each leave the caption equal to the books shown.
+TEST_P(OpssFormTest, TheBooksCaptionCountsTheBooksTheTreeLists)
+{
+    const TNavigatorState saved = NavigatorState();
+    NavigatorState().CurDivNo = 0;
+    NavigatorState().CurCntNo = 0;
+    NavigatorState().ByDiv = false;
+    NavigatorState().ByCnt = false;
+    auto f = Open();
+    const auto listed = [&] {
+        int books = 0;
+        for (QTreeWidgetItemIterator it(f->BooksTree); *it; ++it)
+            books += (*it)->text(0) != QStringLiteral("New Item");
+        return books;
+    };
+    const auto newBook = [&](const char* name) {
+        Runner.Queue([name](QDialog* d) {
+            static_cast<TPayListForm*>(d)->NameE->setText(QString::fromUtf8(name));
+            static_cast<TPayListForm*>(d)->accept();
+            return 0;
+        });
+    };
+    struct TStep
+    {
+        const char* What;
+        std::function<void()> Do;
+        int Books;
+    };
+    QTreeWidgetItem* top = f->BooksTree->topLevelItem(0);
+    ASSERT_NE(top, nullptr);
+    const TStep steps[] = {
+        {"opened", [] {}, 1},
+        {"expanded", [&] { top->setExpanded(true); }, 2},
+        {"added a level lower",
+         [&] {
+             f->BooksTree->setCurrentItem(top->child(0));
+             newBook("Консультации");
+             ASSERT_TRUE(f->AddBook(true));
+         },
+         3},
+        {"added at the top level",
+         [&] {
+             f->BooksTree->setCurrentItem(top);
+             newBook("Расходы");
+             ASSERT_TRUE(f->AddBook(false));
+         },
+         4},
+        {"deleted",
+         [&] {
+             Dialogs_.QueueAnswer(QMessageBox::Yes);
+             ASSERT_TRUE(f->DeleteSelectedBook());
+         },
+         3},
+        {"refreshed under the division filter",
+         [&] {
+             Exec("update PAYLISTS set PAL_DIV_NO = 4 where PAL_PAL_NO = 0");
+             Exec("insert into PAYLISTS (PAL_NO, PAL_PAL_NO, PAL_NAME, PAL_CHILDS, PAL_CODE, "
+                  "PAL_DIV_NO) values (90, 0, 'Аренда', 0, '9', 4)");
+             NavigatorState().ByDiv = true;
+             NavigatorState().CurDivNo = 4;
+             static_cast<INavigatorFollower*>(f.get())->NavigatorRefresh();
+         },
+         2},
+    };
+    for (const TStep& s : steps) {
+        SCOPED_TRACE(s.What);
+        s.Do();
+        EXPECT_EQ(listed(), s.Books);
+        EXPECT_EQ(f->BooksL->text(), QStringLiteral("Книги операций - ") + QString::number(s.Books));
+    }
+    f->resize(1366, 700);
+    SaveShot(*f, "books-caption");
+    NavigatorState() = saved;
 }
 
 KV_INSTANTIATE_ENGINES(OpssFormTest);
