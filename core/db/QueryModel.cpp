@@ -179,7 +179,9 @@ QVariant TQueryModel::data(const QModelIndex& index, int role) const
         return v;
     case Qt::TextAlignmentRole: {
         const int id = v.typeId();
-        if (id == QMetaType::Double || id == QMetaType::LongLong || id == QMetaType::Int)
+        // Every kind of number, the unsigned ones a server's keys may arrive as too.
+        if (id == QMetaType::Double || id == QMetaType::LongLong || id == QMetaType::Int ||
+            id == QMetaType::ULongLong || id == QMetaType::UInt)
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant();
     }

@@ -57,6 +57,23 @@ TEST_P(QueryModelTest, FetchesAsTheViewScrolls)
     EXPECT_EQ(q.FetchedCount(), 5000);
 }
 
+// Numbers stand right, texts left, whatever kind of number the engine gives a key as.
+TEST_P(QueryModelTest, NumbersAreAlignedRight)
+{
+    TQuery q(Db());
+    q.SetSql(Db()->Engine() == TEngine::PostgreSQL
+                 ? QStringLiteral("select T_NO, cast(T_NO as numeric(12)) as K, T_NAME from T "
+                                  "where T_NO = 7")
+                 : QStringLiteral("select T_NO, T_NO as K, T_NAME from T where T_NO = 7"));
+    q.Open();
+    TQueryModel model(&q);
+    for (int c : {0, 1})
+        EXPECT_EQ(model.data(model.index(0, c), Qt::TextAlignmentRole).toInt(),
+                  int(Qt::AlignRight | Qt::AlignVCenter))
+            << c << " " << model.data(model.index(0, c), Qt::EditRole).typeName();
+    EXPECT_FALSE(model.data(model.index(0, 2), Qt::TextAlignmentRole).isValid());
+}
+
 TEST_P(QueryModelTest, CurrentRowFollowsBothWays)
 {
     TQuery q(Db());
