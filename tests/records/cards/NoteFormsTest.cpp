@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -163,7 +164,8 @@ TEST_P(NoteFormsTest, PlainEntryInsertsATemplateAndNeedsATitle)
 }
 
 // The plain entry's commands: its tool bar and menu under their own captions, "Заполнить:" never
-// enabled, the materials chosen in "Препараты", a document template chosen once and inserted
+// enabled, the materials chosen in "Препараты", a reference token of the body replaced by its
+// value, a document template chosen once and inserted
 // again by "Текст по шаблону" without its picker, and "Сохранить" that replaces an existing file
 // only after Yes to message 672.
 TEST_P(NoteFormsTest, PlainEntryCommandsInsertMaterialsTemplatesAndSaveTheBody)
@@ -179,9 +181,10 @@ TEST_P(NoteFormsTest, PlainEntryCommandsInsertMaterialsTemplatesAndSaveTheBody)
         {
             Requests.push_back(request);
             TLibPickResult r;
-            r.Ok = request.Picker == TLibPicker::Stuff;
+            r.Ok = request.Picker == TLibPicker::Stuff || request.Picker == TLibPicker::ParValue;
             r.Values = {{QStringLiteral("STUFF_NAMES"),
-                         QStringList{QStringLiteral("Анальгин"), QStringLiteral("Бинт")}}};
+                         QStringList{QStringLiteral("Анальгин"), QStringLiteral("Бинт")}},
+                        {QStringLiteral("PRV_VALSTR"), QStringLiteral("слабость")}};
             return r;
         }
         std::vector<TLibPickRequest> Requests;
@@ -251,6 +254,19 @@ TEST_P(NoteFormsTest, PlainEntryCommandsInsertMaterialsTemplatesAndSaveTheBody)
         if (!stuff.Requests.empty()) {
             EXPECT_EQ(stuff.Requests[0].Caption, QStringLiteral("Препараты"));
             EXPECT_EQ(stuff.Requests[0].ListCaption, QStringLiteral("Препараты и материалы"));
+        }
+
+        // A reference token selected in the body is replaced by the value chosen for it.
+        f->Body->Editor()->setPlainText(QStringLiteral("Жалобы: PAS10."));
+        QTextCursor token(f->Body->Editor()->document());
+        token.setPosition(8);
+        token.setPosition(13, QTextCursor::KeepAnchor);
+        f->Body->Editor()->setTextCursor(token);
+        EXPECT_EQ(f->Body->Editor()->toPlainText(), QStringLiteral("Жалобы: слабость."));
+        EXPECT_EQ(stuff.Requests.size(), 2u);
+        if (stuff.Requests.size() == 2) {
+            EXPECT_EQ(stuff.Requests[1].Picker, TLibPicker::ParValue);
+            EXPECT_EQ(stuff.Requests[1].Restrict, 10);
         }
 
         f->Body->Editor()->clear();
