@@ -359,6 +359,45 @@ TEST_P(OrgCardTest, CancelPutsBackWhatANewCardTookAndKeepsTheBalanceOfTheStoredP
                      7.5);
 }
 
+// Cancel on a new organisation whose payments tab stored a payment in its own editor: the payment
+// stays, and so does the organisation it names, with the card's name and type; the member the
+// card took goes back where it was.
+TEST_P(OrgCardTest, CancelKeepsANewOrganisationThatAStoredPaymentNames)
+{
+    SetRights({AuditEvent::OrgPsaIns, AuditEvent::OrgIns});
+    TOrgsForm window;
+    Dialogs_.QueueAnswer(QB::Yes); // the reminder before a new organisation
+    double drawn = 0;
+    Runner.Queue([&](QDialog* d) {
+        auto* card = static_cast<TOrgForm*>(d);
+        drawn = card->OrgNo();
+        card->NameE->setText(QStringLiteral("Новая клиника"));
+        EXPECT_TRUE(card->IncludeMember(50));
+        Runner.Queue([](QDialog* e) {
+            auto* osa = static_cast<TPsaForm*>(e);
+            osa->TypeCB->setCurrentIndex(osa->TypeCB->findData(QStringLiteral("D")));
+            Q_EMIT osa->TypeCB->activated(osa->TypeCB->currentIndex());
+            osa->SumDebE->setText(QStringLiteral("20"));
+            osa->PmtCB->setCurrentIndex(osa->PmtCB->findData(120.0));
+            PressOk(e);
+            return 0;
+        });
+        EXPECT_TRUE(card->AddPayment()) << Dialogs_.ShownTexts().join(u'|').toStdString();
+        Dialogs_.QueueAnswer(QB::Yes); // leave without storing
+        PressCancel(d);
+        return 0;
+    });
+    EXPECT_FALSE(window.InsertOrg());
+    ASSERT_NE(drawn, 0);
+    const QVariantMap key{{QStringLiteral("O"), drawn}};
+    EXPECT_EQ(Count("select count(*) from PATSALDO where PSA_ORG_NO = :O", key), 1);
+    EXPECT_EQ(SelectStr(QStringLiteral("select ORG_NAME from ORGANIZATIONS where ORG_NO = :O"), key),
+              QStringLiteral("Новая клиника"));
+    EXPECT_EQ(SelectStr(QStringLiteral("select ORG_TYPE from ORGANIZATIONS where ORG_NO = :O"), key),
+              QStringLiteral("ORG"));
+    EXPECT_EQ(Count("select PER_OWN_ORG_NO from PERSONS where PER_NO = 50"), 5);
+}
+
 // The titles a grid shows, left to right.
 static QStringList VisibleTitles(QTableView* view)
 {
