@@ -8,14 +8,15 @@
 // the rights and edit guards, the course lock and OK, Cancel and closing. What differs between the
 // windows is a parameter (TOrdWindowParams) or a virtual hook.
 //
-// A new course's row is written as soon as the window has filled its defaults, inside the
-// protocol's transaction, so that every line written afterwards has its course. What the window
+// A new course's row stays in the edit buffer of the protocol's query until OK stores it, so that
+// no other workstation sees a course nobody confirmed and a crash before OK leaves none; its lines
+// are written under its number meanwhile, inside the protocol's transaction. What the window
 // writes itself stays in that transaction until the course is stored; a child editor's OK (a card
-// entry, a line's editor) and a confirmed card-entry delete commit it, the course's totals counted
-// from its stored lines with it, and the window goes on in a new transaction. A new course that
-// ends discarded then loses, in a transaction of its own, its lines and its row, unless card
-// entries keep the row; an existing course's Cancel undoes only what came after the last such
-// commit.
+// entry, a line's editor) and a confirmed card-entry delete commit it, the course's row posted
+// first when it is new and its totals counted from its stored lines with it, and the window goes
+// on in a new transaction. A new course that ends discarded then loses, in a transaction of its
+// own, its lines and its row, unless card entries keep the row; an existing course's Cancel
+// undoes only what came after the last such commit.
 
 #include "core/lib/Pickers.h"
 #include "core/ui/EditorForm.h"

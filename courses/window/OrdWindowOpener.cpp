@@ -181,8 +181,16 @@ void DiscardKeptPartOfNewCourse(TDatabase& db, double ordNo)
 void StoreTotalsWithCommit(TOrdsDM& dm)
 {
     TQuery& udi = dm.UdiQuery();
-    if (!udi.Active() || udi.State() != TQuery::TState::Edit)
-        return; // no row stored for the lines yet
+    if (!udi.Active())
+        return;
+    // A new course's row is posted only when a child's commit needs it: what the commit makes
+    // durable then has its course, and the course's later store or discard goes on from there.
+    if (udi.State() == TQuery::TState::Insert) {
+        udi.Post();
+        udi.Edit();
+    }
+    if (udi.State() != TQuery::TState::Edit)
+        return;
     // A closed course whose lines nobody may change here keeps the totals it was closed with.
     if (!dm.LinesWritable(TOrdLineKind::Jobs) && !dm.LinesWritable(TOrdLineKind::Stfs))
         return;

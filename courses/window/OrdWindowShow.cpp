@@ -225,17 +225,11 @@ void TOrdWindowForm::showEvent(QShowEvent* event)
     ApplyGridFontStyle(this);
     FillLookups();
     if (Tag == 1) {
+        // The row stays in the edit buffer until OK stores it, so that no other workstation sees
+        // a course nobody has confirmed and a crash leaves none behind. Lines are written under
+        // its number meanwhile; a child's commit posts the row first (the opener's hook), so
+        // that nothing committed is without its course.
         NewCourseDefaults();
-        // The row is written now, inside the protocol's transaction, so that every line written
-        // from here on has its course; a discarded course is deleted with its lines (by the
-        // opener, once the protocol has undone the rest).
-        try {
-            TQuery& udi = dm.UdiQuery();
-            udi.Post();
-            udi.Edit();
-        } catch (const EDatabaseError& e) {
-            ShowError(e.Message);
-        }
     } else {
         FPosted = true;
     }

@@ -92,7 +92,7 @@ void TOrdWindowForm::InsNoteClick()
     }
     // A new course's row is posted first, as it stands now: the entry's store keeps it with the
     // entry, so that the entry always has its course.
-    if (Tag == 1 && !FPosted) {
+    if (Tag == 1 && dm.UdiQuery().State() == TQuery::TState::Insert) {
         if (CardEntryFieldsFilled()) {
             const bool posted = Guarded([&] {
                 Binder().Store();

@@ -226,8 +226,8 @@ TEST_P(OrdWindowTest, NewCourseTakesTheHandedOverDefaultsAndKeepsAZeroPriceLineO
     Runner.Queue([&](QDialog* d) {
         TOrdWindowForm* f = Form(d);
         key = Dm->OrdNo();
-        // The row is stored at once: a line always has its course.
-        EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = :No", {{"No", key}}), 1);
+        // The row is not stored before OK: no workstation sees an unconfirmed course.
+        EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = :No", {{"No", key}}), 0);
         EXPECT_EQ(f->TitleE->text(), QStringLiteral("Курс лечения / Счет № ") + KeyText(key));
         EXPECT_EQ(f->windowTitle(),
                   QStringLiteral("Курс лечения пациента - Иванов Иван Иванович"));
@@ -242,6 +242,9 @@ TEST_P(OrdWindowTest, NewCourseTakesTheHandedOverDefaultsAndKeepsAZeroPriceLineO
         f->ApplyDoc(1, 62);
         EnterCode(f, "C"); // no price in tariff 1
         EXPECT_TRUE(f->AddByCodesClick());
+        // The line is written under the course's number; the course still waits for OK.
+        EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = :No", {{"No", key}}), 1);
+        EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = :No", {{"No", key}}), 0);
         f->OKBtn->click();
         return 0;
     });
