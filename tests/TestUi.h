@@ -4,10 +4,15 @@
 // Russian, so each character is sent as a key event carrying its text.
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
+#include <functional>
 
 inline void TypeText(QWidget* widget, const QString& text)
 {
@@ -27,4 +32,24 @@ inline void SaveShot(QWidget& widget, const char* name)
     if (!dir.isEmpty())
         widget.grab().save(QString::fromLocal8Bit(dir) + u'/' + QLatin1String(name) +
                            QStringLiteral(".png"));
+}
+
+// The longest stretch in which the event loop did not turn while `work` ran, in milliseconds: a
+// window that waited for a helper would stand still for about the whole wait, one that goes on
+// painting never for long, however fast or slow the machine.
+inline qint64 LongestStill(const std::function<void()>& work)
+{
+    QElapsedTimer clock;
+    qint64 lastTurn = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - lastTurn);
+        lastTurn = clock.elapsed();
+    });
+    clock.start();
+    tick.start(10);
+    work();
+    tick.stop();
+    return std::max(longest, clock.elapsed() - lastTurn);
 }

@@ -64,26 +64,6 @@ protected:
     TScriptedDialogs Dialogs_;
 };
 
-// The longest stretch in which the event loop did not turn while `work` ran, in milliseconds: a
-// window that waited for the helper would stand still for about the whole wait, one that goes on
-// painting never for long, however fast or slow the machine.
-qint64 LongestStill(const std::function<void()>& work)
-{
-    QElapsedTimer clock;
-    qint64 lastTurn = 0;
-    qint64 longest = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longest = std::max(longest, clock.elapsed() - lastTurn);
-        lastTurn = clock.elapsed();
-    });
-    clock.start();
-    tick.start(10);
-    work();
-    tick.stop();
-    return std::max(longest, clock.elapsed() - lastTurn);
-}
-
 TEST_P(PdfView, PdfStoredInABlobOpensInTheViewer)
 {
     QTemporaryDir dir;

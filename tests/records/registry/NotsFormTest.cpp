@@ -13,7 +13,6 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -30,8 +29,6 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
-
-#include <algorithm>
 
 namespace {
 
@@ -288,22 +285,9 @@ TEST_P(NotsFormTest, ARecordPdfOfHugePageTextCannotBeShownAndTheWindowGoesOn)
         EXPECT_TRUE(form.PdfTextE->toPlainText().contains(QStringLiteral("Гемоглобин")));
         EXPECT_TRUE(!failed() || failed()->isHidden());
 
-        // The longest stretch in which the window's event loop did not run: a window that waited
-        // for the helper would stand still for about the whole load limit, one that goes on
-        // painting never for long, however fast or slow the machine refuses the page.
-        QElapsedTimer clock;
-        qint64 lastTurn = 0;
-        qint64 longestStill = 0;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            longestStill = std::max(longestStill, clock.elapsed() - lastTurn);
-            lastTurn = clock.elapsed();
-        });
-        clock.start();
-        tick.start(10);
-        ASSERT_TRUE(form.NotQuery().Locate(QStringLiteral("NOTE_NO"), 1101));
-        tick.stop();
-        longestStill = std::max(longestStill, clock.elapsed() - lastTurn);
+        // A window that waited for the helper would stand still for about the whole load limit.
+        const qint64 longestStill = LongestStill(
+            [&] { EXPECT_TRUE(form.NotQuery().Locate(QStringLiteral("NOTE_NO"), 1101)); });
         EXPECT_LT(longestStill, 1000) << "the window waited without painting";
         EXPECT_EQ(form.DocPC->currentIndex(), 1);
         ASSERT_TRUE(failed());
