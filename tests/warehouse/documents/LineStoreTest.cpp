@@ -399,12 +399,31 @@ TEST_P(TLineStore, APaymentFormStoredInTheLinesIsStoredInTheirHeader)
 // A changed line whose store is refused because another workstation changed it meanwhile comes
 // back to its user holding no lot: the lot its OK counted is given back before the window waits,
 // so that other workstations take from the lot meanwhile.
+// The lot is given back before the refusal is told: while the message waits for the user, no
+// lot is held.
+class TLotsAtMessage : public TScriptedDialogs
+{
+public:
+    explicit TLotsAtMessage(TDatabase* db) : FDb(db) {}
+    void Message(const QString& text, QMessageBox::Icon icon) override
+    {
+        if (text.contains(QStringLiteral("другим пользователем")))
+            HeldAtRefusal << HeldLots(FDb).size();
+        TScriptedDialogs::Message(text, icon);
+    }
+    QList<qsizetype> HeldAtRefusal;
+
+private:
+    TDatabase* FDb;
+};
+
 TEST_P(TLineStore, ALineRefusedAsChangedElsewhereComesBackHoldingNoLot)
 {
     const qint64 lot = AddMaterialWithLot(QStringLiteral("Бинт"));
     AddDocument(770, "GIV");
     const qint64 line = AddDocLine(770, lot, 2, QVariant());
     TDatabase* other = OtherWorkstation();
+    TLotsAtMessage dialogs(Db());
     Runner.Queue([&](QDialog* d) {
         auto* f = static_cast<TOsbGivForm*>(d);
         f->ControlCB->setChecked(true);
@@ -432,53 +451,9 @@ TEST_P(TLineStore, ALineRefusedAsChangedElsewhereComesBackHoldingNoLot)
     });
     OpenStockDocument(770, nullptr);
     EXPECT_TRUE(Runner.AllUsed());
-    EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(QStringLiteral("другим пользователем")))
-        << Dialogs_.ShownTexts().join(u'|').toStdString();
-}
-
-// The lot is given back before the refusal is told: while the message waits for the user, no
-// lot is held.
-class TLotsAtMessage : public TScriptedDialogs
-{
-public:
-    explicit TLotsAtMessage(TDatabase* db) : FDb(db) {}
-    void Message(const QString& text, QMessageBox::Icon icon) override
-    {
-        if (text.contains(QStringLiteral("другим пользователем")))
-            HeldAtRefusal << HeldLots(FDb).size();
-        TScriptedDialogs::Message(text, icon);
-    }
-    QList<qsizetype> HeldAtRefusal;
-
-private:
-    TDatabase* FDb;
-};
-
-TEST_P(TLineStore, NoLotIsHeldWhileTheRefusalOfALineWaitsForTheUser)
-{
-    const qint64 lot = AddMaterialWithLot(QStringLiteral("Бинт"));
-    AddDocument(771, "GIV");
-    const qint64 line = AddDocLine(771, lot, 2, QVariant());
-    TDatabase* other = OtherWorkstation();
-    TLotsAtMessage dialogs(Db());
-    Runner.Queue([&](QDialog* d) {
-        auto* f = static_cast<TOsbGivForm*>(d);
-        f->ControlCB->setChecked(true);
-        EXPECT_TRUE(f->Lines().Locate(QStringLiteral("OSF_NO"), double(line)));
-        EXPECT_FALSE(f->UpdateLine());
-        return 2;
-    });
-    Runner.Queue([&](QDialog* d) {
-        auto* f = static_cast<TOsfLineForm*>(d);
-        f->QtyE->clear();
-        TypeText(f->QtyE, QStringLiteral("4"));
-        ExecSqlTextOn(QStringLiteral("update ORDSTF set OSF_STF_GIV = 3 where OSF_NO = :No"), other,
-                      {{QStringLiteral("No"), line}});
-        f->OKBtn->click();
-        return 0;
-    });
-    Runner.Queue([](QDialog*) { return 2; });
-    OpenStockDocument(771, nullptr);
+    EXPECT_TRUE(dialogs.ShownTexts().join(u'|').contains(QStringLiteral("другим пользователем")))
+        << dialogs.ShownTexts().join(u'|').toStdString();
+    // Nor while the refusal itself waited for the user.
     EXPECT_EQ(dialogs.HeldAtRefusal, QList<qsizetype>{0});
 }
 
