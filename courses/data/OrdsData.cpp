@@ -289,6 +289,16 @@ void ReadStfSums(TDatabase* db, double ordNo, double& price, double& count)
     count = q.FieldByName(QStringLiteral("SUM_STF_KRE")).AsFloat();
 }
 
+bool LineValuesRefused(double ko, double quantity)
+{
+    if (PaymentFactorInRange(ko) && CourseQuantityInRange(quantity))
+        return false;
+    ShowWarning(!PaymentFactorInRange(ko)
+                    ? PaymentFactorRangeText(QString::number(ko, 'g', 15))
+                    : CourseQuantityRangeText(QString::number(quantity, 'g', 15)));
+    return true;
+}
+
 TOrdTotals StoreOrdTotals(TDatabase* db, double ordNo)
 {
     TDatabase* d = db ? db : &RequireMainDatabase();
@@ -693,12 +703,8 @@ double TOrdsDM::InsOjbLine(double jobNo, double quantity, double ko, const QDate
 {
     if (!CanWriteLines(TOrdLineKind::Jobs))
         return 0;
-    if (!PaymentFactorInRange(ko) || !CourseQuantityInRange(quantity)) {
-        ShowWarning(!PaymentFactorInRange(ko)
-                        ? PaymentFactorRangeText(QString::number(ko, 'g', 15))
-                        : CourseQuantityRangeText(QString::number(quantity, 'g', 15)));
+    if (LineValuesRefused(ko, quantity))
         return 0;
-    }
     const bool dias = FTabDia->Active() && !FTabDia->IsEmpty();
     auto dia = [&](const char* f) {
         return dias ? FTabDia->FieldByName(QLatin1String(f)).AsFloat() : 0.0;

@@ -148,6 +148,8 @@ TJobSums ReadJobSums(TDatabase* db, double ordNo, bool doneOnly);
 void ReadStfSums(TDatabase* db, double ordNo, double& price, double& count);
 // Computes the totals of the course from its lines and stores them in its row; returns them.
 TOrdTotals StoreOrdTotals(TDatabase* db, double ordNo);
+// A new service line's coefficient and quantity out of their ranges: says which and gives true.
+bool LineValuesRefused(double ko, double quantity);
 
 // Comment texts from the lines (the dental window): rows of (object code, code).
 QString JoinLinesText(const QString& note, const QString& caption,

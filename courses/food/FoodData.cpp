@@ -136,12 +136,8 @@ double InsDishLine(TOrdsDM& dm, double ko, double quantity, double jobNo)
     }
     if (!dm.CanWriteLines(TOrdLineKind::Jobs))
         return 0;
-    if (!PaymentFactorInRange(ko) || !CourseQuantityInRange(quantity)) {
-        ShowWarning(!PaymentFactorInRange(ko)
-                        ? PaymentFactorRangeText(QString::number(ko, 'g', 15))
-                        : CourseQuantityRangeText(QString::number(quantity, 'g', 15)));
+    if (LineValuesRefused(ko, quantity))
         return 0;
-    }
     // The dish line alone: not the course module's insert, which marks a line done under the
     // right that does so automatically and adds its norm products under the other. A dish is
     // marked done by "Выполнить" and gets its products by "Вст. П1Б" / "Вст. ПВБ".

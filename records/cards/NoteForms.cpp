@@ -480,10 +480,8 @@ bool TOrdNoteForm::InsertStuffClick()
 {
     if (FLocked)
         return false;
-    const QString text = ChosenStuffNames();
-    if (text.isEmpty())
+    if (!InsertChosenStuff(Body->Editor()))
         return false;
-    Body->Editor()->textCursor().insertText(text);
     SetChanged(true);
     return true;
 }

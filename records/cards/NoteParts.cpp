@@ -100,7 +100,7 @@ QTableView* Grid(QWidget* parent, const char* name)
     return g;
 }
 
-QString ChosenStuffNames()
+bool InsertChosenStuff(QTextEdit* editor)
 {
     TLibPickRequest request{TLibPicker::Stuff};
     request.Caption = QStringLiteral("Препараты");
@@ -108,7 +108,7 @@ QString ChosenStuffNames()
     request.ClickChooses = false; // several may be selected
     const TLibPickResult r = LibPickers().Pick(request);
     if (!r.Ok)
-        return {};
+        return false;
     // Every selected material (STUFF_NAMES), or the one chosen.
     QStringList names = r.Values.value(QStringLiteral("STUFF_NAMES")).toStringList();
     if (names.isEmpty() && !r.Text(QStringLiteral("STUFF_NAME")).isEmpty())
@@ -116,7 +116,10 @@ QString ChosenStuffNames()
     QString text;
     for (const QString& name : std::as_const(names))
         text += name + QStringLiteral(", ");
-    return text;
+    if (text.isEmpty())
+        return false;
+    editor->textCursor().insertText(text);
+    return true;
 }
 
 QString PersonName(double perNo)

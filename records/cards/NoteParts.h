@@ -48,9 +48,9 @@ inline void RetargetCommand(TRichEditor* editor, QObject* receiver, const char* 
 }
 
 // "Вставить материалы / препараты из справочника": the material picker captioned "Препараты"
-// with several rows to choose; the names of the chosen materials, each followed by ", " (empty
-// when none was chosen).
-QString ChosenStuffNames();
+// with several rows to choose; the names of the chosen materials, each followed by ", ", are
+// typed at the caret of `editor`. False when none was chosen (nothing typed).
+bool InsertChosenStuff(QTextEdit* editor);
 
 // The OK and cancel row of an entry editor, its buttons put in `ok` and `cancel`: OK stores; the
 // cancel button, under `cancelText` (empty: as the row names it), closes without storing and

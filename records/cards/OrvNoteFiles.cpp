@@ -353,10 +353,8 @@ bool TOrvNoteForm::InsertStuffClick()
 {
     if (FLocked)
         return false;
-    const QString text = ChosenStuffNames();
-    if (text.isEmpty())
+    if (!InsertChosenStuff(Body->Editor()))
         return false;
-    Body->Editor()->textCursor().insertText(text);
     MarkChanged();
     return true;
 }
