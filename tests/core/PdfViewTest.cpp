@@ -61,6 +61,24 @@ QByteArray MakePdf(const QString& firstPageLine)
 class PdfView : public TLibDbTest
 {
 protected:
+    // Writes `pdf` into `file`, stores the file in FILES as the library does and reads its BLOB
+    // back (empty when any step failed).
+    QByteArray StoredBlob(const QString& file, const QByteArray& pdf)
+    {
+        {
+            QFile f(file);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(pdf);
+        }
+        double key = 0;
+        EXPECT_TRUE(Lib->SaveFileData(file, key, false));
+        TQuery q(Db());
+        q.SetSql(QStringLiteral("select FIL_DATA from FILES where FIL_NO = :No"));
+        q.SetParam(QStringLiteral("No"), key);
+        q.Open();
+        return q.Eof() ? QByteArray() : q.FieldByName(QStringLiteral("FIL_DATA")).AsBytes();
+    }
+
     TScriptedDialogs Dialogs_;
 };
 
@@ -68,19 +86,8 @@ TEST_P(PdfView, PdfStoredInABlobOpensInTheViewer)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("Заключение.pdf"));
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(MakePdf(QStringLiteral("Заключение врача")));
-    }
-    double key = 0;
-    ASSERT_TRUE(Lib->SaveFileData(file, key, false));
-    TQuery q(Db());
-    q.SetSql(QStringLiteral("select FIL_DATA from FILES where FIL_NO = :No"));
-    q.SetParam(QStringLiteral("No"), key);
-    q.Open();
-    const QByteArray blob = q.FieldByName(QStringLiteral("FIL_DATA")).AsBytes();
-    q.Close();
+    const QByteArray blob = StoredBlob(file, MakePdf(QStringLiteral("Заключение врача")));
+    ASSERT_FALSE(blob.isEmpty());
 
     TPdfViewForm form;
     ASSERT_TRUE(form.ShowBlob(blob));
@@ -168,19 +175,7 @@ TEST_P(PdfView, CraftedPdfsAreRefusedByTheirSizeWhileTheWindowGoesOn)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const QString file = dir.filePath(QLatin1String(c.Name) + QStringLiteral(".pdf"));
-        {
-            QFile f(file);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(c.Pdf);
-        }
-        double key = 0;
-        ASSERT_TRUE(Lib->SaveFileData(file, key, false));
-        TQuery q(Db());
-        q.SetSql(QStringLiteral("select FIL_DATA from FILES where FIL_NO = :No"));
-        q.SetParam(QStringLiteral("No"), key);
-        q.Open();
-        const QByteArray blob = q.FieldByName(QStringLiteral("FIL_DATA")).AsBytes();
-        q.Close();
+        const QByteArray blob = StoredBlob(file, c.Pdf);
         ASSERT_EQ(blob, c.Pdf);
         for (const bool fromFile : {false, true}) {
             SCOPED_TRACE(fromFile ? "a file" : "a BLOB");
