@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -599,6 +600,31 @@ QString FieldListTitle(const QString& table, const QString& text)
     return QStringLiteral("Таблица %1 (%2)").arg(table.toUpper(), text);
 }
 
+namespace {
+
+std::vector<TFieldLabelSource>& FieldLabelSources()
+{
+    static std::vector<TFieldLabelSource> sources;
+    return sources;
+}
+
+QString FieldLabel(const QString& table, const QString& field)
+{
+    for (const TFieldLabelSource& source : FieldLabelSources()) {
+        const QString label = source(table, field);
+        if (!label.isEmpty())
+            return label;
+    }
+    return field;
+}
+
+} // namespace
+
+void AddFieldLabelSource(TFieldLabelSource source)
+{
+    FieldLabelSources().push_back(std::move(source));
+}
+
 bool ExportTableFields(const QList<double>& tabNos, const QString& fileName, QString* error)
 {
     if (!RequireMonitorAdmin())
@@ -626,7 +652,8 @@ bool ExportTableFields(const QList<double>& tabNos, const QString& fileName, QSt
         QList<TExcelField> fields;
         for (int i = 0; i < rec.count(); ++i) {
             const QString name = rec.fieldName(i).toUpper();
-            fields << TExcelField{name, ExcelTypeWord(QVariant(rec.field(i).metaType())), name};
+            fields << TExcelField{name, ExcelTypeWord(QVariant(rec.field(i).metaType())),
+                                  FieldLabel(t->Name, name)};
         }
         ExportFieldsToExcel(sheet, fields, row, 1, FieldListTitle(t->Name, text));
     }

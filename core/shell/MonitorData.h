@@ -82,6 +82,12 @@ qint64 ResetTableSequence(double tabNo, QString* why = nullptr);
 // Draws (and so consumes) the next value of the table's sequence; -1 when it has none.
 qint64 NextTableSequenceValue(double tabNo, QString* why = nullptr);
 
+// A module that gives the fields of its tables display labels names them here: the label of a
+// table's field, empty when the source has none. The field-list export writes the first label a
+// source gives, and the field's name where none does.
+using TFieldLabelSource = std::function<QString(const QString& table, const QString& field)>;
+void AddFieldLabelSource(TFieldLabelSource source);
+
 // Writes the field lists of the tables (name, type word, label) to a new workbook. False, with
 // the error, on failure.
 bool ExportTableFields(const QList<double>& tabNos, const QString& fileName, QString* error);

@@ -17,6 +17,7 @@
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/MainState.h"
+#include "core/shell/MonitorData.h"
 #include "core/shell/PreData.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
@@ -1680,4 +1681,6 @@ void TParsForm::SetCodeBtnClick()
 void RegisterParsWindow()
 {
     RegisterWindowFactory(ParsSlot, [](QWidget* owner) { return new TParsForm(owner); });
+    // The SQL monitor's field lists show the template-form tables' fields by their labels.
+    AddFieldLabelSource(ParsFieldLabel);
 }

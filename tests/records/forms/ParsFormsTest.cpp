@@ -5,6 +5,9 @@
 #include "core/lib/Lib.h"
 #include "core/lib/LibData.h"
 #include "core/lib/LibPickers.h"
+#include "core/lib/SheetReader.h"
+#include "core/shell/MainState.h"
+#include "core/shell/MonitorData.h"
 #include "core/ui/RichEditor.h"
 #include "records/forms/ParsData.h"
 #include "records/forms/ParsForms.h"
@@ -329,6 +332,48 @@ TEST_P(ParsFormsTest, TheModulesFieldsCarryTheirLabels)
     EXPECT_EQ(ParsFieldLabel(QStringLiteral("PARVALS"), QStringLiteral("PRV_VALLONG")),
               QStringLiteral("Значение - данные (большой текст)"));
     EXPECT_TRUE(DM->FieldLabel(&values, QStringLiteral("PRV_NO")).isEmpty());
+}
+
+// The SQL monitor's field lists show those labels beside the fields; a field without one keeps its
+// name, as the fields of other tables do.
+TEST_P(ParsFormsTest, TheMonitorsFieldListsShowTheLabels)
+{
+    TScriptedDialogs dialogs;
+    const TMainState state = MainState();
+    const bool wasAdmin = IsAdmin;
+    MainState().LoggedIn = true;
+    IsAdmin = true;
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"TABLESS"}));
+    Exec("insert into TABLESS (TAB_NO, TAB_NAME, TAB_KEY1) values (150, 'PARAMETERS', 'PAS_NO'), "
+         "(164, 'PARLIS', 'PIL_NO'), (30, 'UNITS', 'UNIT_NO')");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("fields.xlsx"));
+    QString error;
+    const bool exported =
+        ExportTableFields({164, 150, 30}, file, &error);
+    IsAdmin = wasAdmin;
+    MainState() = state;
+    ASSERT_TRUE(exported) << error.toStdString();
+    TSheetData sheet;
+    ASSERT_TRUE(ReadSheet(file, QStringLiteral("Sheet1"), sheet));
+    QHash<QString, QString> labels;
+    for (int row = 5; row < 400; ++row)
+        if (!sheet.Cell(row, 2).isEmpty())
+            labels.insert(sheet.Cell(row, 1), sheet.Cell(row, 3));
+    const struct
+    {
+        const char* Field;
+        const char* Label;
+    } expected[] = {
+        {"PIL_WORD1", "Параметр распознавания - Метка 1"},
+        {"PIL_PLI_NO", "Табличная форма (модель протокола)"},
+        {"PAS_VALMAX", "Референтное значение - max"},
+        {"PAS_PLI_NO", "PAS_PLI_NO"}, // no label of its own
+        {"UNIT_NAME", "UNIT_NAME"},   // another table's field
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(labels.value(QString::fromLatin1(e.Field)), QString::fromUtf8(e.Label))
+            << e.Field;
 }
 
 // The value editor on a single-record query of PARVALS of the test's own.
