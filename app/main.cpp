@@ -5,6 +5,7 @@
 #include "core/lib/LibData.h"
 #include "core/lib/Localization.h"
 #include "core/report/PreviewForm.h"
+#include "core/ui/DropDownLists.h"
 #include "core/ui/PickDate.h"
 #include "core/ui/TypedTime.h"
 
@@ -24,6 +25,8 @@ int main(int argc, char** argv)
     InstallQtTranslation();
     // Dates and times are typed as they are typed anywhere: a click into a part, then digits.
     TypeIntoSectionsEverywhere();
+    // A choice box's list drops down below it, as on the desktops the clinics work on.
+    DropListsBelowTheirBoxes();
     RegisterAllModules();
 
     // The program block: the main window, the date picker, the rich-text print preview and the
