@@ -7,6 +7,7 @@
 #include "courses/food/Ore.h"
 #include "finance/fiscal/SparkUnit.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -186,6 +187,35 @@ TEST_P(OreTest, AnUntouchedNewOrderIsDiscardedByOk)
         ASSERT_GT(ord, 0);
         EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = :No", {{"No", ord}}), 0);
     }
+}
+
+// A new order without a tariff in the settings shows none; both ways of adding dishes ask for it
+// in the order's words, and the dishes list has no insert of the course window's, which sent the
+// waiter to the client's card for a tariff.
+TEST_P(OreTest, AnOrderWithoutATariffShowsNoneAndAsksForItsOwn)
+{
+    Runner.Queue([&](QDialog* d) {
+        TOreForm* f = Form(d);
+        EXPECT_EQ(Dm->OrdNumber(QStringLiteral("ORD_TRF_NO")), 0);
+        EXPECT_EQ(f->TrfCB->currentIndex(), -1);
+        EXPECT_TRUE(f->TrfCB->currentText().isEmpty());
+        EXPECT_TRUE(f->TrfCB->isEnabled());
+        QAction* insert = f->Action(QStringLiteral("JobInsItem"));
+        EXPECT_TRUE(insert && !insert->isVisible());
+        if (!insert)
+            return 0;
+        insert->trigger();
+        EXPECT_TRUE(Dialogs_.ShownTexts().isEmpty())
+            << Dialogs_.ShownTexts().join(u'|').toStdString();
+        for (QPushButton* add : {f->JobsSetBtn, f->JobAddBtn}) {
+            SCOPED_TRACE(add->objectName().toStdString());
+            Dialogs_.Clear();
+            add->click();
+            EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{QStringLiteral("Сначала укажите тариф оплаты.")});
+        }
+        return 0;
+    });
+    OpenFoodOrder(0, 71, 73);
 }
 
 // "Удалить" of the dishes: nothing selected is refused with its text and no question, the current
