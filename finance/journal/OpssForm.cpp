@@ -459,6 +459,7 @@ void TOpssForm::Build()
     auto* booksPane = new QWidget(detail);
     auto* bl = new QVBoxLayout(booksPane);
     BooksL = new QLabel(booksPane);
+    BooksL->setObjectName(QStringLiteral("BooksL"));
     bl->addWidget(BooksL);
     auto* bookBtns = new QGridLayout;
     bl->addLayout(bookBtns);
