@@ -183,6 +183,7 @@ TOrdWindowParams TOrsForm::Params()
     // without change-log rows.
     p.JobsDeleteGuarded = false;
     p.JobsDeleteQuestion = GetMes(602);
+    p.JobsDeleteOkCancel = true;
     p.StfsDeleteMessage = 603;
     p.JobsByDiaOff = GetMes(604);
     p.JobsByDiaOn = GetMes(605) + QStringLiteral("%1 %2");

@@ -613,13 +613,13 @@ TEST_P(OrsTest, APaidCallWritesTheKindsOfLinesItsSwitchesKeepAndOkStoresThem)
                 run("JobInsItem", [f] { f->AddJobsSetClick(); });
                 selectKey(f->JobG, Dm->TabJobQuery(), "OJB_NO", 961);
                 if (c.On)
-                    Dialogs_.QueueAnswer(QMessageBox::Yes);
+                    Dialogs_.QueueAnswer(QMessageBox::Ok);
                 run("JobDelItem", [f] { f->DelJobsClick(); });
                 if (c.On) {
                     // The filling's material line would go with it: materials are locked.
                     Dialogs_.Clear();
                     selectKey(f->JobG, Dm->TabJobQuery(), "OJB_NO", 960);
-                    Dialogs_.QueueAnswer(QMessageBox::Yes);
+                    Dialogs_.QueueAnswer(QMessageBox::Ok);
                     f->Action(QStringLiteral("JobDelItem"))->trigger();
                     EXPECT_TRUE(Dialogs_.ShownTexts().contains(
                         QStringLiteral("Счет закрыт, его строки изменять нельзя.")));
@@ -686,8 +686,8 @@ TEST_P(OrsTest, APaidCallWritesTheKindsOfLinesItsSwitchesKeepAndOkStoresThem)
     RegisterServiceSetPicker(nullptr);
 }
 
-// A call's "Удалить" of the services takes a verified line too, with its material line, and
-// writes no change row for it (the course windows refuse a verified line and log each delete).
+// A call's "Удалить" of the services asks OK/Cancel and takes a verified line too, with its
+// material line, and writes no change row for it (the course windows refuse a verified line and log each delete).
 // The code entry is titled by the call card's own messages.
 TEST_P(OrsTest, DeletingAServiceLineTakesAVerifiedOneUnlogged)
 {
@@ -706,7 +706,12 @@ TEST_P(OrsTest, DeletingAServiceLineTakesAVerifiedOneUnlogged)
         EXPECT_TRUE(jobs.Locate(QStringLiteral("OJB_NO"), 960));
         f->JobG->clearSelection();
         f->JobG->selectRow(jobs.RecNo() - 1);
-        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        // The call card asks OK/Cancel: Cancel keeps the line, OK deletes it.
+        Dialogs_.QueueAnswer(QMessageBox::Cancel);
+        f->DelJobsClick();
+        EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_NO = 960"), 1);
+        EXPECT_TRUE(!Dialogs_.Shown().empty() && Dialogs_.Shown().back().IsQuestion);
+        Dialogs_.QueueAnswer(QMessageBox::Ok);
         f->DelJobsClick();
         EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_NO = 960"), 0);
         EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_NO = 970"), 0);
