@@ -42,6 +42,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPalette>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
@@ -1265,20 +1268,46 @@ void TMainForm::ShowAbout()
     about.setObjectName(QStringLiteral("AboutForm"));
     about.setWindowTitle(QStringLiteral("О системе KV Karvelin"));
     auto* layout = new QVBoxLayout(&about);
+    // The texts and the picture lie on a white panel; the OK button below it.
+    auto* panel = new QFrame(&about);
+    panel->setObjectName(QStringLiteral("AboutP"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setAutoFillBackground(true);
+    QPalette white = panel->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    panel->setPalette(white);
+    auto* body = new QHBoxLayout(panel);
+    auto* picture = new QLabel(panel);
+    picture->setObjectName(QStringLiteral("PictureI"));
+    picture->setPixmap(QApplication::windowIcon().pixmap(64, 64));
+    picture->setAlignment(Qt::AlignTop);
+    body->addWidget(picture);
+    auto* texts = new QVBoxLayout;
+    body->addLayout(texts);
     auto* product =
-        new QLabel(QStringLiteral("Система комплексной автоматизации KV Karvelin"), &about);
+        new QLabel(QStringLiteral("Система комплексной автоматизации KV Karvelin"), panel);
     product->setObjectName(QStringLiteral("ProductL"));
-    layout->addWidget(product);
-    auto* version = new QLabel(&about);
+    QFont bold = product->font();
+    bold.setBold(true);
+    product->setFont(bold);
+    texts->addWidget(product);
+    auto* version = new QLabel(panel);
     version->setObjectName(QStringLiteral("Version"));
-    layout->addWidget(version);
-    auto* date = new QLabel(&about);
+    texts->addWidget(version);
+    auto* date = new QLabel(panel);
     date->setObjectName(QStringLiteral("DateL"));
-    layout->addWidget(date);
+    texts->addWidget(date);
+    auto* maker = new QLabel(QCoreApplication::organizationName(), panel);
+    maker->setObjectName(QStringLiteral("MakerL"));
+    texts->addWidget(maker);
+    texts->addStretch();
+    layout->addWidget(panel);
     auto* ok = new QPushButton(QStringLiteral("OK"), &about);
     ok->setObjectName(QStringLiteral("OKBtn"));
     connect(ok, &QPushButton::clicked, &about, &QDialog::accept);
-    layout->addWidget(ok);
+    layout->addWidget(ok, 0, Qt::AlignHCenter);
+    // A single border: the box keeps its size.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     // Translated (and its texts registered by the key word) as every window is; the version and
     // the release date are written afterwards: the short date, then the time in the platform's
     // long format.
