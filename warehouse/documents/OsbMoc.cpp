@@ -1,9 +1,9 @@
 #include "warehouse/documents/OsbMoc.h"
 
-#include "core/shell/ModuleNames.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Messages.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/DialogButtons.h"
@@ -25,8 +25,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -44,6 +47,15 @@ QString RoomText(double cabNo)
     QString name;
     const QString code = StockNames::CabinetCode(cabNo, &name);
     return (code + QLatin1Char(' ') + name).trimmed();
+}
+
+// The width an edit takes to show `text` whole: the text and the edit's own frame and margins (its
+// size hint holds 17 "x" besides them).
+int WidthShowing(const QLineEdit* edit, const QString& text)
+{
+    const QFontMetrics fm = edit->fontMetrics();
+    const int chrome = edit->sizeHint().width() - fm.horizontalAdvance(QLatin1Char('x')) * 17;
+    return fm.horizontalAdvance(text) + chrome + 2;
 }
 
 } // namespace
@@ -69,6 +81,12 @@ TOsbMocForm::TOsbMocForm() : TOsbMovForm(TMovePlace::Room)
     }
     // A double-click on the arriving grid shows its leaving line (the grids follow each other).
     connect(InGrid, &QTableView::doubleClicked, this, [this] { UpdateLine(); });
+    // Rooms' "code name" run long: the window takes the screen's width (the runner keeps it inside
+    // the screen's free area) and each room edit tells its whole text in its tip.
+    if (const QScreen* s = screen())
+        resize(std::max(width(), s->availableGeometry().width()), height());
+    for (QLineEdit* e : {FrCabE, ToCabE})
+        connect(e, &QLineEdit::textChanged, e, [e](const QString& text) { e->setToolTip(text); });
 }
 
 TEditorFactory TOsbMocForm::LineEditor()
@@ -97,8 +115,8 @@ bool TOsbMocForm::UpdateLine()
 // --- the line ------------------------------------------------------------------------------------
 
 TOsfMocForm::TOsfMocForm(const TDefaults& defaults)
-    : TOsfLineForm(QStringLiteral("OsfMocForm"), QStringLiteral("Перемещение из кабинета в кабинет"),
-                   QString(), 1182),
+    : TOsfLineForm(QStringLiteral("OsfMocForm"),
+                   QStringLiteral("Перемещение из кабинета в кабинет"), QString(), 1182),
       FDefaults(defaults)
 {
     FMaterialOnlyWithoutLot = false;
@@ -144,6 +162,10 @@ TOsfMocForm::TOsfMocForm(const TDefaults& defaults)
     connect(QtyE, &QLineEdit::textChanged, this, [this] { QuantityChanged(); });
     FinishForm(layout);
     UnderlineCaptions({FrCabE, ToCabE, ParE});
+    // A line's rooms are its document's: the window is sized for their names before it is shown.
+    FrCabE->setText(RoomText(FDefaults.FrCabNo));
+    ToCabE->setText(RoomText(FDefaults.ToCabNo));
+    FitRooms();
 }
 
 void TOsfMocForm::ShowOwnNames()
@@ -151,6 +173,38 @@ void TOsfMocForm::ShowOwnNames()
     TQuery& q = Q();
     FrCabE->setText(RoomText(q.FieldByName(QStringLiteral("OSF_CAB_NO")).AsFloat()));
     ToCabE->setText(RoomText(q.FieldByName(QStringLiteral("OSF_CAB_NO_TO")).AsFloat()));
+    FitRooms();
+}
+
+void TOsfMocForm::FitRooms()
+{
+    int width = std::max({FrCabE->sizeHint().width(), WidthShowing(FrCabE, FrCabE->text()),
+                          WidthShowing(ToCabE, ToCabE->text())});
+    // The boxes stand side by side: each gets half of the screen less its caption and margins.
+    const QWidget* box = FrCabE->parentWidget();
+    const auto* form = qobject_cast<const QFormLayout*>(box->layout());
+    const QScreen* s = screen();
+    if (s && form && form->labelForField(FrCabE)) {
+        const QMargins bm = box->contentsMargins();
+        const QMargins fm = form->contentsMargins();
+        const QMargins dm = layout()->contentsMargins();
+        const int aside = form->labelForField(FrCabE)->sizeHint().width() +
+                          std::max(0, form->horizontalSpacing()) + bm.left() + bm.right() +
+                          fm.left() + fm.right() +
+                          (dm.left() + dm.right() + std::max(0, layout()->spacing())) / 2;
+        width = std::min(width, s->availableGeometry().width() / 2 - aside);
+    }
+    // The same text set again leaves the caret at its end: a long name reads from its start.
+    for (QLineEdit* e : {FrCabE, ToCabE}) {
+        e->setCursorPosition(0);
+        e->setToolTip(e->text());
+    }
+    if (width == FrCabE->minimumWidth())
+        return;
+    for (QLineEdit* e : {FrCabE, ToCabE})
+        e->setMinimumWidth(width);
+    if (isVisible())
+        adjustSize();
 }
 
 void TOsfMocForm::ApplyNewDefaults()

@@ -5,10 +5,10 @@
 #include "StockFixture.h"
 #include "TestCaptions.h"
 #include "TestUi.h"
-#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/lib/Messages.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/ui/ModalRunner.h"
 #include "warehouse/documents/MovePairs.h"
 #include "warehouse/documents/OsbMoc.h"
@@ -381,6 +381,47 @@ TEST_P(TRoomMove, LinesWithoutLotAreWarnedAboutAndANegativeQuantityRefused)
     });
     OpenStockDocument(900, nullptr);
     EXPECT_TRUE(Runner.AllUsed()) << "no line window opened";
+}
+
+// Whether the edit shows its whole text: read from its start, the edit's right edge stands past
+// the text's end.
+bool ShowsWhole(QLineEdit* e)
+{
+    e->setCursorPosition(0);
+    e->grab(); // painting scrolls the text to the cursor
+    return e->cursorPositionAt(QPoint(e->width() - 1, e->height() / 2)) == e->text().size();
+}
+
+TEST_P(TRoomMove, TheLineWindowShowsItsRoomsWholeWithinTheScreen)
+{
+    // Room 1's name is longer than an edit's usual width, room 2's is as long as a name may be.
+    const QString longest =
+        QStringLiteral("Кабинет ультразвуковой диагностики и функциональных исследований").left(60);
+    Exec("update CABINETS set CAB_NAME = 'Процедурный кабинет массажа' where CAB_NO = 31");
+    Exec("update CABINETS set CAB_NAME = :N where CAB_NO = 32", Key("N", longest));
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsbMocForm*>(d);
+        PickRooms(f);
+        EXPECT_EQ(f->ToCabE->toolTip(), f->ToCabE->text()); // the header's room tells it whole
+        f->InsertLine();                                    // the line window is only looked at
+        return 2;
+    });
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsfMocForm*>(d);
+        const QRect screen = f->screen()->availableGeometry();
+        EXPECT_EQ(f->FrCabE->text(), QStringLiteral("101 Процедурный кабинет массажа"));
+        EXPECT_TRUE(ShowsWhole(f->FrCabE)) << f->FrCabE->width();
+        // The longest name keeps the window inside the screen (the test screen is narrow): its
+        // beginning shows, its tip tells the rest.
+        EXPECT_LE(f->frameGeometry().width(), screen.width());
+        EXPECT_LE(f->ToCabE->width(), screen.width() / 2);
+        EXPECT_EQ(f->ToCabE->cursorPosition(), 0);
+        EXPECT_EQ(f->ToCabE->toolTip(), f->ToCabE->text());
+        EXPECT_TRUE(f->ToCabE->text().startsWith(QStringLiteral("102 Кабинет ультразвуковой")));
+        return 0;
+    });
+    NewStockDocument(StockDocType::RoomMove, nullptr);
+    EXPECT_TRUE(Runner.AllUsed());
 }
 
 TEST(RoomMoveCap, TheBalanceItselfPassesAndAboveItIsCapped)
