@@ -137,6 +137,7 @@ const char* const JobSelect =
     "OJB_MED_NO, OJB_ME3_NO, OJB_ME4_NO, OJB_JOB_PRC, OJB_JOB_KO, OJB_JOB_QNT, OJB_ODI_NO, "
     "(OJB_JOB_PRC*OJB_JOB_QNT) CALC_TOT_PRC, (OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO) CALC_TOT_PRK, "
     "(case when OJB_CHECK = 1 then '#' else '-' end) CALC_CHECK, "
+    "(case when OJB_DATE is null then '' else '\u2714' end) CALC_DONE, "
     "OBJ_CODE, OBJ_NO, DIA_CODE, DIA_TEXT, JOB_DENOTE, JOB_NAME, JOB_PIC, JOB_NAME_SHORT, "
     "CUR_DENOTE, D.PER_FULL_NAME, M.PER_FULL_NAME PER_FULL_NAME_1, M3.PER_FULL_NAME "
     "PER_FULL_NAME_2, M4.PER_FULL_NAME PER_FULL_NAME_3\n"
@@ -157,7 +158,7 @@ const char* const StfSelect =
 QStringList Columns(const char* select)
 {
     // The result names of a select list, for the order whitelist.
-    QString head = QString::fromLatin1(select).section(QLatin1Char('\n'), 0, 0);
+    QString head = QString::fromUtf8(select).section(QLatin1Char('\n'), 0, 0);
     head.remove(0, 7);
     QStringList out;
     int depth = 0;
@@ -221,7 +222,7 @@ TOrdSql JobListSql(double ordNo, double odiNo, const QString& order, bool desc)
 {
     static const QStringList cols = Columns(JobSelect);
     TOrdSql s;
-    s.Text = QString::fromLatin1(JobSelect) + QStringLiteral("\nwhere (OJB_ORD_NO = :OrdNo)");
+    s.Text = QString::fromUtf8(JobSelect) + QStringLiteral("\nwhere (OJB_ORD_NO = :OrdNo)");
     s.Params.insert(QStringLiteral("OrdNo"), ordNo);
     if (odiNo != 0) {
         s.Text += QStringLiteral("\nand (OJB_ODI_NO = :OdiNo)");

@@ -32,6 +32,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -104,6 +105,21 @@ TOrdWindowParams TOreForm::Params()
     // Products are issued from the order's division.
     p.GiveFromCourseDivision = true;
     p.GiveWriteFromCourseDivision = true;
+    // The waiter is the user's person; no course option names him.
+    p.WarnDoc1Option = false;
+    p.JobColumns = {{"CALC_DONE", ""},     {"JOB_NAME", "Наименование"}, {"OJB_JOB_PRC", "Цена"},
+                    {"OJB_JOB_QNT", "Кол"}, {"OJB_JOB_KO", "КО"},         {"CALC_TOT_PRK", "Всего КО"}};
+    p.StfColumns = {{"STUFF_NAME", "Наименование"},
+                    {"OSF_STF_GIV", "Выд"},
+                    {"OSF_STF_KRE", "Расх"},
+                    {"UNIT_DENOTE", "ед"},
+                    {"PER_FULL_NAME", "Повар"},
+                    {"CAB_CODE", "Ст/м"},
+                    {"OSF_STF_PRC", "Цена ед."},
+                    {"CALC_TOT_PRC", "Всего"},
+                    {"CUR_DENOTE", ""}};
+    p.StfsByJobOff = L("По блюду");
+    p.StfsByJobOn = L("По блюду: %1 %2");
     return p;
 }
 
@@ -114,6 +130,7 @@ TOreForm::TOreForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
     FGroups = std::make_unique<TQuery>(Dm().Database());
     if (auto* v = qobject_cast<QVBoxLayout*>(layout()))
         v->insertWidget(1, BuildFoodPanel());
+    ShapeAsOrder();
     LeftPC->setTabText(LeftPC->indexOf(DiaJobTS), L("Блюда "));
     LeftPC->setTabText(LeftPC->indexOf(StfTS), L("Продукты"));
     LeftPC->removeTab(LeftPC->indexOf(NoteTS));
@@ -183,6 +200,95 @@ TOreForm::~TOreForm()
 {
     // The dishes' order is this window's; the other course windows keep their own.
     Dm().JobOrder.clear();
+}
+
+void TOreForm::ShapeAsOrder()
+{
+    // The course window's head and panels, shown as an order: its own captions, and nothing of a
+    // course that an order has not (organisation, specialists 3 and 4, division, room, contract,
+    // finish and payment dates, which the order's panel shows as ЗАКРЫТ: and ОПЛАЧЕН:, currency,
+    // warranty, the totals of all lines, the code entry and the course's other additions).
+    // Captions by their object name, or by their text among the head's, the functions panel's
+    // and the window's own (not its pages').
+    QWidget* head = PatE->parentWidget();
+    QWidget* functions = findChild<QWidget*>(QStringLiteral("JobsPage"));
+    const auto caption = [&](const char* text) -> QLabel* {
+        if (auto* named = findChild<QLabel*>(QLatin1String(text)))
+            return named;
+        const QString shown = L(text);
+        for (QWidget* scope : {head, functions, static_cast<QWidget*>(this)})
+            if (scope)
+                for (QLabel* l : scope->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+                    if (l->text() == shown)
+                        return l;
+        return nullptr;
+    };
+    const std::pair<const char*, const char*> renamed[] = {
+        {"Клиент:", "КЛИЕНТ:"}, {"Специалист 1:", "ОФИЦ:"}, {"Специалист 2:", "КАССИР:"},
+        {"KoCapL", "СКИДКА:"},  {"Тариф:", "ТАРИФ:"},       {"Дата нач.", "ДАТА:"},
+        {"Номер:", "НОМЕР:"}};
+    for (const auto& [from, to] : renamed)
+        if (QLabel* l = caption(from))
+            l->setText(L(to));
+    KoE->setToolTip(L("Коэффициент оплаты"));
+    PmtCB->setToolTip(L("Форма оплаты"));
+    DoneBtn->setText(L("Выполнить выбр."));
+    // An order has no diagnoses to list its dishes by.
+    JobsByDiaCB->hide();
+    JobUpdBtn->setToolTip(L("Редактировать услугу"));
+    JobDelBtn->setToolTip(L("Удалить услугу из курса лечения"));
+    JobsSetBtn->setToolTip(L("Самый удобный ввод - выбор услуг из предварительно составленного "
+                             "списка и/или с использованием плановых перечней"));
+    // Products: the order's own commands; they are written off as the order's (its date,
+    // division, table and place), so the course's write-off fields have nothing to say here.
+    NormsOneBtn->setText(L("Вст. П1Б"));
+    NormsOneBtn->setToolTip(L("Вставить плановый перечень материалов по услуге"));
+    NormsAllBtn->setText(L("Вст. ПВБ"));
+    NormsAllBtn->setToolTip(L("Вставить плановый перечень материалов по всем услугам из списка "
+                              "услуг"));
+    WriteBtn->setToolTip(L("Списать выделенные материалы на врача, кабинет или рабочее место"));
+    GiveWriteBtn->setText(L("Выдать + списать"));
+    GiveBtn = new QPushButton(L("Выдать"), GiveWriteBtn->parentWidget());
+    GiveBtn->setObjectName(QStringLiteral("GiveBtn"));
+    GiveBtn->setToolTip(L("Выдать выделенные материалы НА ПАЦИЕНТА"));
+    if (auto* column = qobject_cast<QVBoxLayout*>(GiveWriteBtn->parentWidget()->layout()))
+        column->insertWidget(column->indexOf(GiveWriteBtn), GiveBtn);
+    connect(GiveBtn, &QPushButton::clicked, this, [this] {
+        if (QAction* give = Action(QStringLiteral("StfGiveItem")))
+            give->trigger();
+    });
+    for (QWidget* w : std::initializer_list<QWidget*>{OsfDateE, OsfDateBtn, OsfWarE, OsfWarBtn,
+                                                      OsfDocCB, OsfDocE, OsfDocBtn, OsfCabCB,
+                                                      OsfCabE, OsfPlaCB, OsfPlaE})
+        w->hide();
+    if (QWidget* products = findChild<QWidget*>(QStringLiteral("StfsPage")))
+        for (QLabel* l : products->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            l->hide();
+
+    for (const char* text : {"Организация:", "Специалист 3:", "Специалист 4:", "Подразделение:",
+                             "CabCapL", "Договор:", "Окончено", "PaidCapL", "CurCapL",
+                             "Гарантия:", "мес.", "TotalPrcAllCapL", "TotalPayAllCapL",
+                             "Ввод по кодам:", "Дата вып."})
+        if (QLabel* l = caption(text))
+            l->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             TitleE, OrgE, OrgSelBtn, DocE[2], DocBtn[2], DocE[3], DocBtn[3],
+             TOrdWindowForm::DivE, TOrdWindowForm::DivSelBtn, CabE, CabSelBtn, CntE, FiniE,
+             FiniBtn, PaidE, PaidBtn, CurCB, WarrantyCB, TotalPrcAllL, TotalPayAllL, CodeG,
+             CodeInsBtn, CodeAddRowBtn, CodeDelRowBtn, StdBtn, EncJobsBtn, ExcelBtn, DoneDateE,
+             DoneDateBtn})
+        w->hide();
+}
+
+void TOreForm::FitListColumns()
+{
+    if (auto* model = qobject_cast<TQueryModel*>(JobG->model());
+        model && model->Query() && model->Query()->Active()) {
+        const int done = model->Query()->FindFieldIndex(QStringLiteral("CALC_DONE"));
+        if (done >= 0)
+            JobG->setColumnWidth(done, JobG->fontMetrics().horizontalAdvance(CheckMark) + 12);
+    }
+    TOrdWindowForm::FitListColumns();
 }
 
 int TOreForm::ListFontSize(int option)

@@ -66,6 +66,7 @@ public:
     QPushButton* PaidDateBtn;
     QPushButton* OrdCloseBtn;
     QPushButton* PatSelBtn;
+    QPushButton* GiveBtn; // "Выдать": the selected products issued to the order's client
     QTableView* GroupsG;
     QCheckBox* DivCB;
     QLineEdit* DivE;
@@ -84,9 +85,12 @@ protected:
     // Products are written off as the order's: its opening date, payment method, division as the
     // store, table as the room, the "МЕСТО:" text as the place, and no specialist.
     TOsfWriteOff WriteOffTarget() const override;
+    // The dishes' done mark takes the width of its mark; the name the rest.
+    void FitListColumns() override;
 
 private:
     QWidget* BuildFoodPanel();
+    void ShapeAsOrder();
     // The group of the current groups row (0: none).
     double CurrentGroup() const;
     std::unique_ptr<TQuery> FMenu;

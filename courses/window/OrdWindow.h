@@ -81,6 +81,11 @@ struct TOrdWindowParams
     QString JobsDoneAllQuestion;
     QString JobsExportTitle;         // the services' text export
     QString Doc1Warning;             // the specialist-1 option warning
+    bool WarnDoc1Option = true;      // ... shown at all (a food order names its waiter itself)
+    // The columns (field, title) of the services and materials lists; empty: the general
+    // window's.
+    QList<QPair<const char*, const char*>> JobColumns;
+    QList<QPair<const char*, const char*>> StfColumns;
     QString JobsTabCaption;          // the services' page
     QString StfsTabCaption;          // the materials' page
     bool ChangeLogWithoutKo = false; // the change log shows the total alone

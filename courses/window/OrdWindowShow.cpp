@@ -297,8 +297,10 @@ void TOrdWindowForm::FitListColumns()
                                                   GridColumnContentWidth(grid, column)));
     }
     FitListColumn(DiaG, 6, "DIA_TEXT");
-    FitListColumn(JobG, 14, "JOB_NAME");
-    FitListColumn(StfG, 11, "STUFF_NAME");
+    FitListColumn(JobG, FParams.JobColumns.isEmpty() ? 14 : int(FParams.JobColumns.size()) - 1,
+                  "JOB_NAME");
+    FitListColumn(StfG, FParams.StfColumns.isEmpty() ? 11 : int(FParams.StfColumns.size()) - 1,
+                  "STUFF_NAME");
     FitListColumn(NoteG, 3, "NOTE_TITLE");
 }
 
@@ -339,7 +341,7 @@ bool TOrdWindowForm::event(QEvent* e)
 {
     // Once per opening: a warning at every activation would come back each time its own message
     // box gave the focus back to the window.
-    if (e->type() == QEvent::WindowActivate && FShown && !FDoc1Warned &&
+    if (e->type() == QEvent::WindowActivate && FShown && !FDoc1Warned && FParams.WarnDoc1Option &&
         Dm().OrdNumber(QStringLiteral("ORD_DOC1_NO")) == 0 &&
         OptionText("OPT_GET_ORD_DOC1").isEmpty()) {
         FDoc1Warned = true;

@@ -12,10 +12,12 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTableWidget>
 
 // The food order editor over the course fixture: waiter 62 is the user, tariff 2 prices dish 202
 // at 100, tables T1 (71) and place M1 (73), two menu groups.
@@ -216,6 +218,59 @@ TEST_P(OreTest, AnOrderWithoutATariffShowsNoneAndAsksForItsOwn)
         return 0;
     });
     OpenFoodOrder(0, 71, 73);
+}
+
+// The order is shown as an order: its own captions, the dishes and products by the order's
+// columns, a done dish marked, and nothing of a course that an order has not; no course option
+// warning about specialist 1 comes up.
+TEST_P(OreTest, TheOrderShowsItsOwnCaptionsColumnsAndNoCourseFields)
+{
+    Runner.Queue([&](QDialog* d) {
+        TOreForm* f = Form(d);
+        PickTariffAndPayment(f);
+        f->MenuRowClick(0);
+        Dialogs_.QueueAnswer(QMessageBox::Ok);
+        f->DoneAllBtn->click();
+        QStringList captions;
+        for (QLabel* l : f->findChildren<QLabel*>())
+            if (l->isVisibleTo(f))
+                captions << l->text();
+        for (const char* text :
+             {"КЛИЕНТ:", "ОФИЦ:", "КАССИР:", "СКИДКА:", "ТАРИФ:", "ФО:", "ДАТА:", "НОМЕР:",
+              "СТОЛ:", "МЕСТО:", "ГОСТЕЙ:", "ОТКРЫТ:", "ЗАКРЫТ:", "ОПЛАЧЕН:", "ИТОГО:", "ИТОГО С КО:"})
+            EXPECT_TRUE(captions.contains(QString::fromUtf8(text))) << text;
+        for (const char* text : {"Организация:", "Специалист 3:", "Договор:", "Гарантия:",
+                                 "Валюта:", "Ввод по кодам:", "На дату:", "Со склада:"})
+            EXPECT_FALSE(captions.contains(QString::fromUtf8(text))) << text;
+        for (QWidget* w : std::initializer_list<QWidget*>{f->OrgE, f->CntE, f->WarrantyCB,
+                                                          f->CurCB, f->CodeG, f->StdBtn,
+                                                          f->OsfDateE, f->JobsByDiaCB})
+            EXPECT_FALSE(w->isVisibleTo(f)) << w->objectName().toStdString();
+        EXPECT_EQ(f->KoE->toolTip(), QStringLiteral("Коэффициент оплаты"));
+        EXPECT_EQ(f->DoneBtn->text(), QStringLiteral("Выполнить выбр."));
+        EXPECT_EQ(f->GiveBtn->text(), QStringLiteral("Выдать"));
+        const auto shownColumns = [](QTableView* grid) {
+            QStringList titles;
+            QHeaderView* h = grid->horizontalHeader();
+            for (int v = 0; v < h->count(); ++v) {
+                const int logical = h->logicalIndex(v);
+                if (!h->isSectionHidden(logical))
+                    titles << grid->model()->headerData(logical, Qt::Horizontal).toString();
+            }
+            return titles;
+        };
+        EXPECT_EQ(shownColumns(f->JobG),
+                  (QStringList{"", "Наименование", "Цена", "Кол", "КО", "Всего КО"}));
+        EXPECT_EQ(shownColumns(f->StfG),
+                  (QStringList{"Наименование", "Выд", "Расх", "ед", "Повар", "Ст/м", "Цена ед.",
+                               "Всего", ""}));
+        const int done = f->JobG->horizontalHeader()->logicalIndex(0);
+        EXPECT_EQ(f->JobG->model()->index(0, done).data().toString(), QStringLiteral("\u2714"));
+        return 0;
+    });
+    OpenFoodOrder(0, 71, 73);
+    EXPECT_FALSE(Dialogs_.ShownTexts().join(u'|').contains(QStringLiteral("Специалист")))
+        << Dialogs_.ShownTexts().join(u'|').toStdString();
 }
 
 // "Удалить" of the dishes: nothing selected is refused with its text and no question, the current
