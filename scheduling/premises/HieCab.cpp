@@ -116,9 +116,9 @@ TRoomCardContext& RoomCardContext()
 namespace {
 
 // The card on one row. The row is stored in a transaction of its own when the card closes with
-// 1, so the stays and events the card writes meanwhile (each committed by its own dialog) stay
-// written whatever the card's result; a row another user changed meanwhile is refused by the
-// post.
+// 1, so the stays and events the card of an existing room writes meanwhile (each committed by its
+// own dialog) stay written whatever the card's result; a row another user changed meanwhile is
+// refused by the post. A new room's card writes none: its row is not stored until its OK.
 bool RunRoomCard(int mode, double key, TQuery* list)
 {
     TDatabase* db = &RequireMainDatabase();
@@ -596,6 +596,14 @@ void THieCabForm::showEvent(QShowEvent* event)
         if (Tag == 1) {
             const TRoomCardContext& c = RoomCardContext();
             InitNewRoom(c.Level, c.FloorNo, c.RoomNo);
+            // Stays and events are stored for a room that exists: a new room's are added once
+            // the room is stored (they would otherwise be left in a room that a Cancel never
+            // stores).
+            for (QPushButton* add : findChildren<QPushButton*>())
+                if (add == VisInsBtn || add == VioInsBtn ||
+                    (add->objectName().startsWith(QLatin1String("Ins")) &&
+                     add->objectName().endsWith(QLatin1String("Btn"))))
+                    add->setEnabled(false);
         } else {
             ShowRoomData();
         }
@@ -836,6 +844,8 @@ void THieCabForm::MarkVisitsChanged()
 
 void THieCabForm::InsertStay(const QString& origin)
 {
+    if (Tag == 1)
+        return; // the room is not stored yet
     if (HasUserFunction(StaysReadOnlyRight)) {
         ShowWarning(U("Нет права на изменение плана размещения (только чтение)."));
         return;
@@ -888,6 +898,8 @@ void THieCabForm::VisDelBtnClick()
 
 void THieCabForm::VioInsBtnClick()
 {
+    if (Tag == 1)
+        return; // the room is not stored yet
     if (HasUserFunction(VisReadOnlyRight)) {
         ShowWarning(U("Нет права на изменение приемов и контактов (только чтение)."));
         return;

@@ -1,4 +1,5 @@
 #include "PremisesFixture.h"
+#include "TestButtons.h"
 #include "TestUi.h"
 
 #include "core/db/Query.h"
@@ -219,6 +220,38 @@ TEST_P(HieCabTest, DeletingAStayRemovesItsPlanIcon)
     EXPECT_EQ(Count("select count(*) from VISITS"), 0);
     EXPECT_EQ(plan.Document().FindFlexIcon(700), nullptr);
     EXPECT_TRUE(plan.Document().FindById(QStringLiteral("icon-700")).isNull());
+}
+
+// A new room's row is stored only by the card's OK: until then its stays and events cannot be
+// added (they were refused with an empty error, or would be left in a room a Cancel never stores);
+// an existing room's card adds them, each stored by its own dialog whatever the card's result.
+TEST_P(HieCabTest, ANewRoomTakesStaysAndEventsOnlyOnceStored)
+{
+    Runner.Queue([&](QDialog* d) {
+        auto* card = qobject_cast<THieCabForm*>(d);
+        for (const char* name : {"VisInsBtn", "InsPreBtn", "InsBroBtn", "InsProBtn", "InsRemBtn",
+                                 "InsNedBtn", "VioInsBtn"}) {
+            auto* add = card->findChild<QPushButton*>(QLatin1String(name));
+            EXPECT_TRUE(add && !add->isEnabled()) << name;
+        }
+        const int shown = Runner.Shown();
+        card->InsertStay(QStringLiteral("Rem"));
+        card->VioInsBtnClick();
+        EXPECT_EQ(Runner.Shown(), shown); // no visit dialog opened
+        EXPECT_TRUE(Dialog.Shown().empty());
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(InsertRoom(nullptr));
+    EXPECT_EQ(Count("select count(*) from VISITS"), 0);
+    Runner.Queue([&](QDialog* d) {
+        auto* card = qobject_cast<THieCabForm*>(d);
+        for (const char* name : {"VisInsBtn", "InsRemBtn", "VioInsBtn"}) {
+            auto* add = card->findChild<QPushButton*>(QLatin1String(name));
+            EXPECT_TRUE(add && add->isEnabled()) << name;
+        }
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(UpdateRoom(10));
 }
 
 TEST_P(HieCabTest, StaysByPeriodAndByTheClickedColumn)
