@@ -1,5 +1,6 @@
 #include "warehouse/documents/OsbMoc.h"
 
+#include "core/db/ColumnWidths.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/Messages.h"
@@ -81,10 +82,19 @@ TOsbMocForm::TOsbMocForm() : TOsbMovForm(TMovePlace::Room)
     }
     // A double-click on the arriving grid shows its leaving line (the grids follow each other).
     connect(InGrid, &QTableView::doubleClicked, this, [this] { UpdateLine(); });
-    // Rooms' "code name" run long: the window takes the screen's width (the runner keeps it inside
-    // the screen's free area) and each room edit tells its whole text in its tip.
-    if (const QScreen* s = screen())
-        resize(std::max(width(), s->availableGeometry().width()), height());
+    // Rooms' "code name" run long: the window widens by what the room edits lack for the longest
+    // name the rooms' columns hold (both sides widen alike), within the screen; each room edit
+    // tells its whole text in its tip.
+    const int code = ColumnTextWidth(QStringLiteral("CABINETS"), QStringLiteral("CAB_CODE"));
+    const int name = ColumnTextWidth(QStringLiteral("CABINETS"), QStringLiteral("CAB_NAME"));
+    if (const QScreen* s = screen(); s && name > 0) {
+        layout()->activate(); // the edits' width at the window's own
+        const QString longest = QString(code, u'0') + u' ' + QString(name, u'о');
+        const int lack = WidthShowing(FrCabE, longest) - FrCabE->width();
+        if (lack > 0)
+            resize(std::max(width(), std::min(s->availableGeometry().width(), width() + 2 * lack)),
+                   height());
+    }
     for (QLineEdit* e : {FrCabE, ToCabE})
         connect(e, &QLineEdit::textChanged, e, [e](const QString& text) { e->setToolTip(text); });
 }
