@@ -79,6 +79,9 @@ TKVEditorForm::TKVEditorForm(QWidget* parent)
                                const char* icon, const QKeySequence& key, auto run) {
         QAction* a = bar->addAction(QIcon::fromTheme(QString::fromLatin1(icon)), text);
         a->setObjectName(QString::fromLatin1(name));
+        // The button reads as the command is named, its "..." included (a tool button would
+        // drop it).
+        a->setIconText(text);
         if (!hint.isEmpty())
             a->setToolTip(hint);
         if (!key.isEmpty()) {

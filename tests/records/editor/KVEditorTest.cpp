@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -210,6 +212,18 @@ TEST_P(KVEditorTest, MenuCommandsAndStyleButtonsInTheEditorsWords)
         EXPECT_EQ(editor.Editor->Command(QString::fromLatin1(name))->text(),
                   QString::fromUtf8(text))
             << name;
+    // The document's buttons read as their commands are named, "..." included.
+    for (const char* name : {"FieldBtn", "OpenBtn", "SaveAsBtn"}) {
+        auto* action = editor.findChild<QAction*>(QLatin1String(name));
+        ASSERT_NE(action, nullptr) << name;
+        QToolButton* button = nullptr;
+        for (QToolBar* bar : editor.findChildren<QToolBar*>())
+            if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
+                button = b;
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->text(), action->text()) << name;
+        EXPECT_TRUE(button->text().endsWith(QLatin1String("..."))) << name;
+    }
     auto* autoFill = editor.findChild<QAction*>(QStringLiteral("AutoFillItem"));
     ASSERT_NE(autoFill, nullptr);
     autoFill->trigger();
