@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QEvent>
 #include <QSplitter>
 #include <QStyle>
 #include <QTableWidget>
@@ -211,6 +212,7 @@ TUsersForm::TUsersForm(QWidget* parent) : QWidget(parent)
     UsersG->verticalHeader()->hide();
     connect(UsersG, &QTableWidget::currentCellChanged, this, [this] { ReadUserDetails(); });
     connect(UsersG, &QTableWidget::cellDoubleClicked, this, [this] { EditUser(); });
+    UsersG->installEventFilter(this);
     UsersG->horizontalHeader()->setSectionsClickable(true);
     UsersG->horizontalHeader()->setSortIndicatorShown(true);
     UsersG->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
@@ -255,20 +257,10 @@ TUsersForm::TUsersForm(QWidget* parent) : QWidget(parent)
     // its numbers. The whole name is the leaf's tool tip too.
     RightsTree->header()->setStretchLastSection(false);
     RightsTree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    int nameWidth = 0;
-    const int box = RightsTree->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 12;
-    for (QTreeWidgetItemIterator it(RightsTree); *it; ++it) {
-        QTreeWidgetItem* item = *it;
-        item->setToolTip(0, item->text(0));
-        int depth = 1;
-        for (const QTreeWidgetItem* up = item->parent(); up; up = up->parent())
-            ++depth;
-        // Measured over every node, the collapsed ones too.
-        nameWidth = std::max(nameWidth, depth * RightsTree->indentation() + box +
-                                            RightsTree->fontMetrics().horizontalAdvance(
-                                                item->text(0)));
-    }
-    RightsTree->header()->resizeSection(0, nameWidth);
+    for (QTreeWidgetItemIterator it(RightsTree); *it; ++it)
+        (*it)->setToolTip(0, (*it)->text(0));
+    FitRightsColumn();
+    RightsTree->installEventFilter(this);
     connect(RightsTree, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { ToggleRight(item); });
     rights->addWidget(RightsTree);
@@ -310,12 +302,40 @@ TUsersForm::TUsersForm(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(NoPasswordL);
-    layout->addWidget(split);
+    layout->addWidget(split, 1); // the lists take the height the buttons leave
 
     // The rights are shown to the administrator and to whoever holds "Доступ к функциям и
     // ограничениям"; changing them is the administrator's alone (UsersData.h).
     RightsPanel->setVisible(IsAdmin || HasUserFunction(100073));
     Refresh();
+}
+
+void TUsersForm::FitRightsColumn()
+{
+    int nameWidth = 0;
+    const int box = RightsTree->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 12;
+    for (QTreeWidgetItemIterator it(RightsTree); *it; ++it) {
+        QTreeWidgetItem* item = *it;
+        int depth = 1;
+        for (const QTreeWidgetItem* up = item->parent(); up; up = up->parent())
+            ++depth;
+        // Measured over every node, the collapsed ones too.
+        nameWidth = std::max(nameWidth, depth * RightsTree->indentation() + box +
+                                            RightsTree->fontMetrics().horizontalAdvance(
+                                                item->text(0)));
+    }
+    RightsTree->header()->resizeSection(0, nameWidth);
+}
+
+bool TUsersForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FontChange) {
+        if (watched == UsersG)
+            UsersG->resizeColumnsToContents();
+        else if (watched == RightsTree)
+            FitRightsColumn();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TUsersForm::Refresh(double keepUseNo)

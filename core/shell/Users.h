@@ -78,6 +78,15 @@ public:
     void PaintColors();
 
     QTableWidget* UsersG;
+
+protected:
+    // The list's names and the rights' names stay whole when the grid font (bold, say) comes
+    // after they were sized.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The rights' name column as wide as the longest name at its depth.
+    void FitRightsColumn();
+
+public:
     // The administrator's warning of accounts without a password (nobody can log in with them;
     // the login does not tell them from a wrong password). Their names are marked in the list.
     QLabel* NoPasswordL;

@@ -8,6 +8,7 @@
 #include "core/shell/RightsTree.h"
 #include "core/shell/UserRights.h"
 #include "core/shell/Users.h"
+#include "core/ui/BaseLibWindows.h"
 #include "core/shell/UsersData.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/EditorForm.h"
@@ -140,6 +141,15 @@ TEST_P(UsersWindowTest, NamesAndRightsAreShownWhole)
     form.resize(1366 - 8, 768 - 30);
     form.show();
     QCoreApplication::processEvents();
+    // The user's grid font comes after the list was read, as a window's activation applies it.
+    const TGridFontStyle previous = GridFontStyle();
+    TGridFontStyle bold = previous;
+    bold.Bold = true;
+    SetGridFontStyle(bold);
+    ApplyGridFontStyle(&form);
+    SetGridFontStyle(previous);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form.UsersG->font().bold());
     const QFontMetrics header = form.UsersG->horizontalHeader()->fontMetrics();
     for (int c = 0; c < form.UsersG->columnCount(); ++c) {
         const QString caption = form.UsersG->horizontalHeaderItem(c)->text();
