@@ -152,6 +152,8 @@ TVihForm::TVihForm(QWidget* parent) : TVisEditorForm(parent)
         sg->addWidget(mark, row, 1);
         if (to)
             sg->addWidget(new QLabel(U("с:"), StateGB), row, 2);
+        // A date is set through the calendar button beside it, which keeps the state's mark and
+        // colours with it; the field only shows the date.
         from = VisReadOnlyEdit(StateGB, fromName);
         sg->addWidget(from, row, 3);
         fromBtn = VisButton(StateGB, fromBtnName, QStringLiteral("..."), U("Календарь"));
