@@ -133,21 +133,16 @@ void ForEachPage(QWidget* window, const std::function<void(const QString&)>& che
 
 // Shows every dialog as the program's runner does on a screen of 1366 × 768, checks it and
 // closes it with Cancel.
-class TFitRunner : public IModalRunner
+class TFitRunner : public TOffscreenRunner
 {
 public:
-    TFitRunner() : FPrevious(SetModalRunner(this)) {}
-    ~TFitRunner() override { SetModalRunner(FPrevious); }
-    TFitRunner(const TFitRunner&) = delete;
-    TFitRunner& operator=(const TFitRunner&) = delete;
+    QString Context;
+    QStringList Problems;
 
-    int Run(QDialog* d) override
+protected:
+    void BeforeShow(QDialog* d) override { FitDialogToScreen(d, Screen); }
+    void Look(QDialog* d) override
     {
-        Shown << NameOf(d);
-        d->setAttribute(Qt::WA_DontShowOnScreen);
-        FitDialogToScreen(d, Screen);
-        d->show();
-        QCoreApplication::processEvents();
         FitDialogToScreen(d, Screen, Frame);
         QCoreApplication::processEvents();
         ForEachPage(d, [&](const QString& page) {
@@ -175,16 +170,7 @@ public:
                                            .arg(content.height());
             }
         });
-        d->done(0);
-        return 0;
     }
-
-    QString Context;
-    QStringList Shown;
-    QStringList Problems;
-
-private:
-    IModalRunner* FPrevious;
 };
 
 class FitScreenTest : public TLoggedInTest
@@ -312,7 +298,7 @@ TEST_P(FitScreenTest, EditorsAndPickersFitTheScreen)
     // The windows the openings above are known to show were checked.
     for (const char* name :
          {"PatientForm", "DoctorForm", "DiasSelForm", "JobsSelForm", "OsbInpForm"})
-        EXPECT_TRUE(Fit.Shown.contains(QLatin1String(name))) << name;
+        EXPECT_TRUE(Fit.Names.contains(QLatin1String(name))) << name;
     if (!Skipped.isEmpty())
         std::cout << "not opened: " << Skipped.join(u'\n').toStdString() << std::endl;
 }

@@ -19,6 +19,9 @@
 #include "scheduling/schedule/RcpsData.h"
 #include "warehouse/ledger/OsfsData.h"
 
+#include <QCoreApplication>
+#include <QDialog>
+
 #include <memory>
 
 // A dialog's object name, or its class name when it has none.
@@ -27,6 +30,40 @@ inline QString NameOf(const QWidget* w)
     return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
                                      : w->objectName();
 }
+
+// Runs every modal dialog offscreen as the program's runner shows it: the test looks at it once it
+// is shown, and a dialog the look left open is closed as with Cancel. The dialogs' names are kept
+// in the order shown.
+class TOffscreenRunner : public IModalRunner
+{
+public:
+    TOffscreenRunner() : FPrevious(SetModalRunner(this)) {}
+    ~TOffscreenRunner() override { SetModalRunner(FPrevious); }
+    TOffscreenRunner(const TOffscreenRunner&) = delete;
+    TOffscreenRunner& operator=(const TOffscreenRunner&) = delete;
+
+    int Run(QDialog* d) override
+    {
+        Names << NameOf(d);
+        d->setAttribute(Qt::WA_DontShowOnScreen);
+        BeforeShow(d);
+        d->show();
+        QCoreApplication::processEvents();
+        Look(d);
+        if (d->isVisible())
+            d->done(0);
+        return 0;
+    }
+
+    QStringList Names;
+
+protected:
+    virtual void BeforeShow(QDialog*) {}
+    virtual void Look(QDialog* d) = 0;
+
+private:
+    IModalRunner* FPrevious;
+};
 
 class TLoggedInTest : public TDbTest
 {

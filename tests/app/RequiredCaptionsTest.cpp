@@ -43,51 +43,38 @@ struct TSeen
 
 // Shows each dialog offscreen; the editor under test gets OK pressed as it stands (after the
 // case's preparation), every other dialog is closed with Cancel.
-class TOkRunner : public IModalRunner
+class TOkRunner : public TOffscreenRunner
 {
 public:
-    explicit TOkRunner(TScriptedDialogs& dialogs)
-        : FDialogs(dialogs), FPrevious(SetModalRunner(this))
-    {}
-    ~TOkRunner() override { SetModalRunner(FPrevious); }
-    TOkRunner(const TOkRunner&) = delete;
-    TOkRunner& operator=(const TOkRunner&) = delete;
-
-    int Run(QDialog* d) override
-    {
-        Names << NameOf(d);
-        d->setAttribute(Qt::WA_DontShowOnScreen);
-        d->show();
-        QCoreApplication::processEvents();
-        if (NameOf(d) == Editor && !Seen.Shown) {
-            Seen.Shown = true;
-            if (Prepare)
-                Prepare(d);
-            Seen.Underlined = UnderlinedCaptions(d);
-            auto* ok = d->findChild<QAbstractButton*>(QStringLiteral("OKBtn"));
-            const size_t before = FDialogs.Shown().size();
-            try {
-                if (ok)
-                    ok->click();
-            } catch (const std::exception&) {
-                // a question nobody scripted: what was said before it is kept
-            }
-            for (size_t i = before; i < FDialogs.Shown().size(); ++i)
-                Seen.Messages << FDialogs.Shown()[i].Text;
-        }
-        if (d->isVisible())
-            d->done(0);
-        return 0;
-    }
+    explicit TOkRunner(TScriptedDialogs& dialogs) : FDialogs(dialogs) {}
 
     QString Editor;
     std::function<void(QDialog*)> Prepare;
     TSeen Seen;
-    QStringList Names;
+
+protected:
+    void Look(QDialog* d) override
+    {
+        if (NameOf(d) != Editor || Seen.Shown)
+            return;
+        Seen.Shown = true;
+        if (Prepare)
+            Prepare(d);
+        Seen.Underlined = UnderlinedCaptions(d);
+        auto* ok = d->findChild<QAbstractButton*>(QStringLiteral("OKBtn"));
+        const size_t before = FDialogs.Shown().size();
+        try {
+            if (ok)
+                ok->click();
+        } catch (const std::exception&) {
+            // a question nobody scripted: what was said before it is kept
+        }
+        for (size_t i = before; i < FDialogs.Shown().size(); ++i)
+            Seen.Messages << FDialogs.Shown()[i].Text;
+    }
 
 private:
     TScriptedDialogs& FDialogs;
-    IModalRunner* FPrevious;
 };
 
 struct TRequiredCase

@@ -172,36 +172,21 @@ void ExpectTexts(QWidget* window, const std::vector<TText>& texts)
 
 // Looks at the dialog of the window's name when it is shown; every dialog is then closed as with
 // Cancel.
-class TLookRunner : public IModalRunner
+class TLookRunner : public TOffscreenRunner
 {
 public:
-    TLookRunner() : FPrevious(SetModalRunner(this)) {}
-    ~TLookRunner() override { SetModalRunner(FPrevious); }
-    TLookRunner(const TLookRunner&) = delete;
-    TLookRunner& operator=(const TLookRunner&) = delete;
+    QString Window;
+    std::function<void(QWidget*)> LookAt;
+    bool Looked = false;
 
-    int Run(QDialog* d) override
+protected:
+    void Look(QDialog* d) override
     {
-        Names << NameOf(d);
-        d->setAttribute(Qt::WA_DontShowOnScreen);
-        d->show();
-        QCoreApplication::processEvents();
         if (NameOf(d) == Window && !Looked) {
             Looked = true;
-            Look(d);
+            LookAt(d);
         }
-        if (d->isVisible())
-            d->done(0);
-        return 0;
     }
-
-    QString Window;
-    std::function<void(QWidget*)> Look;
-    bool Looked = false;
-    QStringList Names;
-
-private:
-    IModalRunner* FPrevious;
 };
 
 // One window: how it opens, and its texts. An opening that shows a window of its own (not a modal
@@ -388,7 +373,7 @@ TEST_P(WindowTextsTest, EachWindowShowsItsTexts)
         SCOPED_TRACE(c.Window);
         TLookRunner runner;
         runner.Window = QLatin1String(c.Window);
-        runner.Look = [&c](QWidget* w) { ExpectTexts(w, c.Texts); };
+        runner.LookAt = [&c](QWidget* w) { ExpectTexts(w, c.Texts); };
         QWidget* window = nullptr;
         const size_t said = Dialogs_.Shown().size();
         try {
