@@ -166,8 +166,8 @@ void SaveBitmapFile(const QByteArray& picture)
 {
     if (picture.isEmpty())
         return;
-    QString file = Dialogs().SaveFileName(Str("Записать изображение в файл"), QString(),
-                                          QStringLiteral("Windows Bitmap (*.bmp)"));
+    QString file = Dialogs().SaveFileNameAskedByCaller(
+        Str("Записать изображение в файл"), QString(), QStringLiteral("Windows Bitmap (*.bmp)"));
     if (file.isEmpty())
         return;
     if (!file.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive))

@@ -71,6 +71,14 @@ public:
                                             dir, filter);
     }
 
+    QString SaveFileNameAskedByCaller(const QString& caption, const QString& dir,
+                                      const QString& filter) override
+    {
+        return QFileDialog::getSaveFileName(DialogsParent(), caption.isEmpty() ? AppTitle : caption,
+                                            dir, filter, nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
+    }
+
     QString SaveFileNameOfType(const QString& caption, const QString& dir, const QString& filter,
                                QString* chosenType) override
     {

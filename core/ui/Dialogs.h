@@ -38,6 +38,13 @@ public:
             chosenType->clear();
         return SaveFileName(caption, dir, filter);
     }
+    // A save chooser for a caller that asks its own question before it replaces a file: the
+    // chooser does not ask too.
+    virtual QString SaveFileNameAskedByCaller(const QString& caption, const QString& dir,
+                                              const QString& filter)
+    {
+        return SaveFileName(caption, dir, filter);
+    }
     // A short beep where the system signals bad input.
     virtual void Beep() {}
 };

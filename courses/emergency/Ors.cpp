@@ -1,7 +1,6 @@
 #include "courses/emergency/Ors.h"
 
 #include "catalogue/diagnoses/DiasSel.h"
-#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
@@ -14,6 +13,7 @@
 #include "core/lib/Messages.h"
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/PreData.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
@@ -961,8 +961,9 @@ bool TOrsForm::SaveProtocolClick(const QString& fileName)
 {
     QString name = fileName;
     if (name.isEmpty())
-        name = Dialogs().SaveFileName(L("Сохранить"), UserTemplatesDir,
-                                      L("Rich Text Files (*.RTF *.rtf);;Text Files (*.TXT *.txt)"));
+        name = Dialogs().SaveFileNameAskedByCaller(
+            L("Сохранить"), UserTemplatesDir,
+            L("Rich Text Files (*.RTF *.rtf);;Text Files (*.TXT *.txt)"));
     if (name.isEmpty())
         return false;
     if (QFileInfo::exists(name) && !AskYesNo(GetMes(620).arg(name)))

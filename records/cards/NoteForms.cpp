@@ -438,7 +438,8 @@ bool TOrdNoteForm::InsertRichFile(const QString& fileName, const QString& title)
     if (!ReadRichFile(fileName, &inserted))
         return false;
     if (TLibDM* lib = LibDM())
-        lib->FillRETemplateOrd(&inserted, Udi().FieldByName(QStringLiteral("NOTE_PER_NO")).AsFloat(),
+        lib->FillRETemplateOrd(&inserted,
+                               Udi().FieldByName(QStringLiteral("NOTE_PER_NO")).AsFloat(),
                                Udi().FieldByName(QStringLiteral("NOTE_ORD_NO")).AsFloat());
     Body->Editor()->textCursor().insertFragment(QTextDocumentFragment(&inserted));
     if (TitleE->text().trimmed().isEmpty())
@@ -491,9 +492,9 @@ bool TOrdNoteForm::SaveClick(const QString& given)
     const QString fileName =
         !given.isEmpty()
             ? given
-            : Dialogs().SaveFileName(QStringLiteral("Сохранить"),
-                                     PreDM() ? PreDM()->TemplatesDir : QString(),
-                                     QStringLiteral("Rich Text Files (*.rtf);;Text Files (*.txt)"));
+            : Dialogs().SaveFileNameAskedByCaller(
+                  QStringLiteral("Сохранить"), PreDM() ? PreDM()->TemplatesDir : QString(),
+                  QStringLiteral("Rich Text Files (*.rtf);;Text Files (*.txt)"));
     if (fileName.isEmpty())
         return false;
     if (QFileInfo::exists(fileName) &&

@@ -30,9 +30,9 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPointer>
 #include <QScreen>
@@ -155,9 +155,8 @@ TKVEditorForm::TKVEditorForm(QWidget* parent)
          [this] { close(); });
     QMenu* editMenu = menu->addMenu(QStringLiteral("&Правка"));
     const std::pair<const char*, const char*> editing[] = {
-        {"UndoItem", "&Отменить"},     {"CutItem", "&Вырезать"},
-        {"CopyItem", "&Копировать"},   {"PasteItem", "Вст&авить"},
-        {"SelectAllItem", "В&ыделить все"}, {"FindItem", "&Найти..."}};
+        {"UndoItem", "&Отменить"},  {"CutItem", "&Вырезать"},           {"CopyItem", "&Копировать"},
+        {"PasteItem", "Вст&авить"}, {"SelectAllItem", "В&ыделить все"}, {"FindItem", "&Найти..."}};
     for (const auto& [name, text] : editing) {
         QAction* a = Editor->Command(QString::fromLatin1(name));
         a->setText(QString::fromUtf8(text));
@@ -179,11 +178,13 @@ TKVEditorForm::TKVEditorForm(QWidget* parent)
     connect(autoFill, &QAction::toggled, AutoTempBtn, &QCheckBox::setChecked);
     connect(AutoTempBtn, &QCheckBox::toggled, autoFill, &QAction::setChecked);
     // The style buttons in this editor's words.
-    const std::pair<const char*, const char*> styles[] = {
-        {"BoldBtn", "Полужирный"},         {"ItalicBtn", "Курсив"},
-        {"UnderlineBtn", "Подчеркнутый"},  {"LeftBtn", "По левому краю"},
-        {"CenterBtn", "По центру"},        {"RightBtn", "По правому краю"},
-        {"BulletBtn", "Маркированный список"}};
+    const std::pair<const char*, const char*> styles[] = {{"BoldBtn", "Полужирный"},
+                                                          {"ItalicBtn", "Курсив"},
+                                                          {"UnderlineBtn", "Подчеркнутый"},
+                                                          {"LeftBtn", "По левому краю"},
+                                                          {"CenterBtn", "По центру"},
+                                                          {"RightBtn", "По правому краю"},
+                                                          {"BulletBtn", "Маркированный список"}};
     for (const auto& [name, text] : styles)
         Editor->Command(QString::fromLatin1(name))->setText(QString::fromUtf8(text));
 
@@ -361,7 +362,7 @@ bool TKVEditorForm::SaveAs()
     if (FReadOnly)
         return false;
     const TDialogsOver over(this);
-    const QString name = Dialogs().SaveFileName(
+    const QString name = Dialogs().SaveFileNameAskedByCaller(
         QStringLiteral("Сохранить как"), PreDM() ? PreDM()->TemplatesDir : QString(),
         QStringLiteral("Rich Text Files (*.RTF);;Text Files (*.TXT)"));
     if (name.isEmpty())
