@@ -1,5 +1,5 @@
-#include "core/shell/ModuleNames.h"
 #include "core/shell/Main.h"
+#include "core/shell/ModuleNames.h"
 
 #include "core/db/Query.h"
 #include "core/db/SchemaHooks.h"
@@ -42,20 +42,20 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QPalette>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPalette>
 #include <QProgressDialog>
 #include <QProxyStyle>
 #include <QPushButton>

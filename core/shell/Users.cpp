@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,7 +26,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QEvent>
 #include <QSplitter>
 #include <QStyle>
 #include <QTableWidget>
@@ -320,9 +320,9 @@ void TUsersForm::FitRightsColumn()
         for (const QTreeWidgetItem* up = item->parent(); up; up = up->parent())
             ++depth;
         // Measured over every node, the collapsed ones too.
-        nameWidth = std::max(nameWidth, depth * RightsTree->indentation() + box +
-                                            RightsTree->fontMetrics().horizontalAdvance(
-                                                item->text(0)));
+        nameWidth =
+            std::max(nameWidth, depth * RightsTree->indentation() + box +
+                                    RightsTree->fontMetrics().horizontalAdvance(item->text(0)));
     }
     RightsTree->header()->resizeSection(0, nameWidth);
 }

@@ -107,17 +107,13 @@ TOrdWindowParams TOreForm::Params()
     p.GiveWriteFromCourseDivision = true;
     // The waiter is the user's person; no course option names him.
     p.WarnDoc1Option = false;
-    p.JobColumns = {{"CALC_DONE", ""},     {"JOB_NAME", "Наименование"}, {"OJB_JOB_PRC", "Цена"},
-                    {"OJB_JOB_QNT", "Кол"}, {"OJB_JOB_KO", "КО"},         {"CALC_TOT_PRK", "Всего КО"}};
-    p.StfColumns = {{"STUFF_NAME", "Наименование"},
-                    {"OSF_STF_GIV", "Выд"},
-                    {"OSF_STF_KRE", "Расх"},
-                    {"UNIT_DENOTE", "ед"},
-                    {"PER_FULL_NAME", "Повар"},
-                    {"CAB_CODE", "Ст/м"},
-                    {"OSF_STF_PRC", "Цена ед."},
-                    {"CALC_TOT_PRC", "Всего"},
-                    {"CUR_DENOTE", ""}};
+    p.JobColumns = {{"CALC_DONE", ""},       {"JOB_NAME", "Наименование"},
+                    {"OJB_JOB_PRC", "Цена"}, {"OJB_JOB_QNT", "Кол"},
+                    {"OJB_JOB_KO", "КО"},    {"CALC_TOT_PRK", "Всего КО"}};
+    p.StfColumns = {
+        {"STUFF_NAME", "Наименование"}, {"OSF_STF_GIV", "Выд"},     {"OSF_STF_KRE", "Расх"},
+        {"UNIT_DENOTE", "ед"},          {"PER_FULL_NAME", "Повар"}, {"CAB_CODE", "Ст/м"},
+        {"OSF_STF_PRC", "Цена ед."},    {"CALC_TOT_PRC", "Всего"},  {"CUR_DENOTE", ""}};
     p.StfsByJobOff = L("По блюду");
     p.StfsByJobOn = L("По блюду: %1 %2");
     return p;
@@ -257,26 +253,49 @@ void TOreForm::ShapeAsOrder()
         if (QAction* give = Action(QStringLiteral("StfGiveItem")))
             give->trigger();
     });
-    for (QWidget* w : std::initializer_list<QWidget*>{OsfDateE, OsfDateBtn, OsfWarE, OsfWarBtn,
-                                                      OsfDocCB, OsfDocE, OsfDocBtn, OsfCabCB,
-                                                      OsfCabE, OsfPlaCB, OsfPlaE})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{OsfDateE, OsfDateBtn, OsfWarE, OsfWarBtn, OsfDocCB,
+                                         OsfDocE, OsfDocBtn, OsfCabCB, OsfCabE, OsfPlaCB, OsfPlaE})
         w->hide();
     if (QWidget* products = findChild<QWidget*>(QStringLiteral("StfsPage")))
         for (QLabel* l : products->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
             l->hide();
 
-    for (const char* text : {"Организация:", "Специалист 3:", "Специалист 4:", "Подразделение:",
-                             "CabCapL", "Договор:", "Окончено", "PaidCapL", "CurCapL",
-                             "Гарантия:", "мес.", "TotalPrcAllCapL", "TotalPayAllCapL",
-                             "Ввод по кодам:", "Дата вып."})
+    for (const char* text :
+         {"Организация:", "Специалист 3:", "Специалист 4:", "Подразделение:", "CabCapL",
+          "Договор:", "Окончено", "PaidCapL", "CurCapL", "Гарантия:", "мес.", "TotalPrcAllCapL",
+          "TotalPayAllCapL", "Ввод по кодам:", "Дата вып."})
         if (QLabel* l = caption(text))
             l->hide();
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             TitleE, OrgE, OrgSelBtn, DocE[2], DocBtn[2], DocE[3], DocBtn[3],
-             TOrdWindowForm::DivE, TOrdWindowForm::DivSelBtn, CabE, CabSelBtn, CntE, FiniE,
-             FiniBtn, PaidE, PaidBtn, CurCB, WarrantyCB, TotalPrcAllL, TotalPayAllL, CodeG,
-             CodeInsBtn, CodeAddRowBtn, CodeDelRowBtn, StdBtn, EncJobsBtn, ExcelBtn, DoneDateE,
-             DoneDateBtn})
+    for (QWidget* w : std::initializer_list<QWidget*>{TitleE,
+                                                      OrgE,
+                                                      OrgSelBtn,
+                                                      DocE[2],
+                                                      DocBtn[2],
+                                                      DocE[3],
+                                                      DocBtn[3],
+                                                      TOrdWindowForm::DivE,
+                                                      TOrdWindowForm::DivSelBtn,
+                                                      CabE,
+                                                      CabSelBtn,
+                                                      CntE,
+                                                      FiniE,
+                                                      FiniBtn,
+                                                      PaidE,
+                                                      PaidBtn,
+                                                      CurCB,
+                                                      WarrantyCB,
+                                                      TotalPrcAllL,
+                                                      TotalPayAllL,
+                                                      CodeG,
+                                                      CodeInsBtn,
+                                                      CodeAddRowBtn,
+                                                      CodeDelRowBtn,
+                                                      StdBtn,
+                                                      EncJobsBtn,
+                                                      ExcelBtn,
+                                                      DoneDateE,
+                                                      DoneDateBtn})
         w->hide();
 }
 
@@ -527,8 +546,8 @@ void TOreForm::CourseShown()
     CheckBtn->setEnabled(!HasUserFunction(CourseRights::ReadOnly));
     const bool closed = !dm.UdiQuery().FieldByName(QStringLiteral("ORD_FINI")).IsNull() || Locked();
     for (QWidget* w :
-         std::initializer_list<QWidget*>{GuestsE, OrdCloseBtn, PaidDateBtn, PatSelBtn, GroupsG, MenuG, ByGroupsCB, ByDiaCB,
-                                         DiaSelBtn, DivCB, DivChildCB})
+         std::initializer_list<QWidget*>{GuestsE, OrdCloseBtn, PaidDateBtn, PatSelBtn, GroupsG,
+                                         MenuG, ByGroupsCB, ByDiaCB, DiaSelBtn, DivCB, DivChildCB})
         w->setEnabled(!closed && !HasUserFunction(CourseRights::ReadOnly));
     // The groups and menu of the settings' division; "По группам" when the settings say so.
     double divNo = 0;

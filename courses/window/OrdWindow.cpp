@@ -3,7 +3,6 @@
 
 #include "catalogue/diagnoses/DiasSel.h"
 #include "clients/card/PatCardCourses.h"
-#include "core/shell/ModuleNames.h"
 #include "core/db/ColumnWidths.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -24,6 +23,7 @@
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/DivSel.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/PreData.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
@@ -439,34 +439,20 @@ TOrdWindowForm::TOrdWindowForm(const TOrdWindowParams& params, QWidget* parent)
                         {"ODI_DIA_OS", "2"},
                         {"OBJ_CODE", "Объект"},
                         {"PER_FULL_NAME", "Врач"}});
-    const QList<QPair<const char*, const char*>> jobColumns{{"OJB_DATE", "Дата"},
-                                                            {"DIA_CODE", "Код Д"},
-                                                            {"JOB_DENOTE", "Код У"},
-                                                            {"JOB_NAME", "Услуга"},
-                                                            {"OJB_JOB_PRC", "Цена"},
-                                                            {"OJB_JOB_QNT", "К-во"},
-                                                            {"CALC_TOT_PRC", "Всего"},
-                                                            {"OJB_JOB_KO", "КО"},
-                                                            {"CALC_TOT_PRK", "Всего КО"},
-                                                            {"CUR_DENOTE", ""},
-                                                            {"PER_FULL_NAME", "Спец 1"},
-                                                            {"PER_FULL_NAME_1", "Спец 2"},
-                                                            {"PER_FULL_NAME_2", "Спец 3"},
-                                                            {"PER_FULL_NAME_3", "Спец 4"},
-                                                            {"CALC_CHECK", "#"},
-                                                            {"OBJ_CODE", "Об"}};
-    const QList<QPair<const char*, const char*>> stfColumns{{"OSF_DATE", "Дата"},
-                                                            {"STUFF_NAME", "Материал"},
-                                                            {"OSF_STF_GIV", "Выд"},
-                                                            {"OSF_STF_KRE", "Расх"},
-                                                            {"UNIT_DENOTE", "ед."},
-                                                            {"PER_FULL_NAME", "Спец"},
-                                                            {"CAB_CODE", "Каб"},
-                                                            {"OSF_PLA_NUM", "РМ"},
-                                                            {"OSF_STF_PRC", "Цена ед."},
-                                                            {"CALC_TOT_PRC", "Всего"},
-                                                            {"CUR_DENOTE", ""},
-                                                            {"OSF_WAR_NO", "Скл"}};
+    const QList<QPair<const char*, const char*>> jobColumns{
+        {"OJB_DATE", "Дата"},          {"DIA_CODE", "Код Д"},
+        {"JOB_DENOTE", "Код У"},       {"JOB_NAME", "Услуга"},
+        {"OJB_JOB_PRC", "Цена"},       {"OJB_JOB_QNT", "К-во"},
+        {"CALC_TOT_PRC", "Всего"},     {"OJB_JOB_KO", "КО"},
+        {"CALC_TOT_PRK", "Всего КО"},  {"CUR_DENOTE", ""},
+        {"PER_FULL_NAME", "Спец 1"},   {"PER_FULL_NAME_1", "Спец 2"},
+        {"PER_FULL_NAME_2", "Спец 3"}, {"PER_FULL_NAME_3", "Спец 4"},
+        {"CALC_CHECK", "#"},           {"OBJ_CODE", "Об"}};
+    const QList<QPair<const char*, const char*>> stfColumns{
+        {"OSF_DATE", "Дата"},      {"STUFF_NAME", "Материал"}, {"OSF_STF_GIV", "Выд"},
+        {"OSF_STF_KRE", "Расх"},   {"UNIT_DENOTE", "ед."},     {"PER_FULL_NAME", "Спец"},
+        {"CAB_CODE", "Каб"},       {"OSF_PLA_NUM", "РМ"},      {"OSF_STF_PRC", "Цена ед."},
+        {"CALC_TOT_PRC", "Всего"}, {"CUR_DENOTE", ""},         {"OSF_WAR_NO", "Скл"}};
     FJobModel = Attach(JobG, dm.TabJobQuery(),
                        FParams.JobColumns.isEmpty() ? jobColumns : FParams.JobColumns);
     FStfModel = Attach(StfG, dm.TabStfQuery(),

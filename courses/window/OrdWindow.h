@@ -79,9 +79,9 @@ struct TOrdWindowParams
     QString JobsDeleteQuestion; // "Удалить" of the services
     QString JobVerifiedRefusal; // a verified service line: %1 its name, %2 its code
     QString JobsDoneAllQuestion;
-    QString JobsExportTitle;         // the services' text export
-    QString Doc1Warning;             // the specialist-1 option warning
-    bool WarnDoc1Option = true;      // ... shown at all (a food order names its waiter itself)
+    QString JobsExportTitle;    // the services' text export
+    QString Doc1Warning;        // the specialist-1 option warning
+    bool WarnDoc1Option = true; // ... shown at all (a food order names its waiter itself)
     // The columns (field, title) of the services and materials lists; empty: the general
     // window's.
     QList<QPair<const char*, const char*>> JobColumns;

@@ -293,8 +293,8 @@ void TOrdWindowForm::FitListColumns()
             continue;
         const int column = model->Query()->FindFieldIndex(QStringLiteral("PER_FULL_NAME"));
         if (column >= 0)
-            grid->setColumnWidth(column, std::max(grid->columnWidth(column),
-                                                  GridColumnContentWidth(grid, column)));
+            grid->setColumnWidth(
+                column, std::max(grid->columnWidth(column), GridColumnContentWidth(grid, column)));
     }
     FitListColumn(DiaG, 6, "DIA_TEXT");
     FitListColumn(JobG, FParams.JobColumns.isEmpty() ? 14 : int(FParams.JobColumns.size()) - 1,

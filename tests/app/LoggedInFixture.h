@@ -4,9 +4,9 @@
 // program registers them, and the main window logged in as the administrator over the test
 // database.
 
+#include "RegisterModulesOnce.h"
 #include "TestDb.h"
 #include "TestLogin.h"
-#include "RegisterModulesOnce.h"
 
 #include "app/Modules.h"
 #include "core/db/SharedQueries.h"

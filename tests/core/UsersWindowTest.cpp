@@ -8,23 +8,23 @@
 #include "core/shell/RightsTree.h"
 #include "core/shell/UserRights.h"
 #include "core/shell/Users.h"
-#include "core/ui/BaseLibWindows.h"
 #include "core/shell/UsersData.h"
+#include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/EditorForm.h"
 #include "core/ui/ModalRunner.h"
 #include "schema/CreateDatabase.h"
 
 #include <QCheckBox>
-#include <QFontMetrics>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTest>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {

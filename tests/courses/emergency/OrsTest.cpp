@@ -1,11 +1,11 @@
 #include "CoursesFixture.h"
 
-#include "core/shell/ModuleNames.h"
 #include "core/lib/CourseLock.h"
 #include "core/lib/IniFile.h"
 #include "core/lib/Messages.h"
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/ui/PickDate.h"
 #include "core/ui/RichEditor.h"
@@ -554,9 +554,12 @@ TEST_P(OrsTest, APaidCallWritesTheKindsOfLinesItsSwitchesKeepAndOkStoresThem)
         bool On;
         bool Cancel = false;
     } cases[] = {
-        {"diagnoses on", TKind::Dias, true}, {"diagnoses off", TKind::Dias, false},
-        {"services on", TKind::Jobs, true},  {"services off", TKind::Jobs, false},
-        {"materials on", TKind::Stfs, true}, {"materials off", TKind::Stfs, false},
+        {"diagnoses on", TKind::Dias, true},
+        {"diagnoses off", TKind::Dias, false},
+        {"services on", TKind::Jobs, true},
+        {"services off", TKind::Jobs, false},
+        {"materials on", TKind::Stfs, true},
+        {"materials off", TKind::Stfs, false},
         {"materials on, cancelled", TKind::Stfs, true, true},
     };
     for (const auto& c : cases) {
@@ -580,8 +583,7 @@ TEST_P(OrsTest, APaidCallWritesTheKindsOfLinesItsSwitchesKeepAndOkStoresThem)
             QTableView* grid = c.Kind == TKind::Dias   ? f->DiaG
                                : c.Kind == TKind::Jobs ? f->JobG
                                                        : f->StfG;
-            EXPECT_EQ(grid->contextMenuPolicy(),
-                      c.On ? Qt::ActionsContextMenu : Qt::NoContextMenu);
+            EXPECT_EQ(grid->contextMenuPolicy(), c.On ? Qt::ActionsContextMenu : Qt::NoContextMenu);
             // The commands run as their menu items would; with the switch off the course module
             // refuses them even so.
             auto run = [f, &c](const char* item, const std::function<void()>& direct) {
@@ -687,8 +689,8 @@ TEST_P(OrsTest, APaidCallWritesTheKindsOfLinesItsSwitchesKeepAndOkStoresThem)
 }
 
 // A call's "Удалить" of the services asks OK/Cancel and takes a verified line too, with its
-// material line, and writes no change row for it (the course windows refuse a verified line and log each delete).
-// The code entry is titled by the call card's own messages.
+// material line, and writes no change row for it (the course windows refuse a verified line and log
+// each delete). The code entry is titled by the call card's own messages.
 TEST_P(OrsTest, DeletingAServiceLineTakesAVerifiedOneUnlogged)
 {
     Rights << CourseAudit::OjbDelete << CourseAudit::OsfDelete;

@@ -12,8 +12,8 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -213,7 +213,8 @@ TEST_P(OreTest, AnOrderWithoutATariffShowsNoneAndAsksForItsOwn)
             SCOPED_TRACE(add->objectName().toStdString());
             Dialogs_.Clear();
             add->click();
-            EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{QStringLiteral("Сначала укажите тариф оплаты.")});
+            EXPECT_EQ(Dialogs_.ShownTexts(),
+                      QStringList{QStringLiteral("Сначала укажите тариф оплаты.")});
         }
         return 0;
     });
@@ -236,15 +237,15 @@ TEST_P(OreTest, TheOrderShowsItsOwnCaptionsColumnsAndNoCourseFields)
             if (l->isVisibleTo(f))
                 captions << l->text();
         for (const char* text :
-             {"КЛИЕНТ:", "ОФИЦ:", "КАССИР:", "СКИДКА:", "ТАРИФ:", "ФО:", "ДАТА:", "НОМЕР:",
-              "СТОЛ:", "МЕСТО:", "ГОСТЕЙ:", "ОТКРЫТ:", "ЗАКРЫТ:", "ОПЛАЧЕН:", "ИТОГО:", "ИТОГО С КО:"})
+             {"КЛИЕНТ:", "ОФИЦ:", "КАССИР:", "СКИДКА:", "ТАРИФ:", "ФО:", "ДАТА:", "НОМЕР:", "СТОЛ:",
+              "МЕСТО:", "ГОСТЕЙ:", "ОТКРЫТ:", "ЗАКРЫТ:", "ОПЛАЧЕН:", "ИТОГО:", "ИТОГО С КО:"})
             EXPECT_TRUE(captions.contains(QString::fromUtf8(text))) << text;
         for (const char* text : {"Организация:", "Специалист 3:", "Договор:", "Гарантия:",
                                  "Валюта:", "Ввод по кодам:", "На дату:", "Со склада:"})
             EXPECT_FALSE(captions.contains(QString::fromUtf8(text))) << text;
-        for (QWidget* w : std::initializer_list<QWidget*>{f->OrgE, f->CntE, f->WarrantyCB,
-                                                          f->CurCB, f->CodeG, f->StdBtn,
-                                                          f->OsfDateE, f->JobsByDiaCB})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{f->OrgE, f->CntE, f->WarrantyCB, f->CurCB, f->CodeG,
+                                             f->StdBtn, f->OsfDateE, f->JobsByDiaCB})
             EXPECT_FALSE(w->isVisibleTo(f)) << w->objectName().toStdString();
         EXPECT_EQ(f->KoE->toolTip(), QStringLiteral("Коэффициент оплаты"));
         EXPECT_EQ(f->DoneBtn->text(), QStringLiteral("Выполнить выбр."));
@@ -261,9 +262,8 @@ TEST_P(OreTest, TheOrderShowsItsOwnCaptionsColumnsAndNoCourseFields)
         };
         EXPECT_EQ(shownColumns(f->JobG),
                   (QStringList{"", "Наименование", "Цена", "Кол", "КО", "Всего КО"}));
-        EXPECT_EQ(shownColumns(f->StfG),
-                  (QStringList{"Наименование", "Выд", "Расх", "ед", "Повар", "Ст/м", "Цена ед.",
-                               "Всего", ""}));
+        EXPECT_EQ(shownColumns(f->StfG), (QStringList{"Наименование", "Выд", "Расх", "ед", "Повар",
+                                                      "Ст/м", "Цена ед.", "Всего", ""}));
         const int done = f->JobG->horizontalHeader()->logicalIndex(0);
         EXPECT_EQ(f->JobG->model()->index(0, done).data().toString(), QStringLiteral("\u2714"));
         return 0;
@@ -282,8 +282,9 @@ TEST_P(OreTest, DeletingDishesNeedsASelectionAndTakesTheirProducts)
          "ORD_PMT_NO, ORD_ARGENCY_FACTOR, ORD_INC_STFS, ORD_TYPE, ORD_STRT) values "
          "(630, 0, 62, 2, 100, 120, 1, 0, 106, :Strt)",
          {{"Strt", QDateTime(QDate::currentDate(), QTime(12, 0))}});
-    Exec("insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_JOB_NO, OJB_JOB_PRC, OJB_JOB_QNT, "
-         "OJB_JOB_KO, OJB_CHECK) values (31, 630, 202, 100, 1, 1, 1), (32, 630, 202, 100, 2, 1, 0)");
+    Exec(
+        "insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_JOB_NO, OJB_JOB_PRC, OJB_JOB_QNT, "
+        "OJB_JOB_KO, OJB_CHECK) values (31, 630, 202, 100, 1, 1, 1), (32, 630, 202, 100, 2, 1, 0)");
     Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_OJB_NO, OSF_STF_NO, OSF_STF_KRE) values "
          "(41, 630, 31, 401, 1)");
     Runner.Queue([this](QDialog* d) -> int {

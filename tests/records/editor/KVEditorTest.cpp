@@ -17,14 +17,14 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
-#include <QToolBar>
-#include <QToolButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -197,17 +197,21 @@ TEST_P(KVEditorTest, MenuCommandsAndStyleButtonsInTheEditorsWords)
             if (!a->isSeparator())
                 items << a->text() + u'|' + a->shortcut().toString(QKeySequence::PortableText);
     const QStringList expected = {
-        "&Новый|Ctrl+N",   "&Открыть файл...|Ctrl+O", "&Сохранить|Ctrl+S",
-        "Сохранить &как...|", "&Печать|Ctrl+P",       "&Выход|Alt+X",
-        "&Отменить|Ctrl+Z", "&Вырезать|Ctrl+X",       "&Копировать|Ctrl+C",
-        "Вст&авить|Ctrl+V", "В&ыделить все|Ctrl+A",   "&Найти...|Ctrl+F",
-        "&Шрифт...|",      "Автоматическое заполнение шаблонных полей данными|"};
+        "&Новый|Ctrl+N",        "&Открыть файл...|Ctrl+O",
+        "&Сохранить|Ctrl+S",    "Сохранить &как...|",
+        "&Печать|Ctrl+P",       "&Выход|Alt+X",
+        "&Отменить|Ctrl+Z",     "&Вырезать|Ctrl+X",
+        "&Копировать|Ctrl+C",   "Вст&авить|Ctrl+V",
+        "В&ыделить все|Ctrl+A", "&Найти...|Ctrl+F",
+        "&Шрифт...|",           "Автоматическое заполнение шаблонных полей данными|"};
     EXPECT_EQ(items, expected);
-    const std::pair<const char*, const char*> styles[] = {
-        {"BoldBtn", "Полужирный"},        {"ItalicBtn", "Курсив"},
-        {"UnderlineBtn", "Подчеркнутый"}, {"LeftBtn", "По левому краю"},
-        {"CenterBtn", "По центру"},       {"RightBtn", "По правому краю"},
-        {"BulletBtn", "Маркированный список"}};
+    const std::pair<const char*, const char*> styles[] = {{"BoldBtn", "Полужирный"},
+                                                          {"ItalicBtn", "Курсив"},
+                                                          {"UnderlineBtn", "Подчеркнутый"},
+                                                          {"LeftBtn", "По левому краю"},
+                                                          {"CenterBtn", "По центру"},
+                                                          {"RightBtn", "По правому краю"},
+                                                          {"BulletBtn", "Маркированный список"}};
     for (const auto& [name, text] : styles)
         EXPECT_EQ(editor.Editor->Command(QString::fromLatin1(name))->text(),
                   QString::fromUtf8(text))

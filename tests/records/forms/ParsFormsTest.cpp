@@ -349,8 +349,7 @@ TEST_P(ParsFormsTest, TheMonitorsFieldListsShowTheLabels)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("fields.xlsx"));
     QString error;
-    const bool exported =
-        ExportTableFields({164, 150, 30}, file, &error);
+    const bool exported = ExportTableFields({164, 150, 30}, file, &error);
     IsAdmin = wasAdmin;
     MainState() = state;
     ASSERT_TRUE(exported) << error.toStdString();

@@ -4,9 +4,9 @@
 
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/BaseLibEdit.h"
 #include "core/shell/MainState.h"
 #include "core/shell/PreData.h"
-#include "core/lib/BaseLibEdit.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/EditorForm.h"
