@@ -155,10 +155,13 @@ TOreForm::TOreForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
     // The dishes list offers no insert of its own: the course window's would add services on the
     // course's terms (its tariff taken from the client's card), where an order's dishes come from
     // the menu and the set button on the order's own tariff.
-    if (QAction* insert = Action(QStringLiteral("JobInsItem"))) {
-        disconnect(insert, &QAction::triggered, nullptr, nullptr);
-        insert->setVisible(false);
-    }
+    // Nor by a diagnosis's standard: an order has no diagnoses (its individual menu is chosen
+    // beside the menu).
+    for (const char* name : {"JobInsItem", "JobStdItem"})
+        if (QAction* insert = Action(QLatin1String(name))) {
+            disconnect(insert, &QAction::triggered, nullptr, nullptr);
+            insert->setVisible(false);
+        }
     // Dishes are done on the order's opening date and time, not on the course module's date.
     for (auto [button, action, run] :
          {std::tuple{DoneBtn, "JobDoneItem", &TOreForm::DoneSelOjbsBtnClick},

@@ -204,6 +204,8 @@ TEST_P(OreTest, AnOrderWithoutATariffShowsNoneAndAsksForItsOwn)
         EXPECT_TRUE(f->TrfCB->isEnabled());
         QAction* insert = f->Action(QStringLiteral("JobInsItem"));
         EXPECT_TRUE(insert && !insert->isVisible());
+        QAction* byStandard = f->Action(QStringLiteral("JobStdItem"));
+        EXPECT_TRUE(byStandard && !byStandard->isVisible());
         if (!insert)
             return 0;
         insert->trigger();
