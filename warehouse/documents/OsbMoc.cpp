@@ -50,15 +50,6 @@ QString RoomText(double cabNo)
     return (code + QLatin1Char(' ') + name).trimmed();
 }
 
-// The width an edit takes to show `text` whole: the text and the edit's own frame and margins (its
-// size hint holds 17 "x" besides them).
-int WidthShowing(const QLineEdit* edit, const QString& text)
-{
-    const QFontMetrics fm = edit->fontMetrics();
-    const int chrome = edit->sizeHint().width() - fm.horizontalAdvance(QLatin1Char('x')) * 17;
-    return fm.horizontalAdvance(text) + chrome + 2;
-}
-
 } // namespace
 
 // --- the header ----------------------------------------------------------------------------------
@@ -90,7 +81,7 @@ TOsbMocForm::TOsbMocForm() : TOsbMovForm(TMovePlace::Room)
     if (const QScreen* s = screen(); s && name > 0) {
         layout()->activate(); // the edits' width at the window's own
         const QString longest = QString(code, u'0') + u' ' + QString(name, u'о');
-        const int lack = WidthShowing(FrCabE, longest) - FrCabE->width();
+        const int lack = EditWidthShowing(FrCabE, longest) - FrCabE->width();
         if (lack > 0)
             resize(std::max(width(), std::min(s->availableGeometry().width(), width() + 2 * lack)),
                    height());
@@ -175,7 +166,7 @@ TOsfMocForm::TOsfMocForm(const TDefaults& defaults)
     // A line's rooms are its document's: the window is sized for their names before it is shown.
     FrCabE->setText(RoomText(FDefaults.FrCabNo));
     ToCabE->setText(RoomText(FDefaults.ToCabNo));
-    FitRooms();
+    FitSidesWhole(FrCabE, ToCabE);
 }
 
 void TOsfMocForm::ShowOwnNames()
@@ -183,38 +174,7 @@ void TOsfMocForm::ShowOwnNames()
     TQuery& q = Q();
     FrCabE->setText(RoomText(q.FieldByName(QStringLiteral("OSF_CAB_NO")).AsFloat()));
     ToCabE->setText(RoomText(q.FieldByName(QStringLiteral("OSF_CAB_NO_TO")).AsFloat()));
-    FitRooms();
-}
-
-void TOsfMocForm::FitRooms()
-{
-    int width = std::max({FrCabE->sizeHint().width(), WidthShowing(FrCabE, FrCabE->text()),
-                          WidthShowing(ToCabE, ToCabE->text())});
-    // The boxes stand side by side: each gets half of the screen less its caption and margins.
-    const QWidget* box = FrCabE->parentWidget();
-    const auto* form = qobject_cast<const QFormLayout*>(box->layout());
-    const QScreen* s = screen();
-    if (s && form && form->labelForField(FrCabE)) {
-        const QMargins bm = box->contentsMargins();
-        const QMargins fm = form->contentsMargins();
-        const QMargins dm = layout()->contentsMargins();
-        const int aside = form->labelForField(FrCabE)->sizeHint().width() +
-                          std::max(0, form->horizontalSpacing()) + bm.left() + bm.right() +
-                          fm.left() + fm.right() +
-                          (dm.left() + dm.right() + std::max(0, layout()->spacing())) / 2;
-        width = std::min(width, s->availableGeometry().width() / 2 - aside);
-    }
-    // The same text set again leaves the caret at its end: a long name reads from its start.
-    for (QLineEdit* e : {FrCabE, ToCabE}) {
-        e->setCursorPosition(0);
-        e->setToolTip(e->text());
-    }
-    if (width == FrCabE->minimumWidth())
-        return;
-    for (QLineEdit* e : {FrCabE, ToCabE})
-        e->setMinimumWidth(width);
-    if (isVisible())
-        adjustSize();
+    FitSidesWhole(FrCabE, ToCabE);
 }
 
 void TOsfMocForm::ApplyNewDefaults()

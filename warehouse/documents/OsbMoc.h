@@ -61,9 +61,6 @@ protected:
 private:
     void QuantityChanged();
     void PaintLimit(bool exceeded);
-    // Both room edits take the width the longer "code name" needs, within what the screen leaves
-    // the two boxes side by side; a name longer still shows its beginning, the whole in its tip.
-    void FitRooms();
     TDefaults FDefaults;
     double FLimit = 0;
     bool FCapping = false;

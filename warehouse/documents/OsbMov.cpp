@@ -1,6 +1,5 @@
 #include "warehouse/documents/OsbMov.h"
 
-#include "core/shell/ModuleNames.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -8,6 +7,7 @@
 #include "core/lib/LibData.h"
 #include "core/lib/Messages.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/FieldBinder.h"
@@ -671,6 +671,7 @@ void TOsfMovForm::ShowOwnNames()
         StockNames::DivisionName(q.FieldByName(QStringLiteral("OSF_DIV_NO_TO")).AsFloat()));
     const double par = q.FieldByName(QStringLiteral("OSF_PAR_NO_TO")).AsFloat();
     ParToE->setText(par != 0 ? QString::number(qint64(par)) : QString());
+    FitSidesWhole(FrDivE, ToDivE);
 }
 
 void TOsfMovForm::ApplyNewDefaults()

@@ -17,12 +17,16 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -106,8 +110,8 @@ QGroupBox* TOsfLineForm::AddHolderBox(const QString& title, const QString& perso
 {
     auto* box = new QGroupBox(title, this);
     auto* form = new QFormLayout(box);
-    PerE = AddPickRow(form, box, personLabel, "PerE", "PerBtn",
-                      QStringLiteral("Справочник врачей"), &PerBtn);
+    PerE = AddPickRow(form, box, personLabel, "PerE", "PerBtn", QStringLiteral("Справочник врачей"),
+                      &PerBtn);
     CabE = AddPickRow(form, box, QStringLiteral("Кабинет:"), "CabE", "CabBtn",
                       QStringLiteral("Справочник кабинетов"), &CabBtn);
     PlaE = new QLineEdit(box);
@@ -154,15 +158,12 @@ void TOsfLineForm::FinishForm(QVBoxLayout* layout)
         FillPaymentCombo(db, PmtCB, true);
     TQuery* q = &Q();
     TFieldBinder& b = Binder();
-    const std::pair<QLineEdit*, QString> edits[] = {{UpaE, QStringLiteral("OSF_UPA")},
-                                                    {FasE, QStringLiteral("OSF_FAS")},
-                                                    {FalE, QStringLiteral("OSF_FAL")},
-                                                    {QtyE, FQuantityField},
-                                                    {PrcE, QStringLiteral("OSF_STF_PRC")},
-                                                    {TotalE, QStringLiteral("OSF_STF_TOTALSUM")},
-                                                    {PlaE, QStringLiteral("OSF_PLA_NUM")},
-                                                    {SubAccE, QStringLiteral("OSF_SUBACC")},
-                                                    {NdsE, QStringLiteral("OSF_STF_NDS")}};
+    const std::pair<QLineEdit*, QString> edits[] = {
+        {UpaE, QStringLiteral("OSF_UPA")},     {FasE, QStringLiteral("OSF_FAS")},
+        {FalE, QStringLiteral("OSF_FAL")},     {QtyE, FQuantityField},
+        {PrcE, QStringLiteral("OSF_STF_PRC")}, {TotalE, QStringLiteral("OSF_STF_TOTALSUM")},
+        {PlaE, QStringLiteral("OSF_PLA_NUM")}, {SubAccE, QStringLiteral("OSF_SUBACC")},
+        {NdsE, QStringLiteral("OSF_STF_NDS")}};
     if (DateE)
         b.BindDate(DateE, q, QStringLiteral("OSF_DATE"));
     for (const auto& [edit, field] : edits)
@@ -198,6 +199,45 @@ void TOsfLineForm::FinishForm(QVBoxLayout* layout)
         CancelBtnClick();
     });
     LocalizeForm(this);
+}
+
+int EditWidthShowing(const QLineEdit* edit, const QString& text)
+{
+    // The edit's size hint holds 17 "x" besides its frame and margins.
+    const QFontMetrics fm = edit->fontMetrics();
+    const int chrome = edit->sizeHint().width() - fm.horizontalAdvance(QLatin1Char('x')) * 17;
+    return fm.horizontalAdvance(text) + chrome + 2;
+}
+
+void TOsfLineForm::FitSidesWhole(QLineEdit* from, QLineEdit* to)
+{
+    int width = std::max({from->sizeHint().width(), EditWidthShowing(from, from->text()),
+                          EditWidthShowing(to, to->text())});
+    // The boxes stand side by side: each gets half of the screen less its caption and margins.
+    const QWidget* box = from->parentWidget();
+    const auto* form = qobject_cast<const QFormLayout*>(box->layout());
+    const QScreen* s = screen();
+    if (s && form && form->labelForField(from)) {
+        const QMargins bm = box->contentsMargins();
+        const QMargins fm = form->contentsMargins();
+        const QMargins dm = layout()->contentsMargins();
+        const int aside = form->labelForField(from)->sizeHint().width() +
+                          std::max(0, form->horizontalSpacing()) + bm.left() + bm.right() +
+                          fm.left() + fm.right() +
+                          (dm.left() + dm.right() + std::max(0, layout()->spacing())) / 2;
+        width = std::min(width, s->availableGeometry().width() / 2 - aside);
+    }
+    // The same text set again leaves the caret at its end: a long name reads from its start.
+    for (QLineEdit* e : {from, to}) {
+        e->setCursorPosition(0);
+        e->setToolTip(e->text());
+    }
+    if (width == from->minimumWidth())
+        return;
+    for (QLineEdit* e : {from, to})
+        e->setMinimumWidth(width);
+    if (isVisible())
+        adjustSize();
 }
 
 // --- showing
@@ -252,8 +292,8 @@ void TOsfLineForm::showEvent(QShowEvent* event)
         KeepComboKey(PmtCB, Q().FieldByName(QStringLiteral("OSF_PMT_NO")).AsFloat());
     TEditorForm::showEvent(event);
     // A line of an earlier day is only viewed by a holder of right 100084.
-    if (Tag != 1 && LocksOldLines() && FStoredDate.isValid() &&
-        FStoredDate < ServerNow().date() && HasUserFunction(StockRights::NoBackdatedLines)) {
+    if (Tag != 1 && LocksOldLines() && FStoredDate.isValid() && FStoredDate < ServerNow().date() &&
+        HasUserFunction(StockRights::NoBackdatedLines)) {
         FDateLocked = true;
         for (QWidget* w : findChildren<QWidget*>())
             if (w != CancelBtn && !w->isWindow())
@@ -491,12 +531,9 @@ bool TOsfLineForm::Validate()
     Binder().Store();
     const QByteArray quantity = FQuantityField.toLatin1();
     const std::pair<QLineEdit*, const char*> numbers[] = {
-        {UpaE, "OSF_UPA"},
-        {FasE, "OSF_FAS"},
-        {FalE, "OSF_FAL"},
-        {FQuantityField.isEmpty() ? nullptr : QtyE, quantity.constData()},
-        {PrcE, "OSF_STF_PRC"},
-        {TotalE, "OSF_STF_TOTALSUM"},
+        {UpaE, "OSF_UPA"},     {FasE, "OSF_FAS"},
+        {FalE, "OSF_FAL"},     {FQuantityField.isEmpty() ? nullptr : QtyE, quantity.constData()},
+        {PrcE, "OSF_STF_PRC"}, {TotalE, "OSF_STF_TOTALSUM"},
         {NdsE, "OSF_STF_NDS"}};
     for (const auto& [edit, field] : numbers)
         if (edit && !StoreNumberFields(Q(), {{edit, field}}))

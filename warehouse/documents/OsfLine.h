@@ -32,6 +32,9 @@ class TQuery;
 struct TLineSums;
 struct TLotPick;
 
+// The width an edit takes to show `text` whole: the text and the edit's own frame and margins.
+int EditWidthShowing(const QLineEdit* edit, const QString& text);
+
 class TOsfLineForm : public TEditorForm
 {
     Q_OBJECT
@@ -98,6 +101,10 @@ protected:
 
     TQuery& Q();
     const QString& QuantityField() const { return FQuantityField; }
+    // The two place edits of a move ("from" and "to", each in its box, the boxes side by side)
+    // take the width the longer name needs, within what the screen leaves each box; a name longer
+    // still shows its beginning, the whole in its tip.
+    void FitSidesWhole(QLineEdit* from, QLineEdit* to);
     // Writes fields of the line row.
     void SetFields(std::initializer_list<std::pair<const char*, QVariant>> values);
     // The line takes the lot, its material, packing, price and currency.

@@ -4,10 +4,10 @@
 #include "StockFixture.h"
 #include "TestCaptions.h"
 #include "TestUi.h"
-#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/lib/Messages.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/ui/ModalRunner.h"
 #include "warehouse/documents/MovePairs.h"
 #include "warehouse/documents/OsbMov.h"
@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 
 namespace {
@@ -370,6 +371,36 @@ TEST_P(TMove, LinesWithoutLotAreWarnedAboutAtOkAndCancel)
     });
     OpenStockDocument(900, nullptr);
     EXPECT_TRUE(Runner.AllUsed()) << "no line window opened";
+}
+
+// The line window's stores stand whole side by side (a store's name runs long); a name longer
+// than half the screen reads from its start and tells the rest in its tip.
+TEST_P(TMove, TheLineWindowShowsItsStoresWholeWithinTheScreen)
+{
+    const QString longName = QStringLiteral("Аптечный склад хирургического корпуса");
+    Exec("update DIVISIONS set DIV_NAME = :N where DIV_NO = 12", Key("N", longName));
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsbMovForm*>(d);
+        EXPECT_TRUE(f->ChangeDestination(12, longName));
+        f->InsertLine(); // the line window is only looked at
+        return 2;
+    });
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsfMovForm*>(d);
+        EXPECT_EQ(f->ToDivE->text(), longName);
+        for (QLineEdit* e : {f->FrDivE, f->ToDivE}) {
+            e->setCursorPosition(0);
+            e->grab(); // painting scrolls the text to the cursor
+            EXPECT_EQ(e->cursorPositionAt(QPoint(e->width() - 1, e->height() / 2)),
+                      e->text().size())
+                << e->text().toStdString() << " in " << e->width();
+            EXPECT_EQ(e->toolTip(), e->text());
+        }
+        EXPECT_LE(f->frameGeometry().width(), f->screen()->availableGeometry().width());
+        return 0;
+    });
+    NewStockDocument(StockDocType::Move, nullptr);
+    EXPECT_TRUE(Runner.AllUsed());
 }
 
 KV_INSTANTIATE_ENGINES(TMove);
