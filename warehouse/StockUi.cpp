@@ -10,6 +10,7 @@
 #include "core/lib/Pickers.h"
 #include "core/shell/DivSel.h"
 #include "core/shell/UserRights.h"
+#include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/EditorForm.h"
 #include "core/ui/LibWidgets.h"
@@ -447,7 +448,7 @@ void ShowGridColumns(QTableView* grid, TQueryModel* model, TQuery& query,
         grid->setColumnHidden(logical, false);
         header->moveSection(header->visualIndex(logical), visual++);
     }
-    grid->resizeColumnsToContents();
+    FitColumnsToContents(grid);
 }
 
 void ShowFieldDecimals(QTableView* grid, TQuery& query,

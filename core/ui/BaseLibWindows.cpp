@@ -224,6 +224,9 @@ TGridFontStyle GridFontStyle()
     return GridStyle();
 }
 
+// A grid whose columns are sized to their contents (FitColumnsToContents).
+constexpr const char* FitsContents = "karvelinFitsContents";
+
 void ApplyGridFontStyle(QWidget* window)
 {
     if (!window)
@@ -237,8 +240,19 @@ void ApplyGridFontStyle(QWidget* window)
         font.setItalic(style.Italic);
         font.setUnderline(style.Underline);
         font.setStrikeOut(style.StrikeOut);
+        if (font == view->font())
+            continue;
         view->setFont(font);
+        if (auto* table = qobject_cast<QTableView*>(view);
+            table && table->property(FitsContents).toBool())
+            table->resizeColumnsToContents();
     }
+}
+
+void FitColumnsToContents(QTableView* grid)
+{
+    grid->setProperty(FitsContents, true);
+    grid->resizeColumnsToContents();
 }
 
 namespace {

@@ -77,6 +77,10 @@ void SetGridFontStyle(const TGridFontStyle& style);
 TGridFontStyle GridFontStyle();
 // Every grid (table and tree view) of the window gets the grid font style.
 void ApplyGridFontStyle(QWidget* window);
+// Sizes the grid's columns to their contents, and again when the grid font style later changes
+// the grid's font (a window gets it at its activation, after its lists were read), so that what
+// was shown whole stays whole.
+void FitColumnsToContents(QTableView* grid);
 
 // The column takes what the grid's width leaves over the columns at display positions
 // 0..lastColumn (each counted with 0.9 more, and 33 for the row header and scroll bar), at least

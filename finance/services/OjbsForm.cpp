@@ -887,7 +887,7 @@ void TOjbsForm::RefreshPage(TOjbPage page)
     ShowTotals(page, page == TOjbPage::Detail ? totalRows : sql);
     // The client summary is rebuilt every time its page is shown.
     FStale[int(page)] = page == TOjbPage::Clients;
-    Grid(page)->resizeColumnsToContents();
+    FitColumnsToContents(Grid(page));
 }
 
 void TOjbsForm::SortBy(TOjbPage page, int section)

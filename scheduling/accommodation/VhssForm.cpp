@@ -617,7 +617,7 @@ void TVhssForm::InitRefreshSvp()
 {
     Open(*FSvp, ResidentsSql(FSvp->Database()->Dialect(), Filters()), QString());
     VipTitle->setText(U("Сводка по персонам - ") + QString::number(FSvp->RecordCount()));
-    SvpGrid->resizeColumnsToContents();
+    FitColumnsToContents(SvpGrid);
     RedrawCharts();
 }
 
@@ -625,7 +625,7 @@ void TVhssForm::InitRefreshSvn()
 {
     Open(*FSvn, RoomsSoldSql(FSvn->Database()->Dialect(), Filters()), QString());
     VinTitle->setText(U("Сводка по помещениям - ") + QString::number(FSvn->RecordCount()));
-    SvnGrid->resizeColumnsToContents();
+    FitColumnsToContents(SvnGrid);
     RedrawCharts();
 }
 

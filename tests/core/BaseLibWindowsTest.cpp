@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,7 +33,6 @@
 #include <QStatusBar>
 #include <QSvgRenderer>
 #include <QTabWidget>
-#include <QHeaderView>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -208,6 +208,28 @@ TEST(Grids, ApplyGridFontStyleToTablesAndTreesOnly)
         EXPECT_FALSE(grid->font().underline());
     }
     EXPECT_FALSE(list->font().bold());
+}
+
+// A grid sized to its contents before the user's bold grid font came (a window gets it at its
+// activation) keeps its cells whole; one sized otherwise keeps its widths.
+TEST(Grids, ColumnsFittedToContentsStayWholeUnderTheGridFont)
+{
+    const QString text = QStringLiteral("Администратор системы VAREZURO");
+    QStandardItemModel model(1, 1);
+    model.setItem(0, 0, new QStandardItem(text));
+    QWidget window;
+    auto* fitted = new QTableView(&window);
+    auto* fixed = new QTableView(&window);
+    for (QTableView* grid : {fitted, fixed})
+        grid->setModel(&model);
+    FitColumnsToContents(fitted);
+    fixed->setColumnWidth(0, 40);
+    SetGridFontStyle({.Bold = true});
+    ApplyGridFontStyle(&window);
+    SetGridFontStyle({});
+    ASSERT_TRUE(fitted->font().bold());
+    EXPECT_GE(fitted->columnWidth(0), fitted->fontMetrics().horizontalAdvance(text));
+    EXPECT_EQ(fixed->columnWidth(0), 40);
 }
 
 TEST(Grids, FitColumnTakesWhatTheGridLeaves)
