@@ -151,6 +151,8 @@ TKVEditorForm::TKVEditorForm(QWidget* parent)
     item(file, "PrintItem", QStringLiteral("&Печать"), QKeySequence(QStringLiteral("Ctrl+P")),
          print);
     file->addSeparator();
+    // "Выход" closes without a question: the window is only hidden and keeps its document, and
+    // what would replace an unsaved one (new, open) asks first.
     item(file, "ExitItem", QStringLiteral("&Выход"), QKeySequence(QStringLiteral("Alt+X")),
          [this] { close(); });
     QMenu* editMenu = menu->addMenu(QStringLiteral("&Правка"));
