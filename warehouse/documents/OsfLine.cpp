@@ -221,9 +221,13 @@ void TOsfLineForm::FitSidesWhole(QLineEdit* from, QLineEdit* to)
         const QMargins bm = box->contentsMargins();
         const QMargins fm = form->contentsMargins();
         const QMargins dm = layout()->contentsMargins();
-        const int aside = form->labelForField(from)->sizeHint().width() +
-                          std::max(0, form->horizontalSpacing()) + bm.left() + bm.right() +
-                          fm.left() + fm.right() +
+        // The captions' column is as wide as the widest caption of the box.
+        int caption = 0;
+        for (int row = 0; row < form->rowCount(); ++row)
+            if (QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole))
+                caption = std::max(caption, label->sizeHint().width());
+        const int aside = caption + std::max(0, form->horizontalSpacing()) + bm.left() +
+                          bm.right() + fm.left() + fm.right() +
                           (dm.left() + dm.right() + std::max(0, layout()->spacing())) / 2;
         width = std::min(width, s->availableGeometry().width() / 2 - aside);
     }

@@ -374,33 +374,41 @@ TEST_P(TMove, LinesWithoutLotAreWarnedAboutAtOkAndCancel)
 }
 
 // The line window's stores stand whole side by side (a store's name runs long); a name longer
-// than half the screen reads from its start and tells the rest in its tip.
+// than half the screen leaves the window inside the screen, reads from its start and tells the
+// rest in its tip (the test screen is narrow).
 TEST_P(TMove, TheLineWindowShowsItsStoresWholeWithinTheScreen)
 {
-    const QString longName = QStringLiteral("Аптечный склад хирургического корпуса");
-    Exec("update DIVISIONS set DIV_NAME = :N where DIV_NO = 12", Key("N", longName));
-    Runner.Queue([&](QDialog* d) {
-        auto* f = static_cast<TOsbMovForm*>(d);
-        EXPECT_TRUE(f->ChangeDestination(12, longName));
-        f->InsertLine(); // the line window is only looked at
-        return 2;
-    });
-    Runner.Queue([&](QDialog* d) {
-        auto* f = static_cast<TOsfMovForm*>(d);
-        EXPECT_EQ(f->ToDivE->text(), longName);
-        for (QLineEdit* e : {f->FrDivE, f->ToDivE}) {
-            e->setCursorPosition(0);
-            e->grab(); // painting scrolls the text to the cursor
-            EXPECT_EQ(e->cursorPositionAt(QPoint(e->width() - 1, e->height() / 2)),
-                      e->text().size())
-                << e->text().toStdString() << " in " << e->width();
-            EXPECT_EQ(e->toolTip(), e->text());
-        }
-        EXPECT_LE(f->frameGeometry().width(), f->screen()->availableGeometry().width());
-        return 0;
-    });
-    NewStockDocument(StockDocType::Move, nullptr);
-    EXPECT_TRUE(Runner.AllUsed());
+    for (const bool fits : {true, false}) {
+        const QString name =
+            fits ? QStringLiteral("Аптечный склад хирургического корпуса")
+                 : QStringLiteral("Центральный аптечный склад хирургического корпуса");
+        SCOPED_TRACE(name.toStdString());
+        Exec("update DIVISIONS set DIV_NAME = :N where DIV_NO = 12", Key("N", name));
+        Runner.Queue([&](QDialog* d) {
+            auto* f = static_cast<TOsbMovForm*>(d);
+            EXPECT_TRUE(f->ChangeDestination(12, name));
+            f->InsertLine(); // the line window is only looked at
+            return 2;
+        });
+        Runner.Queue([&](QDialog* d) {
+            auto* f = static_cast<TOsfMovForm*>(d);
+            EXPECT_EQ(f->ToDivE->text(), name);
+            for (QLineEdit* e : {f->FrDivE, f->ToDivE}) {
+                EXPECT_EQ(e->toolTip(), e->text());
+                EXPECT_EQ(e->cursorPosition(), 0);
+                if (fits || e == f->FrDivE) {
+                    e->grab(); // painting scrolls the text to the cursor
+                    EXPECT_EQ(e->cursorPositionAt(QPoint(e->width() - 1, e->height() / 2)),
+                              e->text().size())
+                        << e->text().toStdString() << " in " << e->width();
+                }
+            }
+            EXPECT_LE(f->frameGeometry().width(), f->screen()->availableGeometry().width());
+            return 0;
+        });
+        NewStockDocument(StockDocType::Move, nullptr);
+        EXPECT_TRUE(Runner.AllUsed());
+    }
 }
 
 KV_INSTANTIATE_ENGINES(TMove);
