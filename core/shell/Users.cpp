@@ -212,7 +212,6 @@ TUsersForm::TUsersForm(QWidget* parent) : QWidget(parent)
     UsersG->verticalHeader()->hide();
     connect(UsersG, &QTableWidget::currentCellChanged, this, [this] { ReadUserDetails(); });
     connect(UsersG, &QTableWidget::cellDoubleClicked, this, [this] { EditUser(); });
-    UsersG->installEventFilter(this);
     UsersG->horizontalHeader()->setSectionsClickable(true);
     UsersG->horizontalHeader()->setSortIndicatorShown(true);
     UsersG->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
@@ -329,12 +328,8 @@ void TUsersForm::FitRightsColumn()
 
 bool TUsersForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FontChange) {
-        if (watched == UsersG)
-            UsersG->resizeColumnsToContents();
-        else if (watched == RightsTree)
-            FitRightsColumn();
-    }
+    if (watched == RightsTree && event->type() == QEvent::FontChange)
+        FitRightsColumn();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -384,8 +379,9 @@ void TUsersForm::Refresh(double keepUseNo)
         }
     }
     q.Close();
-    // Names, persons and divisions shown whole, as their header captions are.
-    UsersG->resizeColumnsToContents();
+    // Names, persons and divisions shown whole, as their header captions are (the grid font
+    // included).
+    FitColumnsToContents(UsersG);
     NoPasswordL->setText(Q("Пароль не задан (войти нельзя, задайте пароль): ") +
                          withoutPassword.join(QStringLiteral(", ")));
     NoPasswordL->setVisible(!withoutPassword.isEmpty());

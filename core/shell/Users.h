@@ -80,8 +80,7 @@ public:
     QTableWidget* UsersG;
 
 protected:
-    // The list's names and the rights' names stay whole when the grid font (bold, say) comes
-    // after they were sized.
+    // The rights' names stay whole when the grid font (bold, say) comes after they were sized.
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The rights' name column as wide as the longest name at its depth.
     void FitRightsColumn();

@@ -334,6 +334,7 @@ THieCabForm::THieCabForm(TQuery& udi, QWidget* parent) : TEditorForm(parent), FU
         const QString o = QLatin1String(origin);
         connect(kb, &QPushButton::clicked, this, [this, o] { InsertStay(o); });
         sbar->addWidget(kb);
+        FAddButtons << kb;
     }
     sbar->addWidget(VisUpdBtn);
     sbar->addWidget(VisDelBtn);
@@ -444,6 +445,7 @@ THieCabForm::THieCabForm(TQuery& udi, QWidget* parent) : TEditorForm(parent), FU
     connect(VioPeriodCB, &QCheckBox::toggled, this, &THieCabForm::InitRefreshVio);
     connect(VioDateRG, &QButtonGroup::idClicked, this, &THieCabForm::InitRefreshVio);
     connect(VioInsBtn, &QPushButton::clicked, this, &THieCabForm::VioInsBtnClick);
+    FAddButtons << VisInsBtn << VioInsBtn;
     connect(VioUpdBtn, &QPushButton::clicked, this, &THieCabForm::VioUpdBtnClick);
     connect(VioDelBtn, &QPushButton::clicked, this, &THieCabForm::VioDelBtnClick);
     connect(VioDBG, &QTableView::doubleClicked, this, &THieCabForm::VioUpdBtnClick);
@@ -599,11 +601,8 @@ void THieCabForm::showEvent(QShowEvent* event)
             // Stays and events are stored for a room that exists: a new room's are added once
             // the room is stored (they would otherwise be left in a room that a Cancel never
             // stores).
-            for (QPushButton* add : findChildren<QPushButton*>())
-                if (add == VisInsBtn || add == VioInsBtn ||
-                    (add->objectName().startsWith(QLatin1String("Ins")) &&
-                     add->objectName().endsWith(QLatin1String("Btn"))))
-                    add->setEnabled(false);
+            for (QPushButton* add : std::as_const(FAddButtons))
+                add->setEnabled(false);
         } else {
             ShowRoomData();
         }

@@ -146,4 +146,6 @@ private:
     std::unique_ptr<TVideoPlayer> FPlayer;
     QString FVisSort = QStringLiteral("VIS_DATE_PS, VIS_DATE_FS");
     bool FShown = false;
+    // The commands that add a stay or an event.
+    QList<QPushButton*> FAddButtons;
 };
