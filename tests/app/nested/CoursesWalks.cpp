@@ -80,8 +80,8 @@ void ExpectCourseFree(double key)
 
 // The general course window: service "A" (1000) written, a card entry stored through its editor,
 // "A" again, then OK or Cancel. The entry's store keeps the first line with the course's totals;
-// a new course's Cancel keeps the row as the entry's course with no lines; the entry is one of
-// the client's records ("Z").
+// a new course's Cancel removes the course and leaves the entry in the card with no course; the
+// entry is one of the client's records ("Z").
 KV_NESTED_WALK(
     "Курс лечения", [](TNestedWalkContext&) { return StoredCourse(101); },
     [](TNestedWalkContext& ctx, double key, bool ok) {
@@ -118,12 +118,17 @@ KV_NESTED_WALK(
         return ordNo;
     },
     [](TNestedWalkContext&, double key, bool wasNew, bool ok) {
-        EXPECT_EQ(CountOf("select COUNT(*) from ORDERS where ORD_NO = :No", key), 1);
+        const bool kept = ok || !wasNew;
+        EXPECT_EQ(CountOf("select COUNT(*) from ORDERS where ORD_NO = :No", key), kept ? 1 : 0);
         EXPECT_EQ(CountOf("select COUNT(*) from ORDJOB where OJB_ORD_NO = :No", key),
                   ok ? 2 : (wasNew ? 0 : 1));
-        EXPECT_EQ(SelectStr(QStringLiteral("select NOTE_TYPE from NOTES where NOTE_ORD_NO = :No "
-                                           "and NOTE_TITLE = :Title"),
-                            {{QStringLiteral("No"), key}, {QStringLiteral("Title"), EntryTitle}}),
+        EXPECT_EQ(SelectStr(kept ? QStringLiteral("select NOTE_TYPE from NOTES where NOTE_ORD_NO "
+                                                  "= :No and NOTE_TITLE = :Title")
+                                 : QStringLiteral("select NOTE_TYPE from NOTES where NOTE_ORD_NO "
+                                                  "is null and NOTE_TITLE = :Title"),
+                            kept ? QVariantMap{{QStringLiteral("No"), key},
+                                               {QStringLiteral("Title"), EntryTitle}}
+                                 : QVariantMap{{QStringLiteral("Title"), EntryTitle}}),
                   QStringLiteral("Z"));
         ExpectCourseFree(key);
     });
