@@ -298,12 +298,13 @@ void OneClickIssue(benchmark::State& state)
 //
 // N processes of this program on one PostgreSQL server (KARVELIN_BENCH_WORKERS, default 20; each
 // KARVELIN_BENCH_ROUNDS rounds, default 30), each a workstation doing in turn: a one-click issue
-// from one of a few lots that every workstation takes from (each lot holding less than all of
-// them ask for, so that "Контроль остатков" refuses the rest), a booking of one of a few
-// specialists at one of a few times of a day through the booking grid's store (busy check under
-// its lock; a busy time is declined), and the stock's month summary (the turnover sheet of the
-// store). Each kind's p95 is reported beside N; afterwards no lot is below zero nor differs from
-// its lines, and no specialist has two visits at once.
+// from a lot of the store, a booking of its own specialist through the booking grid's store (busy
+// check under its lock), and the stock's month summary (the turnover sheet of the store); every
+// fifth round the issue takes from one of a few lots that every workstation takes from (each
+// holding less than all of them ask for, so that "Контроль остатков" refuses the rest) and the
+// booking wants one of a few times of a few specialists (a busy time is declined). Each kind's
+// p95 is reported beside N; afterwards no lot is below zero nor differs from its lines, and no
+// specialist has two visits at once. Payments are not among them.
 
 constexpr int HotLots = 10;
 constexpr int HotStock = 25;          // each hot lot's receipt
@@ -448,28 +449,33 @@ int RunWorker(int argc, char** argv)
             f->QuickCB->setChecked(true);
             f->ControlCB->setChecked(true);
             for (int r = 0; r < rounds; ++r) {
-                // The one-click issue of a unit from a lot every workstation takes from.
-                const double lot = double(HotLotBase + 1 + random.bounded(HotLots));
-                f->RefreshLots();
+                // Every fifth round a workstation takes from the lots and books the times that
+                // the others want too; otherwise from a lot of the store and for its own
+                // specialist, as workstations mostly do.
+                const bool contended = r % 5 == 4;
+                const double lot = contended ? double(HotLotBase + 1 + random.bounded(HotLots))
+                                             : double(1 + random.bounded(LotCount));
                 if (f->Lots().Locate(QStringLiteral("PAR_NO"), lot)) {
                     f->QtyE->setText(QStringLiteral("1"));
                     const auto start = std::chrono::steady_clock::now();
                     f->IssueFromLot();
-                    out("issue", Since(start));
+                    out(contended ? "issue-same-lots" : "issue", Since(start));
                 }
-                // A booking at a time that other workstations want too.
                 TGridInsert in;
                 in.PatNo = 61;
                 in.PmtNo = 120;
-                in.Start = QDateTime(BookedDay, QTime(9, 0))
-                               .addSecs(qint64(random.bounded(BookedSlots)) * 20 * 60);
+                in.Start =
+                    QDateTime(BookedDay, QTime(9, 0))
+                        .addSecs(qint64(contended ? random.bounded(BookedSlots) : r % BookedSlots) *
+                                 20 * 60);
                 in.Finish = in.Start.addSecs(20 * 60);
-                in.Target.DocNo = 1 + random.bounded(BookedDoctors);
+                in.Target.DocNo =
+                    contended ? 1 + random.bounded(BookedDoctors) : BookedDoctors + worker;
                 in.Target.CabNo = 31;
                 {
                     const auto start = std::chrono::steady_clock::now();
                     GridInsertVisit(db.get(), vis, in);
-                    out("booking", Since(start));
+                    out(contended ? "booking-same-times" : "booking", Since(start));
                 }
                 // The month summary.
                 {
@@ -497,13 +503,11 @@ int RunWorker(int argc, char** argv)
     return 0;
 }
 
-const char* KindName(const QString& kind)
+std::string KindName(const QString& kind)
 {
-    if (kind == u"issue")
-        return "at once: one-click issue";
-    if (kind == u"booking")
-        return "at once: booking";
-    return "at once: stock month summary";
+    if (kind == u"summary")
+        return "at once: stock month summary";
+    return "at once: " + kind.toStdString();
 }
 
 void ManyWorkstations(benchmark::State& state)
@@ -556,7 +560,8 @@ void ManyWorkstations(benchmark::State& state)
                            "coalesce(G, 0)) > 0.000001 or PST_LINES <> coalesce(N, 0))")
                 .arg(HotLotBase));
     const double issued = Scalar(
-        db, QStringLiteral("select coalesce(sum(OSF_STF_GIV), 0) from ORDSTF where OSF_OSB_NO > %1")
+        db, QStringLiteral("select coalesce(sum(OSF_STF_GIV), 0) from ORDSTF where OSF_OSB_NO > %1 "
+                           "and OSF_PAR_NO > %1")
                 .arg(HotLotBase));
     const double doubleBooked = Scalar(
         db, QStringLiteral("select count(*) from VISITS A join VISITS B on (B.VIS_DOC_NO = "
@@ -577,7 +582,7 @@ void ManyWorkstations(benchmark::State& state)
                      workers, qPrintable(kind), list.size(), Percentile(list, 0.5),
                      Percentile(list, 0.95), *std::max_element(list.begin(), list.end()));
         RecordMillis(state, TBenchEngine::PostgreSQL,
-                     std::string(KindName(kind)) + ", p95 of " + std::to_string(workers), "layer",
+                     KindName(kind) + ", p95 of " + std::to_string(workers), "layer",
                      Percentile(list, 0.95) * double(state.iterations()));
     }
 }
