@@ -12,3 +12,7 @@ class TDatabase;
 
 // One line per fault found ("ORDPAS.OPA_NOTE_NO -> NOTES: 1 row"); empty when all is whole.
 QStringList OrphanRows(TDatabase& db);
+
+// Each lot's stored stock (PARSTOCK) against the lot's lines: one line naming the lots whose sums
+// or count differ, or whose lines have no stored row; empty when all agree or nothing is stored.
+QStringList LotStockFaults(TDatabase& db);
