@@ -321,6 +321,13 @@ int Rounds()
 {
     return BenchCount("KARVELIN_BENCH_ROUNDS", 30);
 }
+// The kinds a workstation does (KARVELIN_BENCH_KINDS: any of "issue", "booking", "summary",
+// separated by commas; all by default), so that one kind can be seen without the others.
+bool Does(const char* kind)
+{
+    const QString kinds = qEnvironmentVariable("KARVELIN_BENCH_KINDS");
+    return kinds.isEmpty() || kinds.split(u',').contains(QLatin1String(kind));
+}
 
 // Every question answered No (a busy time declined), every message kept quiet.
 class TNoDialogs : public IDialogs
@@ -455,7 +462,7 @@ int RunWorker(int argc, char** argv)
                 const bool contended = r % 5 == 4;
                 const double lot = contended ? double(HotLotBase + 1 + random.bounded(HotLots))
                                              : double(1 + random.bounded(LotCount));
-                if (f->Lots().Locate(QStringLiteral("PAR_NO"), lot)) {
+                if (Does("issue") && f->Lots().Locate(QStringLiteral("PAR_NO"), lot)) {
                     f->QtyE->setText(QStringLiteral("1"));
                     const auto start = std::chrono::steady_clock::now();
                     f->IssueFromLot();
@@ -472,13 +479,13 @@ int RunWorker(int argc, char** argv)
                 in.Target.DocNo =
                     contended ? 1 + random.bounded(BookedDoctors) : BookedDoctors + worker;
                 in.Target.CabNo = 31;
-                {
+                if (Does("booking")) {
                     const auto start = std::chrono::steady_clock::now();
                     GridInsertVisit(db.get(), vis, in);
                     out(contended ? "booking-same-times" : "booking", Since(start));
                 }
                 // The month summary.
-                {
+                if (Does("summary")) {
                     const auto start = std::chrono::steady_clock::now();
                     TQuery q(db.get());
                     q.SetSql(summary.Sql);

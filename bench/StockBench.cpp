@@ -473,8 +473,11 @@ void Issue(benchmark::State& state)
             d.ControlStock = true;
             {
                 QSqlQuery lot(db.Handle());
-                lot.prepare(QStringLiteral("select PAR_NO, PAR_STF_NO, PAR_STF_PRC from PARTY "
-                                           "where PAR_DIV_NO = ? order by PAR_NO"));
+                // A lot of the store that holds what is issued (an issue "Контроль остатков"
+                // refuses would measure no line stored).
+                lot.prepare(QStringLiteral("select PAR_NO, PAR_STF_NO, PAR_STF_PRC from PARTY join "
+                                           "PARSTOCK on (PST_PAR_NO = PAR_NO) where PAR_DIV_NO = ? "
+                                           "and PST_DEB - PST_GIV >= 1 order by PAR_NO"));
                 lot.addBindValue(store);
                 lot.exec();
                 for (int skip = i % 17; lot.next() && skip > 0; --skip) {

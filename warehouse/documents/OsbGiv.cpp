@@ -416,6 +416,8 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
     SetReadWhole(*FLots, true);
     LotsGrid = NewQueryGrid(lots, "LotsGrid", FLots.get(), this, &FLotsModel);
     KeepColumnFitted(LotsGrid, QStringLiteral("STUFF_NAME"), 8);
+    // The columns fit the rows in view, not a thousand rows measured again at every refresh.
+    LotsGrid->horizontalHeader()->setResizeContentsPrecision(0);
     // The write-off's lots follow a click on a column title, each click turning the order; the
     // computed "Остаток" orders by the material.
     if (kind == TDistributionKind::WriteOff)
