@@ -24,6 +24,7 @@
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/LibData.h"
+#include "schema/ProgramIndexes.h"
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 #include "warehouse/documents/OsbGiv.h"
@@ -149,7 +150,7 @@ void Generate(TDatabase& db)
     IndexBenchTables(db, {"ORDSTF", "PARTY", "OSFSBILLS"});
     // Lots made by the benchmark draw keys after the generated ones.
     db.ResetSequence(QStringLiteral("PAR_NO_SEQ"), LotCount + 1);
-    if (!EnsureStockIndexes(&db))
+    if (!AddProgramIndexes(db).isEmpty())
         qFatal("the stock indexes could not be created");
     Analyse(db);
 }
@@ -178,7 +179,7 @@ int StockIndexCount(TDatabase& db)
 void PrepareStock(TDatabase& db)
 {
     const int indexes = StockIndexCount(db);
-    if (!EnsureStockIndexes(&db))
+    if (!AddProgramIndexes(db).isEmpty())
         qFatal("the stock indexes could not be created");
     if (StockIndexCount(db) != indexes)
         Analyse(db);
