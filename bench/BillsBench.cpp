@@ -20,6 +20,7 @@
 #include "courses/data/OrdsData.h"
 #include "courses/register/OrvsOps.h"
 #include "courses/register/OrvsSql.h"
+#include "schema/ProgramIndexes.h"
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 #include "warehouse/ledger/OsfsData.h"
@@ -161,7 +162,7 @@ void Generate(TDatabase& db)
         }
     }
     db.Commit();
-    if (!EnsureCourseIndexes(&db) || !EnsureStockIndexes(&db))
+    if (!AddProgramIndexes(db).isEmpty())
         qFatal("the course or stock indexes could not be created");
     IndexBenchTables(db, Tables);
     AnalyzeBenchTables(db, Tables);
@@ -171,8 +172,8 @@ TDatabase& Db(TBenchEngine engine)
 {
     static const TBenchSource source{QStringLiteral("bills"), QStringLiteral("bills.db"),
                                      QLatin1String(PgSchema), Generate, [](TDatabase& db) {
-                                         // What the register makes when it opens.
-                                         if (!EnsureBillIndexes(&db))
+                                         // A base made before the schema's indexes gets them.
+                                         if (!AddProgramIndexes(db).isEmpty())
                                              qFatal("the register's indexes could not be created");
                                          AnalyzeBenchTables(db, {QStringLiteral("ORDERS")});
                                      }};

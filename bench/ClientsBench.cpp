@@ -13,6 +13,7 @@
 #include "clients/list/PatientsData.h"
 #include "clients/list/PatientsQuery.h"
 #include "core/db/Database.h"
+#include "schema/ProgramIndexes.h"
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 
@@ -65,8 +66,8 @@ void Generate(TDatabase& db)
         }
     }
     db.Commit();
-    // The indexes the clients module makes sure of when it starts.
-    if (!EnsureClientIndexes(&db))
+    // The schema's own indexes of the clients.
+    if (!AddProgramIndexes(db).isEmpty())
         qFatal("the clients indexes could not be created");
     AnalyzeBenchTables(db, {QStringLiteral("PERSONS")});
 }

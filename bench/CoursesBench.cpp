@@ -27,6 +27,7 @@
 #include "courses/data/OrdsData.h"
 #include "courses/food/FoodData.h"
 #include "courses/window/Orv.h"
+#include "schema/ProgramIndexes.h"
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 
@@ -169,7 +170,7 @@ void Generate(TDatabase& db)
         }
     }
     db.Commit();
-    if (!EnsureCourseIndexes(&db))
+    if (!AddProgramIndexes(db).isEmpty())
         qFatal("the course indexes could not be created");
     AnalyzeBenchTables(db, {QStringLiteral("ORDERS"), QStringLiteral("ORDJOB"),
                             QStringLiteral("ORDDIA"), QStringLiteral("ORDSTF"),
@@ -213,7 +214,7 @@ void EnsureWindowTables(TDatabase& db)
         }
     }
     db.Commit();
-    EnsureCourseIndexes(&db);
+    AddProgramIndexes(db);
 }
 
 TDatabase& Db(TBenchEngine engine)
@@ -652,7 +653,7 @@ QDate FoodDay()
 }
 void EnsureFoodOrders(TDatabase& db)
 {
-    EnsureFoodIndexes(&db);
+    AddProgramIndexes(db);
     TQuery q(&db);
     q.SetSql(QStringLiteral("update ORDERS set ORD_TYPE = 106, ORD_CAB_NO = 1, ORD_PLA_NO = 2 "
                             "where (ORD_STRT >= :From) and (ORD_STRT < :To) and (ORD_TYPE = 101)"));

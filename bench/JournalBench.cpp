@@ -24,6 +24,7 @@
 #include "finance/PsaData.h"
 #include "finance/journal/OpsBooks.h"
 #include "finance/journal/OpsSql.h"
+#include "schema/ProgramIndexes.h"
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 
@@ -131,7 +132,7 @@ void Generate(TDatabase& db)
     db.Commit();
     SetMainDatabase(&db);
     RebuildPalIndex();
-    if (!EnsurePaymentIndexes())
+    if (!AddProgramIndexes(db).isEmpty())
         qFatal("the payment indexes could not be created");
     SetMainDatabase(nullptr);
     IndexBenchTables(db, Tables);
@@ -143,7 +144,7 @@ void PrepareJournal(TDatabase& db)
 {
     if (EnsureBenchTables(db, {QStringLiteral("PAYMETHODS")}))
         InsertBenchPayMethods(db);
-    if (!EnsureJournalIndexes(&db))
+    if (!AddProgramIndexes(db).isEmpty())
         qFatal("the journal's indexes could not be created");
     AnalyzeBenchTables(db, {QStringLiteral("PATSALDO")});
 }

@@ -21,6 +21,7 @@
 #include "records/cards/LabPage.h"
 #include "records/cards/NotesData.h"
 #include "records/storage/FilsData.h"
+#include "schema/ProgramIndexes.h"
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 
@@ -45,7 +46,7 @@ TDatabase& Db(TBenchEngine engine)
     static const TBenchSource source{QStringLiteral("records"), QStringLiteral("records.db"),
                                      QLatin1String(PgSchema), Generate, [](TDatabase& db) {
                                          // Indexes added since the data was made.
-                                         if (!EnsureRecordIndexes(&db))
+                                         if (!AddProgramIndexes(db).isEmpty())
                                              qFatal("the records indexes could not be created");
                                      }};
     TDatabase& db = BenchDatabase(engine, source);

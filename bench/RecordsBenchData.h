@@ -11,6 +11,7 @@
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
 #include "records/cards/NotesData.h"
+#include "schema/ProgramIndexes.h"
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 
@@ -125,7 +126,7 @@ void Generate(TDatabase& db)
     db.ResetSequence(QStringLiteral("NOTE_NO_SEQ"), NoteCount + 1);
     db.ResetSequence(QStringLiteral("OPA_NO_SEQ"), ValueCount + 1);
     db.ResetSequence(QStringLiteral("FIL_NO_SEQ"), FileCount + 1);
-    if (!EnsureRecordIndexes(&db))
+    if (!AddProgramIndexes(db).isEmpty())
         qFatal("the records indexes could not be created");
     AnalyzeBenchTables(db, tables);
 }

@@ -17,6 +17,7 @@
 #include "core/db/SharedQueries.h"
 #include "records/registry/NotsData.h"
 #include "records/standards/OdisData.h"
+#include "schema/ProgramIndexes.h"
 
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
@@ -96,17 +97,16 @@ void GenerateCourses(TDatabase& db)
 TDatabase& Db(TBenchEngine engine)
 {
     // The records benchmark's data, with the courses added.
-    static const TBenchSource source{
-        QStringLiteral("registry"), QStringLiteral("registry.db"), QLatin1String(PgSchema),
-        [](TDatabase& db) {
-            Generate(db);
-            GenerateCourses(db);
-        },
-        [](TDatabase& db) {
-            if (!EnsureRecordIndexes(&db) || !EnsureRegistryIndexes(&db) ||
-                !EnsureStandardsIndexes(&db))
-                qFatal("the indexes could not be created");
-        }};
+    static const TBenchSource source{QStringLiteral("registry"), QStringLiteral("registry.db"),
+                                     QLatin1String(PgSchema),
+                                     [](TDatabase& db) {
+                                         Generate(db);
+                                         GenerateCourses(db);
+                                     },
+                                     [](TDatabase& db) {
+                                         if (!AddProgramIndexes(db).isEmpty())
+                                             qFatal("the indexes could not be created");
+                                     }};
     TDatabase& db = BenchDatabase(engine, source);
     SetMainDatabase(&db);
     return db;

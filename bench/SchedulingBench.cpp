@@ -43,6 +43,7 @@
 #include "scheduling/grids/BookingGrid.h"
 #include "scheduling/grids/VisGridData.h"
 #include "scheduling/register/VissSql.h"
+#include "schema/ProgramIndexes.h"
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 
@@ -158,7 +159,7 @@ void Generate(TDatabase& db)
         });
     db.Commit();
     db.Cache().clear();
-    if (!EnsureVisitIndexes(&db))
+    if (!AddProgramIndexes(db).isEmpty())
         qFatal("the visits indexes could not be created");
     AnalyzeBenchTables(db, tables);
 }
@@ -168,7 +169,7 @@ TDatabase& Db(TBenchEngine engine)
     static const TBenchSource source{QStringLiteral("scheduling"), QStringLiteral("scheduling.db"),
                                      QLatin1String(PgSchema), Generate, [](TDatabase& db) {
                                          // A base made before an index was added gets it now.
-                                         EnsureVisitIndexes(&db);
+                                         AddProgramIndexes(db);
                                      }};
     return BenchDatabase(engine, source);
 }
@@ -484,8 +485,8 @@ void EnsureContacts(TDatabase& db)
 
 bool TextIndex(TDatabase& db)
 {
-    db.Cache().remove(QStringLiteral("contacts.search"));
-    return EnsureContactsSearchIndex(&db);
+    AddProgramIndexes(db);
+    return ContactsSearchTableExists(&db);
 }
 
 // The contacts list's first rows (the grid's first fetch) for a filter.
@@ -763,8 +764,7 @@ QDate StayDay()
 
 void EnsureStays(TDatabase& db)
 {
-    EnsureStayIndexes(&db);
-    EnsureStayStatisticsIndex(&db);
+    AddProgramIndexes(db);
     if (db.TableExists(QStringLiteral("DATES")) &&
         BenchTableHas(db, QStringLiteral("VISITS"), Stays, QStringLiteral("VIS_VTY_NO = 105")))
         return;
@@ -826,8 +826,8 @@ void EnsureStays(TDatabase& db)
     // The calendar's index, as the schema has it.
     db.Exec(QStringLiteral("create unique index IND_DAT_DATE on DATES (DAT_DATE)"));
     db.Cache().clear();
-    EnsureVisitIndexes(&db);
-    if (!EnsureStayIndexes(&db) || !EnsureStayStatisticsIndex(&db))
+    AddProgramIndexes(db);
+    if (!AddProgramIndexes(db).isEmpty())
         qFatal("the stays index could not be created");
     AnalyzeBenchTables(
         db, {QStringLiteral("VISITS"), QStringLiteral("DATES"), QStringLiteral("CABINETS")});

@@ -21,6 +21,7 @@
 #include "finance/payroll/OslsSql.h"
 #include "finance/services/OjbsData.h"
 #include "finance/services/OjbsSql.h"
+#include "schema/ProgramIndexes.h"
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 
@@ -199,11 +200,9 @@ void Generate(TDatabase& db)
     db.Commit();
     IndexBenchTables(db, tables);
     SetMainDatabase(&db);
-    db.Cache().remove(QStringLiteral("services.indexes"));
-    db.Cache().remove(QStringLiteral("services.indexes.sums"));
-    if (!EnsureServiceIndexes())
+    // The schema's own indexes (IND_OJB_ORD_NO among them: a line's course).
+    if (!AddProgramIndexes(db).isEmpty())
         qFatal("indexes");
-    Exec(db, QStringLiteral("create index IND_OJB_ORD_NO on ORDJOB (OJB_ORD_NO)"));
     // With the vacuum a database in service gets: a line's client is looked up in the key alone.
     AnalyzeBenchTables(db, {"ORDJOB", "ORDERS", "PERSONS", "RECEPTIONS", "POSPER", "JOBLIS"}, true);
 }
@@ -213,9 +212,7 @@ TDatabase& Db(TBenchEngine engine)
     static const TBenchSource source{QStringLiteral("services"), QStringLiteral("services.db"),
                                      QLatin1String(PgSchema), Generate, [](TDatabase& db) {
                                          SetMainDatabase(&db);
-                                         db.Cache().remove(QStringLiteral("services.indexes"));
-                                         db.Cache().remove(QStringLiteral("services.indexes.sums"));
-                                         EnsureServiceIndexes();
+                                         AddProgramIndexes(db);
                                      }};
     TDatabase& db = BenchDatabase(engine, source);
     SetMainDatabase(&db);

@@ -12,6 +12,7 @@
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "finance/statistics/SlsCalc.h"
+#include "schema/ProgramIndexes.h"
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 
@@ -105,7 +106,7 @@ void Generate(TDatabase& db)
                      row.append(rng.bounded(10) ? 1 : 121);
                  });
     db.Commit();
-    EnsureSlsIndexes(&db);
+    AddProgramIndexes(db);
     AnalyzeBenchTables(db, {"PERSONS", "USERS", "VISITS", "PATSALDO"});
 }
 

@@ -25,6 +25,7 @@
 #include "core/db/SharedQueries.h"
 #include "core/lib/LibData.h"
 #include "schema/LotStock.h"
+#include "schema/ProgramIndexes.h"
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 #include "warehouse/documents/OsbGiv.h"
@@ -151,7 +152,7 @@ void Generate(TDatabase& db)
     IndexBenchTables(db, {"ORDSTF", "PARTY", "OSFSBILLS"});
     // Lots made by the benchmark draw keys after the generated ones.
     db.ResetSequence(QStringLiteral("PAR_NO_SEQ"), LotCount + 1);
-    if (!EnsureStockIndexes(&db))
+    if (!AddProgramIndexes(db).isEmpty())
         qFatal("the stock indexes could not be created");
     Analyse(db);
 }
@@ -180,7 +181,7 @@ int StockIndexCount(TDatabase& db)
 void PrepareStock(TDatabase& db)
 {
     const int indexes = StockIndexCount(db);
-    if (!EnsureStockIndexes(&db))
+    if (!AddProgramIndexes(db).isEmpty())
         qFatal("the stock indexes could not be created");
     if (StockIndexCount(db) != indexes)
         Analyse(db);

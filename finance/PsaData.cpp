@@ -5,7 +5,6 @@
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/DbLocks.h"
-#include "core/db/OwnIndexes.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/Amounts.h"
@@ -504,12 +503,4 @@ double ClientOwnSaldo(double perNo)
 double ClientOrgSaldo(double perNo)
 {
     return SaldoOf(perNo, true);
-}
-
-bool EnsurePaymentIndexes()
-{
-    return EnsureOwnIndexes(MainDatabase(), QStringLiteral("finance.indexes"),
-                            {{"IND_PSA_PER_NO", "PATSALDO", "PSA_PER_NO"},
-                             {"IND_PSA_ORD_NO", "PATSALDO", "PSA_ORD_NO"},
-                             {"IND_OJB_PAT_NO", "ORDJOB", "OJB_PAT_NO"}});
 }

@@ -215,7 +215,3 @@ bool DeletePaymentOperation(double psaNo, const TPsaDeleteTexts& texts = {});
 // saldo, over all his operations, in the base currency.
 double ClientOwnSaldo(double perNo);
 double ClientOrgSaldo(double perNo);
-
-// The indexes the payment lists need (client, course, a client's services): created when the
-// payment module first runs on a database that lacks them.
-bool EnsurePaymentIndexes();

@@ -1502,7 +1502,6 @@ void PrintStoredReceipt(double psaNo, const TPsaAfterStore& a)
 
 bool RunPaymentEditor(double key, TQuery* list, TPsaMode mode, double orgNo, double* storedKey)
 {
-    EnsurePaymentIndexes();
     TQuery& udi = PsaUdi();
     TPsaAfterStore after;
     double stored = key;
@@ -1555,5 +1554,4 @@ void RegisterPaymentEditor()
         return DeletePaymentOperation(psaNo, t);
     };
     RegisterOrgPaymentOps(std::move(ops));
-    AddAfterLoginStep([] { EnsurePaymentIndexes(); });
 }

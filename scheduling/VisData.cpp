@@ -261,45 +261,6 @@ QString ServiceEndWarning(const QDate& serviceEnd, const QDate& today, const QSt
     return QString();
 }
 
-bool EnsureVisitIndexes(TDatabase* db)
-{
-    if (!db || !db->Connected())
-        return false;
-    const QString cacheKey = QStringLiteral("scheduling.indexes");
-    if (db->Cache().contains(cacheKey))
-        return db->Cache().value(cacheKey).toBool();
-    static const char* const statements[] = {
-        "create index if not exists IND_VIS_DATE_PS on VISITS (VIS_DATE_PS)",
-        // The register's order (planned, then actual start, the key last): its first rows
-        // straight from the index, however long the period.
-        "create index if not exists IND_VIS_DATE_PS_FS on VISITS (VIS_DATE_PS, VIS_DATE_FS, "
-        "VIS_NO)",
-        "create index if not exists IND_VIS_DOC_DATE_PS on VISITS (VIS_DOC_NO, VIS_DATE_PS)",
-        "create index if not exists IND_VIS_CAB_DATE_PS on VISITS (VIS_CAB_NO, VIS_DATE_PS)",
-        "create index if not exists IND_VIS_PAT_DATE_PS on VISITS (VIS_PAT_NO, VIS_DATE_PS)",
-        // The busy checks of a specialist and a room: the visits that end after the new one's
-        // start are found from the index, so that the check reads the coming visits only, not
-        // the whole history behind them.
-        "create index if not exists IND_VIS_DOC_DATE_PF on VISITS (VIS_DOC_NO, VIS_DATE_PF)",
-        "create index if not exists IND_VIS_CAB_DATE_PF on VISITS (VIS_CAB_NO, VIS_DATE_PF)",
-        "create index if not exists IND_VIS_VTY_NO on VISITS (VIS_VTY_NO)",
-        "create index if not exists IND_VIS_ORD_NO on VISITS (VIS_ORD_NO)",
-        "create index if not exists IND_RCP_STA on RECEPTIONS (RCP_STA)",
-        "create index if not exists IND_RCP_DOC_STA on RECEPTIONS (RCP_DOC_NO, RCP_STA)",
-    };
-    bool ok = true;
-    try {
-        TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
-        for (const char* sql : statements)
-            db->Exec(QLatin1String(sql));
-        tx.Commit();
-    } catch (const EDatabaseError&) {
-        ok = false;
-    }
-    db->Cache().insert(cacheKey, ok);
-    return ok;
-}
-
 // --- TVissDM ----------------------------------------------------------------------------------
 
 TVissDM* VissDM()
@@ -361,7 +322,6 @@ TVissDM::TVissDM(TDatabase* db, QObject* parent) : QObject(parent), FDb(db ? db 
             warn.isEmpty() ||
             (warn.compare(QStringLiteral("false"), Qt::CaseInsensitive) != 0 && warn != u"0");
     }
-    EnsureVisitIndexes(FDb);
     if (!Instance)
         Instance = this;
 }

@@ -108,10 +108,6 @@ TGridVisTarget GridVisTarget(const QString& profileCode);
 QString ServiceEndWarning(const QDate& serviceEnd, const QDate& today, const QString& endedText,
                           const QString& leftText, const QString& daysText);
 
-// The indexes of the program's own that the booking grids, the registers and the work schedule
-// need (created when missing; false when they could not be created).
-bool EnsureVisitIndexes(TDatabase* db);
-
 // --- the data module ----------------------------------------------------------------------------
 
 class TVissDM : public QObject

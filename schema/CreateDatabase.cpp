@@ -1,10 +1,12 @@
 #include "CreateDatabase.h"
 
 #include "LotStock.h"
+#include "ProgramIndexes.h"
 #include "SchemaDef.h"
 #include "SchemaSql.h"
 #include "core/db/Database.h"
 #include "core/db/MonitorRole.h"
+#include "core/db/OwnIndexes.h"
 #include "core/db/Query.h"
 #include "core/shell/PasswordHash.h"
 
@@ -194,7 +196,7 @@ TCreatedDatabase CreateDatabase(TDatabase& db, const TCreateDatabaseOptions& opt
 
     const int total = int(schema.Tables.size() + schema.Indexes.size() + schema.Sequences.size() +
                           schema.RowSets.size()) +
-                      3;
+                      4;
     int done = 0;
     auto step = [&](const QString& text) {
         if (options.Progress)
@@ -203,6 +205,11 @@ TCreatedDatabase CreateDatabase(TDatabase& db, const TCreateDatabaseOptions& opt
     };
 
     TCreatedDatabase result;
+    // The trigram indexes' extension is the server's: installed (where this user may) before the
+    // creation's transaction, so that databases made at the same moment wait for each other only
+    // as long as its installation takes.
+    if (db.Engine() == TEngine::PostgreSQL && !db.InTransaction())
+        InstallTrigramExtension(db);
     TTransactionScope scope(&db);
     for (const TTableDef& table : schema.Tables) {
         step(QStringLiteral("Таблица %1").arg(table.Name));
@@ -212,6 +219,11 @@ TCreatedDatabase CreateDatabase(TDatabase& db, const TCreateDatabaseOptions& opt
         step(QStringLiteral("Индекс %1").arg(index.Name));
         db.Exec(CreateIndexSql(index));
     }
+    // The program's own indexes come with the database: no window makes one later.
+    step(QStringLiteral("Индексы программы"));
+    if (const QStringList failed = AddProgramIndexes(db); !failed.isEmpty())
+        throw EDatabaseError(QStringLiteral("Не созданы индексы: ") +
+                             failed.join(QStringLiteral(", ")));
     // Ours: each lot's stock, kept by the lines' triggers (LotStock.h).
     CreateLotStock(db);
     for (const TSequenceDef& seq : schema.Sequences) {
@@ -277,10 +289,13 @@ void EnsureSchemaAdditions(TDatabase& db)
     const QString table = QStringLiteral("LOGINFAILS");
     if (!db.TableExists(table))
         attempt(CreateTableSql(*schema.Table(table), db.Engine()));
-    for (const TIndexDef& index : schema.Indexes)
-        if (index.Name == u"IND_USE_NAME_UPPER")
-            attempt(CreateIndexSql(index).replace(QStringLiteral("INDEX "),
-                                                  QStringLiteral("INDEX IF NOT EXISTS ")));
+    // Asked of the catalogue first: a "create index" waits for every open transaction on the
+    // table even when the index is there, and this runs at every login.
+    if (!OwnCatalogueNames(db).contains(QStringLiteral("IND_USE_NAME_UPPER")))
+        for (const TIndexDef& index : schema.Indexes)
+            if (index.Name == u"IND_USE_NAME_UPPER")
+                attempt(CreateIndexSql(index).replace(QStringLiteral("INDEX "),
+                                                      QStringLiteral("INDEX IF NOT EXISTS ")));
     // Ours: each lot's stock, its rows computed once (LotStock.h).
     EnsureLotStock(db);
 }

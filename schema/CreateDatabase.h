@@ -62,7 +62,8 @@ bool IsRestrictingRight(const QString& functionName);
 // What this program added to the schema of version 463 (schema/NOTES.md): the table LOGINFAILS
 // and the unique index on the upper-cased user name. A new database has them; a database made
 // before them gets them here, each on its own, and keeps going without what cannot be added (the
-// index, while two accounts share a name in different letter case). The stored stock of the lots
+// index, while two accounts share a name in different letter case). Runs at every login; the
+// program's other indexes are the administrator's (ProgramIndexes.h). The stored stock of the lots
 // (LotStock.h) comes here too, its rows computed once.
 void EnsureSchemaAdditions(TDatabase& db);
 

@@ -1,6 +1,7 @@
 #include "InstallHooks.h"
 
 #include "CreateDatabase.h"
+#include "ProgramIndexes.h"
 #include "SchemaDef.h"
 #include "SchemaSql.h"
 #include "UpgradeSteps.h"
@@ -56,6 +57,7 @@ void InstallSchemaHooks()
         CreateDatabase(db, options);
     };
     hooks.EnsureAdditions = [](TDatabase& db) { EnsureSchemaAdditions(db); };
+    hooks.AddIndexes = [](TDatabase& db) { return AddProgramIndexes(db); };
     hooks.EnsureCalendar = [](TDatabase& db, const QDate& until) {
         return EnsureCalendar(db, until);
     };

@@ -1,6 +1,7 @@
 #include "UpgradeSteps.h"
 
 #include "CreateDatabase.h"
+#include "ProgramIndexes.h"
 #include "SchemaDef.h"
 #include "SchemaSql.h"
 #include "core/db/Database.h"
@@ -851,4 +852,8 @@ void RunUpgradeSteps(TUpgradeRun& r)
         RunBatch(r, from, end);
         from = end + 1;
     }
+    // The program's own indexes, which a new database has too; each in a transaction of its own
+    // (one that fails is logged and left for the administrator's next login).
+    r.Log(QStringLiteral("Индексы программы:"));
+    AddProgramIndexes(r.Db(), [&r](const QString& line) { r.Log(line); });
 }

@@ -10,7 +10,8 @@ class TUpgradeRun;
 // below 463), before the numbered steps run; the numbered steps then carry the conversions of
 // existing data, the drops, and the work with a behaviour of its own. The last step brings the
 // fixed rows of the description: those missing are inserted, and the system catalogues TABLESS,
-// FUNCTIONS and FORMS take the described texts.
+// FUNCTIONS and FORMS take the described texts. After the steps the program's own indexes that
+// the database lacks are made (ProgramIndexes.h).
 void RunUpgradeSteps(TUpgradeRun& run);
 
 // Only the structural part: adds what the database lacks of the description. Indexes that the

@@ -244,14 +244,29 @@ void UpdateStuffList(TDatabase& db, qint64 sliNo, const QString& code, const QSt
          {QStringLiteral("Name"), name}});
 }
 
-void DeleteStuffList(TDatabase& db, qint64 sliNo)
+QString StuffListRefusal(TDatabase& db, qint64 sliNo)
+{
+    // A subgroup whose group is gone is listed nowhere: the group goes only once it has none.
+    if (Exists(db, QStringLiteral("select SLI_NO from STFLISTS where SLI_SLI_NO = :SliNo"),
+               {{QStringLiteral("SliNo"), sliNo}}))
+        return QStringLiteral("Удаление невозможно. Указанная ГРУППА содержит ПОДГРУППЫ: сначала "
+                              "удалите их");
+    return {};
+}
+
+QString DeleteStuffList(TDatabase& db, qint64 sliNo)
 {
     RequireWritable();
     const QVariantMap p{{QStringLiteral("SliNo"), sliNo}};
     TTransactionScope tx(&db);
+    // Asked again in the delete's transaction: a subgroup may have come since the window asked.
+    const QString refusal = StuffListRefusal(db, sliNo);
+    if (!refusal.isEmpty())
+        return refusal;
     Exec(db, QStringLiteral("delete from STFLIS where SIL_SLI_NO = :SliNo"), p);
     Exec(db, QStringLiteral("delete from STFLISTS where SLI_NO = :SliNo"), p);
     tx.Commit();
+    return {};
 }
 
 void SetStuffListsDivision(TDatabase& db, const QList<qint64>& lists, qint64 divNo)

@@ -95,9 +95,12 @@ QString DeleteStuff(TDatabase& db, qint64 stuffNo);
 // Inserts a group (parent 0) or subgroup and returns its key.
 qint64 InsertStuffList(TDatabase& db, qint64 parent, const QString& code, const QString& name);
 void UpdateStuffList(TDatabase& db, qint64 sliNo, const QString& code, const QString& name);
-// Deletes a group or subgroup with its memberships (one transaction). The materials and the
-// subgroups of a deleted group stay.
-void DeleteStuffList(TDatabase& db, qint64 sliNo);
+// Why a group or subgroup cannot be deleted (a group that still has subgroups), empty when it can.
+QString StuffListRefusal(TDatabase& db, qint64 sliNo);
+// Deletes a group or subgroup with its memberships (one transaction) and returns the refusal
+// text, empty on success: a group with subgroups is refused and nothing is deleted. The
+// materials stay.
+QString DeleteStuffList(TDatabase& db, qint64 sliNo);
 // Binds groups to a division (0 detaches them).
 void SetStuffListsDivision(TDatabase& db, const QList<qint64>& lists, qint64 divNo);
 

@@ -627,13 +627,21 @@ void TStfsForm::DelSli()
 {
     if (CurrentGroup() == 0)
         return;
+    // A group with subgroups is refused before the question (and again by the delete).
+    QString refusal = StuffListRefusal(Db(), CurrentGroup());
+    if (!refusal.isEmpty()) {
+        ShowWarning(refusal);
+        return;
+    }
     if (Dialogs().Question(
             Str("При удалении группы удаляется только группа и ее связи с материалами / "
                 "оборудованием. Сами материалы и оборудование из базы данных УДАЛЕНЫ НЕ БУДУТ. "
                 "Удалить группу материалов или оборудования ?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
-    Guard([&] { DeleteStuffList(Db(), CurrentGroup()); });
+    Guard([&] { refusal = DeleteStuffList(Db(), CurrentGroup()); });
+    if (!refusal.isEmpty())
+        ShowWarning(refusal);
     InitRefreshAll();
 }
 

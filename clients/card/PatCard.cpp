@@ -360,6 +360,11 @@ TPatientForm::TPatientForm(TPatsDM& dm, QWidget* parent) : TEditorForm(parent), 
     setWindowTitle(QStringLiteral("Карта клиента:"));
     ClientCardExists = true;
     MedCardFromDocument = FDM.MedCardFromDocNumber;
+    // Right 100027 ("Только чтение") is about the client's own record: OK cannot store it, so its
+    // pages (general data, documents, the journal, addresses, photo) take no edits that would be
+    // lost at the close. The courses, the payments and the contacts shown in the card are rows of
+    // their own, written at once by their own editors and governed by their own rights (100035,
+    // 100061, 100030 ...): this right leaves them working.
     FWritable = !HasUserFunction(ClientsReadOnlyRight);
 
     auto* root = new QVBoxLayout(this);

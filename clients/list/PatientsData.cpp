@@ -88,54 +88,6 @@ QString LoginStatusText()
            QStringLiteral("  ");
 }
 
-bool EnsureClientIndexes(TDatabase* db)
-{
-    if (!db || !db->Connected())
-        return false;
-    if (db->Cache().contains(QStringLiteral("clients.indexes")))
-        return db->Cache().value(QStringLiteral("clients.indexes")).toBool();
-    bool ok = true;
-    try {
-        TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
-        // The list's own order, in the database's collation. On SQLite that order is the code
-        // point order too, and the index also serves the searches from the start of a name.
-        db->Exec(QStringLiteral("create index if not exists IND_PER_FULL_NAME_UP on PERSONS "
-                                "(UPPER(PER_FULL_NAME), PER_NO)"));
-        // SQLite searches inside the card numbers in this index, not in the clients' rows
-        // (PostgreSQL in its trigram index below).
-        if (db->Engine() == TEngine::SQLite)
-            db->Exec(QStringLiteral("create index if not exists IND_PER_NO_MED_MAP on PERSONS "
-                                    "(PER_NO_MED_MAP)"));
-        // On PostgreSQL searches from the start of a name compare in code point order (see the
-        // dialect's PrefixCondition), whatever the database's collation: an index in that order
-        // beside the list's.
-        if (db->Engine() == TEngine::PostgreSQL)
-            db->Exec(QStringLiteral("create index if not exists IND_PER_FULL_NAME_UPC on PERSONS "
-                                    "((%1), PER_NO)")
-                         .arg(db->Dialect().CodePointOrder(QStringLiteral("UPPER(PER_FULL_NAME)"))));
-        tx.Commit();
-    } catch (const EDatabaseError&) {
-        ok = false;
-    }
-    if (ok && db->Engine() == TEngine::PostgreSQL) {
-        // Searches inside a name, card number or address: trigram indexes on the server, where
-        // the extension may be installed (its objects in the schema public); without it they
-        // scan.
-        try {
-            TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
-            db->Exec(QStringLiteral("create extension if not exists pg_trgm schema public"));
-            for (const char* column : {"PER_FULL_NAME", "PER_NO_MED_MAP", "PER_ADDRESS1"})
-                db->Exec(QStringLiteral("create index if not exists IND_%1_TRGM on PERSONS using "
-                                        "gin (UPPER(%1) public.gin_trgm_ops)")
-                             .arg(QLatin1String(column)));
-            tx.Commit();
-        } catch (const EDatabaseError&) {
-        }
-    }
-    db->Cache().insert(QStringLiteral("clients.indexes"), ok);
-    return ok;
-}
-
 TPatsDM* PatsDM()
 {
     return Instance.data();
@@ -170,7 +122,6 @@ TPatsDM::TPatsDM(TDatabase* db, QObject* parent) : QObject(parent), FDb(db ? db 
     FUdiPsa->SetSql(QStringLiteral("select * from PATSALDO where PSA_NO = :UdiNo"));
     if (!IniFileName.isEmpty())
         ReadSettings(IniFile());
-    EnsureClientIndexes(FDb);
     if (!Instance)
         Instance = this;
 }

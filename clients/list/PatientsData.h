@@ -128,13 +128,5 @@ TPatsDM* EnsurePatsDM(QObject* owner);
 // blanks.
 QString LoginStatusText();
 
-// The index the clients list searches and sorts names on: the upper-cased full name with the key
-// (a range on it serves every prefix search and the list's order), and on PostgreSQL, where the
-// pg_trgm extension can be installed, trigram indexes for the searches inside a name, card number
-// or address. The schema description cannot hold an index on an expression, so the clients module
-// makes sure of them when it starts; false when the database refuses the name index (a user who
-// does not own the table), and the list then scans.
-bool EnsureClientIndexes(TDatabase* db);
-
 // Adds the texts of the numbered messages of clients.
 void AddPatientsMessages();

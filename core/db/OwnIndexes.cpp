@@ -4,53 +4,57 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 
-#include <vector>
+#include <QStringList>
 
 namespace {
-
-// Asked of the catalogue, which takes no lock of the table: "create index if not exists" waits
-// for the table's lock even when the index is there, and while it waits every write of the
-// table queues behind it (on a server, behind another workstation's upkeep of that table).
-bool IndexExists(TDatabase* db, const QString& name)
-{
-    TQuery q(db);
-    q.SetSql(db->Engine() == TEngine::PostgreSQL
-                 ? QStringLiteral("select 1 from pg_indexes where schemaname = current_schema() "
-                                  "and indexname = lower(:Name)")
-                 : QStringLiteral("select 1 from sqlite_master where type = 'index' and "
-                                  "upper(name) = upper(:Name)"));
-    q.SetParam(QStringLiteral("Name"), name);
-    q.Open();
-    return !q.Eof();
-}
-
+const QString CachePrefix = QStringLiteral("own.indexes:");
 } // namespace
 
-bool EnsureOwnIndexes(TDatabase* db, const QString& cacheKey,
-                      std::initializer_list<TOwnIndex> indexes)
+QSet<QString> OwnCatalogueNames(TDatabase& db)
+{
+    TQuery q(&db);
+    q.SetSql(db.Engine() == TEngine::PostgreSQL
+                 ? QStringLiteral("select indexname from pg_indexes where schemaname = "
+                                  "current_schema()")
+                 : QStringLiteral("select name from sqlite_master where type in ('index', "
+                                  "'table', 'trigger')"));
+    q.Open();
+    QSet<QString> names;
+    for (; !q.Eof(); q.Next())
+        names.insert(q.Fields(0).AsString().toUpper());
+    q.Close();
+    return names;
+}
+
+bool OwnIndexesPresent(TDatabase* db, std::initializer_list<const char*> names)
 {
     if (!db || !db->Connected())
         return false;
-    if (db->Cache().contains(cacheKey))
-        return db->Cache().value(cacheKey).toBool();
-    bool ok = true;
+    QStringList wanted;
+    for (const char* name : names)
+        wanted << QLatin1String(name);
+    const QString key = CachePrefix + wanted.join(u',');
+    if (db->Cache().contains(key))
+        return db->Cache().value(key).toBool();
+    bool present = false;
     try {
-        std::vector<TOwnIndex> missing;
-        for (const TOwnIndex& ix : indexes)
-            if (db->TableExists(QLatin1String(ix.Table)) &&
-                !IndexExists(db, QLatin1String(ix.Name)))
-                missing.push_back(ix);
-        if (!missing.empty()) {
-            TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
-            for (const TOwnIndex& ix : missing)
-                db->Exec(QStringLiteral("create index if not exists %1 on %2 (%3)")
-                             .arg(QLatin1String(ix.Name), QLatin1String(ix.Table),
-                                  QLatin1String(ix.Columns)));
-            tx.Commit();
-        }
+        const QSet<QString> have = OwnCatalogueNames(*db);
+        present = true;
+        for (const QString& name : wanted)
+            present = present && have.contains(name.toUpper());
     } catch (const EDatabaseError&) {
-        ok = false;
+        present = false;
     }
-    db->Cache().insert(cacheKey, ok);
-    return ok;
+    db->Cache().insert(key, present);
+    return present;
+}
+
+void ForgetOwnIndexes(TDatabase& db)
+{
+    for (auto it = db.Cache().begin(); it != db.Cache().end();) {
+        if (it.key().startsWith(CachePrefix))
+            it = db.Cache().erase(it);
+        else
+            ++it;
+    }
 }

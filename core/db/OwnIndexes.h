@@ -1,23 +1,25 @@
 #pragma once
 
-// Indexes of the program's own that a module makes when it first runs on a database that lacks
-// them (schema/NOTES.md lists them): each on a table that exists, all in one savepoint, asked of
-// the database once per connection.
+// The program's own indexes (schema/NOTES.md lists them) are made by the schema: with a new
+// database and by the administrator's upkeep of an older one (schema/ProgramIndexes.h), never by
+// a window, since a "create index" waits for every open transaction on its table and every write
+// of the table queues behind it. A module that chooses its statement by whether one of them is
+// there asks the catalogue here, which takes no lock of any table.
 
+#include <QSet>
 #include <QString>
 
 #include <initializer_list>
 
 class TDatabase;
 
-struct TOwnIndex
-{
-    const char* Name;
-    const char* Table;
-    const char* Columns; // "A" or "A, B"
-};
+// The upper-cased names of the indexes the connection's schema holds; on SQLite also of its
+// tables and triggers (the full-text tables that stand for PostgreSQL's trigram indexes).
+QSet<QString> OwnCatalogueNames(TDatabase& db);
 
-// Makes the missing indexes; the answer is kept in the connection's cache under `cacheKey`.
-// False when they could not be made (nothing is then left half made).
-bool EnsureOwnIndexes(TDatabase* db, const QString& cacheKey,
-                      std::initializer_list<TOwnIndex> indexes);
+// Whether every one of `names` is in the catalogue. Asked of the database once per connection
+// (the answer is kept in the connection's cache); false without a connection.
+bool OwnIndexesPresent(TDatabase* db, std::initializer_list<const char*> names);
+
+// Forgets the kept answers (after indexes were made on this connection).
+void ForgetOwnIndexes(TDatabase& db);

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -24,6 +25,9 @@ struct TSchemaHooks
     // Adds what this program put into the schema of 463 (its own tables and indexes) to a
     // database made before them; what cannot be added is left as it is.
     std::function<void(TDatabase& db)> EnsureAdditions;
+    // Makes the program's own indexes that the database lacks; run at the administrator's login
+    // only (no other login and no window makes an index). Returns the names not made.
+    std::function<QStringList(TDatabase& db)> AddIndexes;
 };
 
 TSchemaHooks& SchemaHooks();

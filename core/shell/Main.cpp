@@ -1182,6 +1182,17 @@ void TMainForm::FormShow()
                              QStringLiteral("  ");
             StatusLine->setText(StatusUserText);
             IsAdmin = IsAdminName(st.UserName);
+            // The program's own indexes reach a database made before them at the administrator's
+            // login: no other login and no window makes one (a "create index" waits for every
+            // open transaction on its table).
+            if (IsAdmin && SchemaHooks().AddIndexes) {
+                const QStringList failed = SchemaHooks().AddIndexes(Database);
+                if (!failed.isEmpty())
+                    ShowWarning(QStringLiteral("Не удалось создать индексы базы данных: %1. Они "
+                                               "будут созданы при следующем входе "
+                                               "администратора.")
+                                    .arg(failed.join(QStringLiteral(", "))));
+            }
             EnsureCalendar();
             FPreDM->SetUserDirs();
             for (QMdiSubWindow* w : MdiArea->subWindowList())

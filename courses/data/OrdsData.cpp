@@ -2,7 +2,6 @@
 
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
-#include "core/db/OwnIndexes.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/db/TableKeys.h"
@@ -428,22 +427,6 @@ bool OjbChangeAllowed(int oldCheck, int newCheck, const QVariant& oldPrc, const 
     return true;
 }
 
-bool EnsureCourseIndexes(TDatabase* db)
-{
-    return EnsureOwnIndexes(db, QStringLiteral("courses.indexes"),
-                            {{"IND_OJB_ORD_NO", "ORDJOB", "OJB_ORD_NO"},
-                             {"IND_OJB_ODI_NO", "ORDJOB", "OJB_ODI_NO"},
-                             {"IND_ODI_ORD_NO", "ORDDIA", "ODI_ORD_NO"},
-                             {"IND_OSF_ORD_NO", "ORDSTF", "OSF_ORD_NO"},
-                             {"IND_OSF_OJB_NO", "ORDSTF", "OSF_OJB_NO"},
-                             {"IND_JPR_JOB_TRF", "JOBPRICES", "JPR_JOB_NO, JPR_TRF_NO"},
-                             {"IND_JOBSTF_MAS_NO", "JOBSTF", "JOB_MAS_NO"},
-                             {"IND_JDI_DIA_NO", "JOBDIA", "JDI_DIA_NO"},
-                             {"IND_JOB_DENOTE", "JOBS", "JOB_DENOTE"},
-                             {"IND_ORD_PAT_STRT", "ORDERS", "ORD_PAT_NO, ORD_STRT"},
-                             {"IND_PSA_ORD_NO", "PATSALDO", "PSA_ORD_NO"}});
-}
-
 // --- the module
 // -----------------------------------------------------------------------------------
 
@@ -477,7 +460,6 @@ TOrdsDM::TOrdsDM(TDatabase* db, const TIniFile* ini, QObject* parent)
     Settings = TOrdsSettings::Read(ini ? ini : &IniFile());
     LineDate = QDate::currentDate();
     AddCourseMessages();
-    EnsureCourseIndexes(FDb);
     if (!Instance())
         Instance() = this;
 }

@@ -182,10 +182,6 @@ double LinePriceFromList(double cost, double priceRate, double priceCurNo, doubl
 bool OjbChangeAllowed(int oldCheck, int newCheck, const QVariant& oldPrc, const QVariant& newPrc,
                       bool priceFromList);
 
-// Indexes of ours that the course lists and the pricing need; created when missing, once per
-// connection. False when they could not be created.
-bool EnsureCourseIndexes(TDatabase* db);
-
 // The editors the module opens through the edit protocol; installed by the courses subsystem.
 struct TOrdEditors
 {

@@ -480,22 +480,3 @@ bool DeleteFoodOrder(TDatabase* db, double ordNo)
     tx.Commit();
     return true;
 }
-
-bool EnsureFoodIndexes(TDatabase* db)
-{
-    if (!db || !db->Connected() || !db->TableExists(QStringLiteral("ORDERS")))
-        return false;
-    const QString cacheKey = QStringLiteral("food.indexes");
-    if (db->Cache().contains(cacheKey))
-        return db->Cache().value(cacheKey).toBool();
-    bool ok = true;
-    try {
-        TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
-        db->Exec(QStringLiteral("create index if not exists IND_ORD_STRT on ORDERS (ORD_STRT)"));
-        tx.Commit();
-    } catch (const EDatabaseError&) {
-        ok = false;
-    }
-    db->Cache().insert(cacheKey, ok);
-    return ok;
-}

@@ -148,5 +148,3 @@ TFoodSpot FoodSpotOfCode(TDatabase* db, const QString& code, const QStringList& 
 // Deletes the order with its dishes and products after two questions: refused under 100035
 // (read-only access); the audit row (with 105017) and the deletes share one transaction.
 bool DeleteFoodOrder(TDatabase* db, double ordNo);
-// The index on ORDERS (ORD_STRT) the day's list needs; created when missing.
-bool EnsureFoodIndexes(TDatabase* db);

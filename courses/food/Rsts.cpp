@@ -68,7 +68,6 @@ TRstsForm::TRstsForm(QWidget* parent) : QWidget(parent)
     ExistsFlag() = true;
     EnsureOrdsDM(UdiDM() ? static_cast<QObject*>(UdiDM()) : qApp);
     FTab = std::make_unique<TQuery>(&RequireMainDatabase());
-    EnsureFoodIndexes(FTab->Database());
 
     auto* top = new QHBoxLayout;
     DateE = new QDateEdit(QDate::currentDate(), this);

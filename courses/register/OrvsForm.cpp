@@ -259,7 +259,6 @@ TOrvsForm::TOrvsForm(QWidget* parent) : QWidget(parent)
     EnsureOsfsDM(this);
     EnsurePatsDM(this);
     TDatabase* db = MainDatabase();
-    EnsureBillIndexes(db);
     FOrv = std::make_unique<TQuery>(db);
     FJob = std::make_unique<TQuery>(db);
     FStf = std::make_unique<TQuery>(db);

@@ -3,7 +3,6 @@
 
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
-#include "core/db/OwnIndexes.h"
 #include "core/db/Query.h"
 #include "core/lib/Lib.h"
 #include "core/shell/UserRights.h"
@@ -28,28 +27,6 @@ QVariant KeyOrNull(bool ticked, double key)
 }
 
 } // namespace
-
-bool EnsureBillIndexes(TDatabase* db)
-{
-    return EnsureOwnIndexes(
-        db, QStringLiteral("bills.indexes"),
-        {{"IND_ORD_STRT", "ORDERS", "ORD_STRT"},
-         // A specialist's, a payment method's and an organisation's bills, and those without a
-         // division (in the form of the list's condition), in the list's default order, read
-         // from the index in that order with or without the engine's statistics.
-         {"IND_ORD_DOC1_STRT", "ORDERS", "ORD_DOC1_NO, ORD_STRT"},
-         {"IND_ORD_DOC3_STRT", "ORDERS", "ORD_DOC3_NO, ORD_STRT"},
-         {"IND_ORD_DOC2_STRT", "ORDERS", "ORD_DOC2_NO, ORD_STRT"},
-         {"IND_ORD_DOC4_STRT", "ORDERS", "ORD_DOC4_NO, ORD_STRT"},
-         {"IND_ORD_PMT_STRT", "ORDERS", "ORD_PMT_NO, ORD_STRT"},
-         {"IND_ORD_ORG_STRT", "ORDERS", "ORD_ORG_NO, ORD_STRT"},
-         {"IND_ORD_NODIV_STRT", "ORDERS", "(coalesce(ORD_DIV_NO, 0)), ORD_STRT"},
-         // The list by client name: the clients in the order of their names, each client's
-         // bills by the client (the course module's index).
-         {"IND_PER_FULL_NAME", "PERSONS", "PER_FULL_NAME"},
-         {"IND_ORD_PAT_STRT", "ORDERS", "ORD_PAT_NO, ORD_STRT"},
-         {"IND_NOTE_ORD_NO_FROM", "NOTES", "NOTE_ORD_NO_FROM"}});
-}
 
 bool ParseStampDate(const QString& text, QDate& date)
 {

@@ -36,11 +36,6 @@ struct TStampChoices
     }
 };
 
-// The register's own indexes, made when it opens if they are missing: ORDERS by start, by each
-// specialist role and start, by payment method and by client and start, PERSONS by name, NOTES by
-// the course a text came from.
-bool EnsureBillIndexes(TDatabase* db);
-
 // "На дату:": empty is no date (the bill's own); a text that is no date gives false.
 bool ParseStampDate(const QString& text, QDate& date);
 

@@ -353,7 +353,6 @@ TPatCardPayments::TPatCardPayments(double perNo, bool writable, QWidget* parent)
     : QWidget(parent), FPerNo(perNo), FWritable(writable)
 {
     setObjectName(QStringLiteral("PatCardPayments"));
-    EnsurePaymentIndexes();
     FPsa = std::make_unique<TQuery>(&RequireMainDatabase());
     FJob = std::make_unique<TQuery>(&RequireMainDatabase());
     Build();

@@ -2,7 +2,6 @@
 
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
-#include "core/db/OwnIndexes.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
@@ -33,14 +32,6 @@ void AddChildCount(double palNo, int delta)
                 {{QStringLiteral("D"), delta}, {QStringLiteral("N"), palNo}});
 }
 } // namespace
-
-bool EnsureJournalIndexes(TDatabase* db)
-{
-    return EnsureOwnIndexes(db, QStringLiteral("journal.indexes"),
-                            {{"IND_PSA_DATE", "PATSALDO", "PSA_DATE"},
-                             {"IND_PSA_DOC_DATE", "PATSALDO", "PSA_DOC_NO, PSA_DATE"},
-                             {"IND_PAIL_PSA_NO", "PAYLIS", "PAIL_PSA_NO"}});
-}
 
 bool BookHoldsMany(double palNo, bool withSubBooks)
 {

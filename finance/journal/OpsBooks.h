@@ -9,10 +9,6 @@
 
 class TDatabase;
 
-// The journal's own indexes, made when it opens if they are missing: PATSALDO by date (the
-// period and the list's order by date) and by specialist 1 and date (his operations in date
-// order), PAYLIS by operation (the books of an operation). False when they could not be made.
-bool EnsureJournalIndexes(TDatabase* db);
 // Whether the book (with its nested books) holds so many operations that the journal lists it
 // best by walking its own order (TOpsFilter::ManyInBook); counts no further than it needs.
 bool BookHoldsMany(double palNo, bool withSubBooks);

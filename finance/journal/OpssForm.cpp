@@ -171,7 +171,6 @@ TOpssForm::TOpssForm(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Общий учет начислений и платежей"));
     setAttribute(Qt::WA_DeleteOnClose);
     TDatabase* db = &RequireMainDatabase();
-    EnsureJournalIndexes(db);
     for (auto& q : FOpsQueries) {
         q = std::make_unique<TQuery>(db);
         // The joins add no rows: ties of the list's order are broken by the operation alone.

@@ -126,7 +126,6 @@ TOslsForm::TOslsForm(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Расчет зарплаты"));
     setAttribute(Qt::WA_DeleteOnClose);
     TDatabase* db = &RequireMainDatabase();
-    EnsureServiceIndexes();
     for (int i = 0; i < 4; ++i) {
         FViews[i] = std::make_unique<TQuery>(db);
         FSums[i] = std::make_unique<TQuery>(db);
@@ -441,7 +440,7 @@ TOslsFilter TOslsForm::Filter() const
     f.PaidOnly = ByPaidCB->isChecked();
     f.SeeHidden = HasUserFunction(RightHidden);
     f.Engine = RequireMainDatabase().Engine();
-    f.DateIndex = EnsureServiceIndexes();
+    f.DateIndex = ServiceDateIndexPresent();
     return f;
 }
 

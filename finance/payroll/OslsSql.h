@@ -30,7 +30,7 @@ struct TOslsFilter
     // The database's engine: how the sums of a period look a line's course up (any engine's
     // statement gives the same rows on both; the engine's own is the quick one).
     TEngine Engine = TEngine::SQLite;
-    // SQLite: the lines' date index is there (EnsureServiceIndexes made it), and the sums of a
+    // SQLite: the lines' date index is there (ServiceDateIndexPresent), and the sums of a
     // period read the period's lines along it when no first specialist is chosen.
     bool DateIndex = false;
 };

@@ -106,23 +106,14 @@ void SetPendingOjbLine(const TOjbLineDefaults& defaults)
     Pending() = defaults;
 }
 
-bool EnsureServiceIndexes()
+bool ServiceDateIndexPresent()
 {
+    // The schema makes both (schema/ProgramIndexes.cpp): the lines by date, and on SQLite the one
+    // that holds every column a period's summaries and the detailed list's totals read.
     TDatabase* db = MainDatabase();
-    const bool ok = EnsureOwnIndexes(db, QStringLiteral("services.indexes"),
-                                     {{"IND_OJB_DATE", "ORDJOB", "OJB_DATE"},
-                                      {"IND_OJB_DOC_DATE", "ORDJOB", "OJB_DOC_NO, OJB_DATE"},
-                                      {"IND_OJB_JOB_NO", "ORDJOB", "OJB_JOB_NO"},
-                                      {"IND_OJB_PAT_NO", "ORDJOB", "OJB_PAT_NO"},
-                                      {"IND_RCP_DOC_STA", "RECEPTIONS", "RCP_DOC_NO, RCP_STA"},
-                                      {"IND_JPR_JOB_TRF", "JOBPRICES", "JPR_JOB_NO, JPR_TRF_NO"}});
-    if (!ok || db->Engine() != TEngine::SQLite)
-        return ok;
-    // SQLite reads a period's summaries from the index alone: every column the summaries and the
-    // detailed list's totals read of a line (the first specialist's among them), in date order.
-    return EnsureOwnIndexes(db, QStringLiteral("services.indexes.sums"),
-                            {{"IND_OJB_DATE_SUMS", "ORDJOB",
-                              "OJB_DATE, OJB_ORD_NO, OJB_PAT_NO, OJB_DOC_NO, OJB_JOB_NO, "
-                              "OJB_DIA_NO, OJB_JOB_QNT, OJB_JOB_PRC, OJB_JOB_KO, OJB_CUR_RATE, "
-                              "OJB_JOB_CUR_NO"}});
+    if (!db)
+        return false;
+    return db->Engine() == TEngine::SQLite
+               ? OwnIndexesPresent(db, {"IND_OJB_DATE", "IND_OJB_DATE_SUMS"})
+               : OwnIndexesPresent(db, {"IND_OJB_DATE"});
 }

@@ -68,7 +68,6 @@ int WriteOjbCheck(double ojbNo, int value, TDatabase* db = nullptr);
 // Deletes the line and its material lines (ORDSTF); returns the service lines deleted.
 int DeleteOjbLine(double ojbNo, TDatabase* db = nullptr);
 
-// Creates the indexes of the register's and the payroll's lists when they are missing (on both
-// engines, and on SQLite one that holds the columns the summaries read); false when they could
-// not be created.
-bool EnsureServiceIndexes();
+// Whether the lines' date index of the schema is there (on SQLite also the one that holds the
+// columns the summaries read), asked of the catalogue once per connection.
+bool ServiceDateIndexPresent();

@@ -102,7 +102,6 @@ TOjbsForm::TOjbsForm(QWidget* parent) : QWidget(parent)
     AddBuiltInMessages({{678, "Для добавления услуги выберите тариф и валюту."},
                         {687, "С разбивкой по диагнозам"}});
     TDatabase* db = &RequireMainDatabase();
-    EnsureServiceIndexes();
     FDm = std::make_unique<TOjbsDM>(db);
     FGroups = std::make_unique<TQuery>(db);
     FClients = std::make_unique<TQuery>(db);

@@ -239,31 +239,6 @@ void ExecBound(TDatabase* db, const QString& sql, const QVariantMap& params)
 
 } // namespace
 
-bool EnsureSlsIndexes(TDatabase* db)
-{
-    const QString cacheKey = QStringLiteral("statistics.indexes");
-    if (db->Cache().contains(cacheKey))
-        return db->Cache().value(cacheKey).toBool();
-    static const char* const statements[] = {
-        "create index if not exists IND_VIS_DATE_PS on VISITS (VIS_DATE_PS)",
-        "create index if not exists IND_PSA_DATE on PATSALDO (PSA_DATE)",
-        "create index if not exists IND_PER_REG_DATE on PERSONS (PER_REG_DATE)",
-    };
-    bool ok = true;
-    try {
-        TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
-        for (const char* sql : statements)
-            db->Exec(QLatin1String(sql));
-        tx.Commit();
-    } catch (const std::exception& e) {
-        // Without them the figures are the same, only slower.
-        qWarning().noquote() << "statistics: indexes not made:" << e.what();
-        ok = false;
-    }
-    db->Cache().insert(cacheKey, ok);
-    return ok;
-}
-
 int SlsWeekCount(const QDate& first, const QDate& last)
 {
     if (!first.isValid() || !last.isValid() || last < first)
@@ -402,7 +377,6 @@ TSlsCalcResult CalcSls(TDatabase* db, const QDate& first, const QDate& last,
                        const TSlsCalcOptions& options, const TSlsProgressFn& progress)
 {
     TSlsCalcResult result;
-    EnsureSlsIndexes(db);
     TSlsProgress p;
     p.Weeks = SlsWeekCount(first, last);
     p.Total = p.Weeks * 2;

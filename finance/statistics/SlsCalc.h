@@ -70,10 +70,6 @@ void CalcSlsWeek(TDatabase* db, const QDate& weekStart, const TSlsCalcOptions& o
 TSlsCalcResult CalcSls(TDatabase* db, const QDate& first, const QDate& last,
                        const TSlsCalcOptions& options, const TSlsProgressFn& progress = {});
 
-// The indexes the week's statements read by (the visits', operations' and clients' dates),
-// created when missing; the calculation makes sure of them once per connection.
-bool EnsureSlsIndexes(TDatabase* db);
-
 // Deletes the rows of the weeks that start within [first, last]; returns how many.
 int DeleteSlsPeriod(TDatabase* db, const QDate& first, const QDate& last);
 // Empties SALSTA.

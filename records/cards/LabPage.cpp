@@ -171,7 +171,6 @@ TPerLabPage::TPerLabPage(double perNo, bool writable, QWidget* parent)
       FOpa(std::make_unique<TQuery>(&RequireMainDatabase()))
 {
     setObjectName(QStringLiteral("PerLabTS"));
-    EnsureRecordIndexes(&RequireMainDatabase());
     // The words, the order and the first sub-page of the edition.
     const TCardEdition edition = CardEditionAt(this);
     FRecordsCaption = edition.RecordsCaption;

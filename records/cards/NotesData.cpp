@@ -1,6 +1,7 @@
 #include "records/cards/NotesData.h"
 
 #include "core/db/Database.h"
+#include "core/db/OwnIndexes.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr int NoteNoteWidth = 255;
-const QString FilesSearchCacheKey = QStringLiteral("files.search");
 constexpr int BackdatingRight = 100084;
 
 QString ReplaceFirst(QString text, QChar what, QChar with)
@@ -449,81 +449,8 @@ bool BackdatedLocked(const QDateTime& date)
 
 bool FilesSearchIndexed(TDatabase* db)
 {
-    return db && db->Cache().value(FilesSearchCacheKey).toBool();
-}
-
-bool EnsureRecordIndexes(TDatabase* db)
-{
-    if (!db || !db->Connected())
-        return false;
-    const QString cacheKey = QStringLiteral("records.indexes");
-    if (db->Cache().contains(cacheKey))
-        return db->Cache().value(cacheKey).toBool();
-    bool ok = true;
-    try {
-        TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
-        db->Exec(QStringLiteral(
-            "create index if not exists IND_NOTE_PER_DATE on NOTES (NOTE_PER_NO, NOTE_DATE)"));
-        db->Exec(
-            QStringLiteral("create index if not exists IND_FIN_TAB_NO on FILINN (FIN_TAB_NO)"));
-        tx.Commit();
-    } catch (const EDatabaseError&) {
-        ok = false;
-    }
-    if (ok && db->Engine() == TEngine::SQLite) {
-        // The storage's "Имя:" finds a part of the path: a trigram full-text table of the
-        // upper-cased paths, kept in step with FILES by triggers, names the candidates. It holds
-        // what the search compares (the program's UPPER of the path), so that every path the
-        // search finds is among them.
-        bool indexed = false;
-        try {
-            TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
-            TQuery found(db);
-            found.SetSql(QStringLiteral(
-                "select count(*) from sqlite_master where (type = 'table' and name = "
-                "'FIL_SEARCH') or (type = 'trigger' and name in ('FIL_SEARCH_AI', "
-                "'FIL_SEARCH_AD', 'FIL_SEARCH_AU'))"));
-            found.Open();
-            const bool whole = found.Fields(0).AsInteger() == 4;
-            found.Close(); // no statement may read the schema while the table is dropped
-            if (!whole) {
-                // Something is missing (FILES made anew drops its triggers): built again whole.
-                static const char* const statements[] = {
-                    "drop table if exists FIL_SEARCH",
-                    "create virtual table FIL_SEARCH using fts5(FIL_NAME, tokenize = 'trigram')",
-                    "insert into FIL_SEARCH (rowid, FIL_NAME) select FIL_NO, "
-                    "UPPER(FIL_NAME_LONG) from FILES where FIL_NAME_LONG is not null",
-                    "create trigger if not exists FIL_SEARCH_AI after insert on FILES begin "
-                    "insert into FIL_SEARCH (rowid, FIL_NAME) values (new.FIL_NO, "
-                    "UPPER(new.FIL_NAME_LONG)); end",
-                    "create trigger if not exists FIL_SEARCH_AD after delete on FILES begin "
-                    "delete from FIL_SEARCH where rowid = old.FIL_NO; end",
-                    "create trigger if not exists FIL_SEARCH_AU after update of FIL_NO, "
-                    "FIL_NAME_LONG on FILES begin delete from FIL_SEARCH where rowid = "
-                    "old.FIL_NO; insert into FIL_SEARCH (rowid, FIL_NAME) values (new.FIL_NO, "
-                    "UPPER(new.FIL_NAME_LONG)); end"};
-                for (const char* sql : statements)
-                    db->Exec(QLatin1String(sql));
-            }
-            tx.Commit();
-            indexed = true;
-        } catch (const EDatabaseError&) {
-            // Without it the search reads the paths one by one; the list still works.
-        }
-        db->Cache().insert(FilesSearchCacheKey, indexed);
-    }
-    if (ok && db->Engine() == TEngine::PostgreSQL) {
-        // The storage's "Имя:" finds a part of the path: a trigram index serves it where the
-        // user may install the trusted extension; without it the search scans.
-        try {
-            TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
-            db->Exec(QStringLiteral("create extension if not exists pg_trgm schema public"));
-            db->Exec(QStringLiteral("create index if not exists IND_FIL_NAME_LONG_TRGM on FILES "
-                                    "using gin (UPPER(FIL_NAME_LONG) public.gin_trgm_ops)"));
-            tx.Commit();
-        } catch (const EDatabaseError&) {
-        }
-    }
-    db->Cache().insert(cacheKey, ok);
-    return ok;
+    // Made by the schema with its triggers (schema/ProgramIndexes.cpp); a table without them (FILES
+    // made anew drops them) would miss what changed since, and the search then reads the paths.
+    return db && db->Engine() == TEngine::SQLite &&
+           OwnIndexesPresent(db, {"FIL_SEARCH", "FIL_SEARCH_AI", "FIL_SEARCH_AD", "FIL_SEARCH_AU"});
 }

@@ -134,10 +134,8 @@ void RemoveCancelledNote(TDatabase& db, double noteNo, const QString& docsFolder
 // Whether right 100084 forbids changing a record dated `date` (before the server's today).
 bool BackdatedLocked(const QDateTime& date);
 
-// Indexes of our own on NOTES (NOTE_PER_NO, NOTE_DATE) and FILINN (FIN_TAB_NO), and the index of
-// the stored files' paths (on SQLite the trigram full-text table FIL_SEARCH kept in step with FILES
-// by triggers, on PostgreSQL a trigram index where the extension can be had), created when
-// missing. Once per connection.
-bool EnsureRecordIndexes(TDatabase* db);
-// Whether FIL_SEARCH is there for the storage's "Имя:" search (known after EnsureRecordIndexes).
+// The index of the stored files' paths is the schema's (on SQLite the trigram full-text table
+// FIL_SEARCH kept in step with FILES by triggers, on PostgreSQL a trigram index where the
+// extension is installed). Whether FIL_SEARCH is there with its triggers for the storage's "Имя:"
+// search, asked of the catalogue once per connection.
 bool FilesSearchIndexed(TDatabase* db);

@@ -2,7 +2,6 @@
 
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
-#include "core/db/OwnIndexes.h"
 #include "records/ListWindowParts.h"
 
 #include <QDateTime>
@@ -189,14 +188,4 @@ QString DeleteRecordQuestion(const QString& client, const QDateTime& date, const
     return QStringLiteral("Вы хотите удалить полностью запись ") + client + u'/' +
            date.toString(QStringLiteral("dd.MM.yyyy")) + u'/' + title +
            QStringLiteral(" и все ее содержимое?");
-}
-
-bool EnsureRegistryIndexes(TDatabase* db)
-{
-    // A parameter's values of a period are found by both, not read for every date of the
-    // parameter (or every parameter of the period).
-    return EnsureOwnIndexes(db, QStringLiteral("registry.indexes"),
-                            {{"IND_NOTE_DOC_DATE", "NOTES", "NOTE_DOC_NO, NOTE_DATE"},
-                             {"IND_NOTE_PLI_DATE", "NOTES", "NOTE_PLI_NO, NOTE_DATE"},
-                             {"IND_OPA_PAS_DATE", "ORDPAS", "OPA_PAS_NO, OPA_DATE"}});
 }

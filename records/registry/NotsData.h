@@ -52,11 +52,5 @@ TSqlText NotOpaSelValuesSql(double noteNo);
 // ASC/DESC only; anything else gives `fallback`.
 QString SafeOrderClause(const QString& order, const QString& fallback);
 
-class TDatabase;
-// Indexes of our own that the registry's specialist and type filters need, in the order of the
-// list, created when missing: NOTES (NOTE_DOC_NO, NOTE_DATE) and (NOTE_PLI_NO, NOTE_DATE). Once
-// per connection.
-bool EnsureRegistryIndexes(TDatabase* db);
-
 // The delete question of a record.
 QString DeleteRecordQuestion(const QString& client, const QDateTime& date, const QString& title);

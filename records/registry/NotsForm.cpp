@@ -179,8 +179,6 @@ TNotsForm::TNotsForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("NotsForm"));
     setWindowTitle(QStringLiteral("Реестр записей и результатов обследований"));
-    EnsureRecordIndexes(&RequireMainDatabase());
-    EnsureRegistryIndexes(&RequireMainDatabase());
     FNot->SetUniqueKey({QStringLiteral("NOTE_NO")});
     FOpa->SetUniqueKey({QStringLiteral("OPA_NO")});
     FPdf = new QPdfDocument(this);

@@ -2,7 +2,6 @@
 
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
-#include "core/db/OwnIndexes.h"
 #include "core/lib/CourseLock.h"
 #include "core/lib/Lib.h"
 #include "core/shell/UserRights.h"
@@ -218,13 +217,4 @@ TOdisCaptions OdisEditionCaptions(const QString& code)
         c.Detail = QStringLiteral("Детальный перечень");
     }
     return c;
-}
-
-bool EnsureStandardsIndexes(TDatabase* db)
-{
-    return EnsureOwnIndexes(db, QStringLiteral("standards.indexes"),
-                            {{"IND_ODI_DATE", "ORDDIA", "ODI_DATE"},
-                             {"IND_ODI_DIA_NO", "ORDDIA", "ODI_DIA_NO"},
-                             {"IND_OJB_DIA_DATE", "ORDJOB", "OJB_DIA_NO, OJB_DATE"},
-                             {"IND_OJB_DATE", "ORDJOB", "OJB_DATE"}});
 }

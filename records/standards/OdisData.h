@@ -76,9 +76,3 @@ struct TOdisCaptions
 };
 // The captions of the edition (the user's profile code).
 TOdisCaptions OdisEditionCaptions(const QString& profileCode);
-
-class TDatabase;
-// Indexes of our own that the summaries' periods and standards need, created when missing:
-// ORDDIA (ODI_DATE), ORDDIA (ODI_DIA_NO), ORDJOB (OJB_DIA_NO, OJB_DATE) and ORDJOB (OJB_DATE).
-// Once per connection.
-bool EnsureStandardsIndexes(TDatabase* db);

@@ -87,7 +87,6 @@ TOdisForm::TOdisForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("OdisForm"));
     setWindowTitle(QStringLiteral("Общий учет и контроль соблюдения стандартов"));
-    EnsureStandardsIndexes(&RequireMainDatabase());
     FDet->SetUniqueKey({QStringLiteral("ODI_NO")});
 
     // Filters.

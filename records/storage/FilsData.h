@@ -31,7 +31,7 @@ struct TFilsFilter
 };
 // One row per link, and one row without link columns for a file that has none. On the main
 // database's SQLite file the "Имя:" text of a rare part of a path asks the trigram table of the
-// paths (EnsureRecordIndexes) for the candidates.
+// paths (FilesSearchIndexed) for the candidates.
 TSqlText FilsListSql(const TFilsFilter& filter);
 
 // --- registration and classification ------------------------------------------------------------

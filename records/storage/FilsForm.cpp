@@ -63,7 +63,6 @@ TFilsForm::TFilsForm(QWidget* parent)
     setObjectName(QStringLiteral("FilsForm"));
     setWindowTitle(QStringLiteral("Хранилище данных"));
     setAttribute(Qt::WA_DeleteOnClose);
-    EnsureRecordIndexes(&RequireMainDatabase());
 
     PeriodCB = NamedCheckBox(this, "PeriodCB", QStringLiteral("За период:"), true);
     const QDate today = QDate::currentDate();

@@ -128,7 +128,6 @@ THcpsForm::THcpsForm(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("HcpsForm"));
     setWindowTitle(U("Служба размещения"));
     EnsureVissDM();
-    EnsureStayIndexes(MainDatabase());
     FStays = std::make_unique<TQuery>(MainDatabase());
     FFloorNo = UserOption("OPT_CAB_NO").toDouble();
     FDivNo = UserOption("OPT_DIV_NO").toDouble();

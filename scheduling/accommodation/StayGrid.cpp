@@ -129,33 +129,6 @@ TStaySql RoomsSql(const TStayWindow& w)
     return sql;
 }
 
-bool EnsureStayIndexes(TDatabase* db)
-{
-    if (!db || !db->Connected())
-        return false;
-    const QString cacheKey = QStringLiteral("accommodation.indexes");
-    if (db->Cache().contains(cacheKey))
-        return db->Cache().value(cacheKey).toBool();
-    bool ok = true;
-    try {
-        TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
-        // The stays by type and by the end of their stay range: the statistics' period.
-        db->Exec(QStringLiteral("create index if not exists IND_VIS_STAY_FF on VISITS "
-                                "(VIS_VTY_NO, VIS_DATE_FF, VIS_DATE_FS)"));
-        // The stays by type and by the latest of their dates: the statistics' list and summaries
-        // of a period. The type leads, so that an engine without statistics takes this index over
-        // the type's own for a period.
-        db->Exec(QStringLiteral("create index if not exists IND_VIS_STAY_LAST on VISITS "
-                                "(VIS_VTY_NO, %1)")
-                     .arg(StayLastDateExpr(db->Dialect())));
-        tx.Commit();
-    } catch (const EDatabaseError&) {
-        ok = false;
-    }
-    db->Cache().insert(cacheKey, ok);
-    return ok;
-}
-
 namespace {
 const char* const StayDates[] = {"VIS_DATE_RS", "VIS_DATE_RF", "VIS_DATE_PS",
                                  "VIS_DATE_PF", "VIS_DATE_FS", "VIS_DATE_FF"};

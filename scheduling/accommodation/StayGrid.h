@@ -76,10 +76,9 @@ struct TStaySql
 TStaySql StaysSql(const TStayWindow& w);
 // The rooms of type 3 (THcpsForm.LoadRooms), in code order.
 TStaySql RoomsSql(const TStayWindow& w);
-// Indexes the window query and the statistics need (created when missing).
-bool EnsureStayIndexes(TDatabase* db);
 // The latest and the earliest of a stay's six dates; an empty date counts for neither, and a stay
-// without any date has neither. The stays' index holds the latest, in this very form.
+// without any date has neither. The stays' indexes of the schema (IND_VIS_STAY_LAST,
+// IND_VIS_STAY_SPAN, schema/ProgramIndexes.cpp) hold them in this very form.
 QString StayLastDateExpr(const TDialect& d);
 QString StayFirstDateExpr(const TDialect& d);
 

@@ -261,9 +261,6 @@ TVhssForm::TVhssForm(QWidget* parent) : QWidget(parent)
     if (SchemaHooks().EnsureCalendar && SchemaHooks().CalendarHorizon && MainDatabase())
         SchemaHooks().EnsureCalendar(*MainDatabase(),
                                      SchemaHooks().CalendarHorizon(QDate::currentDate()));
-    // The stays' indexes serve the statistics' periods as they serve the grid's window.
-    EnsureStayIndexes(MainDatabase());
-    EnsureStayStatisticsIndex(MainDatabase());
     for (auto* q : {&FSvp, &FSvn, &FVih, &FVip, &FVin, &FCount})
         *q = std::make_unique<TQuery>(MainDatabase());
     FVih->SetUniqueKey({QStringLiteral("VIS_NO")}); // a stay a row: its order is made total by it

@@ -57,9 +57,9 @@ void BindPeriod(TStaySql& sql, const TVhssFilters& f)
 // That is, it is in when one of its dates lies on or after the start and one on or before the end
 // (a date left empty counts for neither side): its latest date is not before the start and its
 // earliest not after the end. Both are what the stays' span index holds
-// (EnsureStayStatisticsIndex), so the period reads the stays from its start on in the index and
-// tests their earliest dates there too: a stay of the months after the end is passed over without
-// reading its row. The period stands right after the type, before any test of the row.
+// (IND_VIS_STAY_SPAN, made by the schema), so the period reads the stays from its start on in the
+// index and tests their earliest dates there too: a stay of the months after the end is passed over
+// without reading its row. The period stands right after the type, before any test of the row.
 QString ListPeriod(TStaySql& sql, const TDialect& d, const TVhssFilters& f)
 {
     if (!f.HasPeriod())
@@ -224,31 +224,6 @@ TStaySql RoomDaysSql(const TDialect& d, const TVhssFilters& f, const QString& or
     return Summary(d, f, QStringLiteral("CAB_NO, CAB_CODE, CAB_NAME"), QStringLiteral("CABINETS"),
                    QStringLiteral("(VIS_CAB_NO = CAB_NO)"),
                    QStringLiteral("CAB_NO, CAB_CODE, CAB_NAME"), order);
-}
-
-bool EnsureStayStatisticsIndex(TDatabase* db)
-{
-    if (!db || !db->Connected())
-        return false;
-    const QString cacheKey = QStringLiteral("accommodation.statistics.index");
-    if (db->Cache().contains(cacheKey))
-        return db->Cache().value(cacheKey).toBool();
-    bool ok = true;
-    try {
-        TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
-        // The stays alone (a partial index: the other visits neither fill nor update it), by
-        // their latest date and then their earliest. The type leads, so that an engine without
-        // statistics takes this index over the type's own for a period.
-        const TDialect& d = db->Dialect();
-        db->Exec(QStringLiteral("create index if not exists IND_VIS_STAY_SPAN on VISITS "
-                                "(VIS_VTY_NO, %1, %2) where VIS_VTY_NO = 105")
-                     .arg(StayLastDateExpr(d), StayFirstDateExpr(d)));
-        tx.Commit();
-    } catch (const EDatabaseError&) {
-        ok = false;
-    }
-    db->Cache().insert(cacheKey, ok);
-    return ok;
 }
 
 QString StayListOrderOf(const QString& field)

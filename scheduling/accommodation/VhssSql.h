@@ -55,9 +55,5 @@ struct TStayCounters
     qint64 Days = 0; // the sum of DELTADAY
 };
 
-// The stays' span index that the list, its counters and the summaries read a period by: the
-// stays by their latest and earliest dates (created when missing; false when it cannot be).
-bool EnsureStayStatisticsIndex(TDatabase* db);
-
 // The detailed list's order for a clicked column's field; the summaries' fields order themselves.
 QString StayListOrderOf(const QString& field);

@@ -761,7 +761,7 @@ void TActsForm::showEvent(QShowEvent* event)
     for (const auto& [no, name] : ContactTypeList(FCon->Database(), 0))
         TypeListCB->addItem(name, no);
     InitJobCabFilter(CabNo, CabCB, CabE);
-    FTextIndex = EnsureContactsSearchIndex(FCon->Database());
+    FTextIndex = ContactsSearchTableExists(FCon->Database());
     FRefreshing = false;
     InitRefreshAll();
 }

@@ -2,6 +2,7 @@
 
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
+#include "core/db/OwnIndexes.h"
 #include "core/db/Query.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
@@ -335,67 +336,12 @@ QString BuildContactsDriverSql(const TContactsFilter& f)
     return s.join(u'\n');
 }
 
-bool EnsureContactsSearchIndex(TDatabase* db)
+bool ContactsSearchTableExists(TDatabase* db)
 {
-    if (!db || !db->Connected())
-        return false;
-    const QString cacheKey = QStringLiteral("contacts.search");
-    if (db->Cache().contains(cacheKey))
-        return db->Cache().value(cacheKey).toBool();
-    bool sqliteIndex = false;
-    try {
-        TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
-        if (db->Engine() == TEngine::SQLite) {
-            if (!db->TableExists(QStringLiteral("VIS_SEARCH"))) {
-                static const char* const statements[] = {
-                    "create virtual table VIS_SEARCH using fts5(VIS_SOURCE, VIS_PLACETO, "
-                    "tokenize = 'trigram')",
-                    "insert into VIS_SEARCH (rowid, VIS_SOURCE, VIS_PLACETO) select VIS_NO, "
-                    "VIS_SOURCE, VIS_PLACETO from VISITS where (VIS_SOURCE is not null) or "
-                    "(VIS_PLACETO is not null)",
-                    "create trigger VIS_SEARCH_AI after insert on VISITS begin insert into "
-                    "VIS_SEARCH (rowid, VIS_SOURCE, VIS_PLACETO) values (new.VIS_NO, "
-                    "new.VIS_SOURCE, new.VIS_PLACETO); end",
-                    "create trigger VIS_SEARCH_AD after delete on VISITS begin delete from "
-                    "VIS_SEARCH where rowid = old.VIS_NO; end",
-                    "create trigger VIS_SEARCH_AU after update of VIS_NO, VIS_SOURCE, "
-                    "VIS_PLACETO on VISITS begin delete from VIS_SEARCH where rowid = old.VIS_NO; "
-                    "insert into VIS_SEARCH (rowid, VIS_SOURCE, VIS_PLACETO) values (new.VIS_NO, "
-                    "new.VIS_SOURCE, new.VIS_PLACETO); end"};
-                for (const char* sql : statements)
-                    db->Exec(QLatin1String(sql));
-            }
-            sqliteIndex = true;
-        } else {
-            // The extension's objects live in the schema public, as the clients' indexes expect:
-            // a schema of the program's own may be dropped and must not take the extension along.
-            TQuery found(db);
-            found.SetSql(QStringLiteral(
-                "select count(*) from pg_indexes where schemaname = current_schema() and "
-                "indexname in ('ind_vis_source_trgm', 'ind_vis_placeto_trgm')"));
-            found.Open();
-            if (found.Fields(0).AsInteger() < 2) {
-                db->Exec(QStringLiteral("create extension if not exists pg_trgm schema public"));
-                db->Exec(QStringLiteral("create index if not exists IND_VIS_SOURCE_TRGM on VISITS "
-                                        "using gin (UPPER(VIS_SOURCE) public.gin_trgm_ops)"));
-                db->Exec(QStringLiteral("create index if not exists IND_VIS_PLACETO_TRGM on "
-                                        "VISITS using gin (UPPER(VIS_PLACETO) "
-                                        "public.gin_trgm_ops)"));
-                // The planner knows how many rows hold a text only from the statistics of the
-                // indexed expressions, which the next analyse of the table gathers: until then it
-                // takes every text for a rare one and reads a common text's rows through the
-                // index and sorts them all, where the list's order would find the first page at
-                // once. Gathered now, as the indexes are made.
-                db->Exec(QStringLiteral("analyze VISITS"));
-            }
-        }
-        tx.Commit();
-    } catch (const EDatabaseError&) {
-        // Without the index a search reads the table; the list still works.
-        sqliteIndex = false;
-    }
-    db->Cache().insert(cacheKey, sqliteIndex);
-    return sqliteIndex;
+    // Made by the schema with its triggers (schema/ProgramIndexes.cpp): a table without them
+    // would miss what changed since, so the list asks it only when all four are there.
+    return db && db->Engine() == TEngine::SQLite &&
+           OwnIndexesPresent(db, {"VIS_SEARCH", "VIS_SEARCH_AI", "VIS_SEARCH_AD", "VIS_SEARCH_AU"});
 }
 
 bool UseContactsSearchIndex(TDatabase* db, const TContactsFilter& filter)

@@ -110,11 +110,11 @@ TContactsSql BuildContactsSql(const TContactsFilter& f);
 // through (TQuery::SetPageDriver): a search that many old contacts match then sorts and cuts the
 // contacts before their names are joined. Empty for an order by a joined column.
 QString BuildContactsDriverSql(const TContactsFilter& f);
-// The index that serves searches inside the contacts' texts, created when missing: on SQLite a
-// trigram full-text table kept in step with VISITS by triggers, on PostgreSQL trigram indexes of
-// the upper-cased texts (when the pg_trgm extension can be had). True when the SQLite table
-// exists, so that the list may ask it.
-bool EnsureContactsSearchIndex(TDatabase* db);
+// Searches inside the contacts' texts are served by the schema: on SQLite by a trigram full-text
+// table kept in step with VISITS by triggers, on PostgreSQL by trigram indexes of the upper-cased
+// texts (where the pg_trgm extension is installed). True when the SQLite table and its triggers
+// exist, so that the list may ask it; elsewhere the search reads the rows.
+bool ContactsSearchTableExists(TDatabase* db);
 // Whether the index should name the candidates of a search: only for a text that few rows hold
 // (a common text is found sooner by reading the list in its order).
 bool UseContactsSearchIndex(TDatabase* db, const TContactsFilter& filter);

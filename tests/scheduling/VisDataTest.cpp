@@ -1,9 +1,10 @@
 #include "VisFixture.h"
 
-#include "core/shell/ModuleNames.h"
 #include "core/db/Database.h"
 #include "core/lib/Messages.h"
 #include "core/shell/MainTimers.h"
+#include "core/shell/ModuleNames.h"
+#include "schema/ProgramIndexes.h"
 
 namespace {
 
@@ -91,11 +92,11 @@ class VisDataTest : public TVisTest
 {
 };
 
-TEST_P(VisDataTest, IndexesAreCreatedOnceAndServeTheDayRange)
+TEST_P(VisDataTest, TheSchemasIndexesServeTheDayRange)
 {
-    EXPECT_TRUE(EnsureVisitIndexes(Db()));
+    EXPECT_TRUE(AddProgramIndexes(*Db()).isEmpty());
     Db()->Cache().clear();
-    EXPECT_TRUE(EnsureVisitIndexes(Db())); // already there: nothing fails
+    EXPECT_TRUE(AddProgramIndexes(*Db()).isEmpty()); // already there: nothing fails
     if (Db()->Engine() != TEngine::SQLite)
         return; // PostgreSQL chooses by its statistics
     // The busy checks of a specialist and a room (their statement): the visits that end after

@@ -8,6 +8,7 @@
 #include "core/shell/PasswordHash.h"
 #include "schema/CreateDatabase.h"
 #include "schema/LotStock.h"
+#include "schema/ProgramIndexes.h"
 #include "schema/SchemaDef.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -123,6 +125,25 @@ TEST_P(NewDatabase, MatchesTheDescriptionInTheEngineCatalogue)
         expectedTables.insert(QStringLiteral("KV_SEQUENCES")); // the layer's table of sequences
     // Ours beside the description: each lot's stock, kept by the lines' triggers.
     expectedTables.insert(QStringLiteral("PARSTOCK"));
+    // The program's own indexes: on SQLite the full-text tables stand for some, each with the
+    // tables of its own that the engine keeps.
+    QStringList ownIndexes;
+    QStringList fullTexts;
+    for (const QString& name : ProgramIndexNames(db->Engine())) {
+        if (ProgramIndexSql(name, db->Engine()).startsWith(QStringLiteral("create virtual")))
+            fullTexts << name;
+        else
+            ownIndexes << name;
+    }
+    const auto ofFullText = [&fullTexts](const QString& table) {
+        for (const QString& name : fullTexts)
+            if (table == name || table.startsWith(name + u'_'))
+                return true;
+        return false;
+    };
+    for (const QString& name : fullTexts)
+        for (const char* part : {"", "_DATA", "_IDX", "_CONTENT", "_DOCSIZE", "_CONFIG"})
+            expectedTables.insert(name + QLatin1String(part));
     EXPECT_EQ(EngineTables(db), expectedTables);
     EXPECT_TRUE(LotStockKept(*db));
 
@@ -160,10 +181,17 @@ TEST_P(NewDatabase, MatchesTheDescriptionInTheEngineCatalogue)
         EXPECT_EQ(got.Columns, want.Columns) << want.Name.toStdString();
         EXPECT_EQ(got.Unique, want.Unique) << want.Name.toStdString();
     }
-    // Nothing beyond the description (SQLite's own key index of KV_SEQUENCES and the key of
-    // PARSTOCK aside).
+    for (const QString& name : ownIndexes)
+        EXPECT_TRUE(indexes.contains(name)) << name.toStdString();
+    // Nothing beyond the description and the program's own (SQLite's own key index of
+    // KV_SEQUENCES and the key of PARSTOCK aside, and the keys of the full-text tables' own
+    // tables).
     const int layerIndexes = (db->Engine() == TEngine::SQLite ? 1 : 0) + 1;
-    EXPECT_EQ(indexes.size(), s.Indexes.size() + primaryKeys + layerIndexes);
+    const auto tableIndexes = std::count_if(indexes.cbegin(), indexes.cend(),
+                                            [&](const TEngineIndex& ix) {
+                                                return !ofFullText(ix.Table);
+                                            });
+    EXPECT_EQ(tableIndexes, s.Indexes.size() + primaryKeys + layerIndexes + ownIndexes.size());
 
     // Sequences: every one, no other, each at its start unless the creation drew from it.
     const QMap<QString, qint64> drawn{

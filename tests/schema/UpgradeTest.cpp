@@ -224,11 +224,16 @@ void ExpectSameSchema(TDatabase* upgraded, TDatabase* fresh)
         EXPECT_TRUE(upgradedIndexes.value(it.key()) == it.value()) << it.key().toStdString();
     EXPECT_EQ(EngineSequences(upgraded).keys(), EngineSequences(fresh).keys());
     // The key-filling triggers of the older schema are gone (keys come from the sequences); the
-    // lots' stock keeps its own (PST_OSF_...).
+    // lots' stock keeps its own (PST_OSF_...), and on SQLite those that keep the program's
+    // full-text tables stay.
     EXPECT_EQ(Count(upgraded, upgraded->Engine() == TEngine::SQLite
                                   ? QStringLiteral("select count(*) from sqlite_master where "
-                                                   "type = 'trigger' and upper(name) not like "
-                                                   "'PST\\_OSF\\_%' escape '\\'")
+                                                   "type = 'trigger' and upper(name) not in "
+                                                   "('VIS_SEARCH_AI', 'VIS_SEARCH_AD', "
+                                                   "'VIS_SEARCH_AU', 'FIL_SEARCH_AI', "
+                                                   "'FIL_SEARCH_AD', 'FIL_SEARCH_AU') and "
+                                                   "upper(name) not like 'PST\\_OSF\\_%' "
+                                                   "escape '\\'")
                                   : QStringLiteral("select count(*) from "
                                                    "information_schema.triggers where "
                                                    "trigger_schema = current_schema() and "

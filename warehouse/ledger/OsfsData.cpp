@@ -1,11 +1,8 @@
 #include "warehouse/ledger/OsfsData.h"
 
-#include "core/db/OwnIndexes.h"
-
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/MainDatabaseModules.h"
-#include "core/db/OwnIndexes.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/db/TableKeys.h"
@@ -92,34 +89,6 @@ QDate NewLineDate(const QDate& docDate)
     return HasUserFunction(StockRights::NoBackdatedLines) ? ServerNow().date() : docDate;
 }
 
-bool EnsureStockIndexes(TDatabase* db)
-{
-    return EnsureOwnIndexes(
-        db, QStringLiteral("warehouse.indexes"),
-        {{"IND_OSF_ORD_NO", "ORDSTF", "OSF_ORD_NO"},
-         {"IND_OSF_STF_NO", "ORDSTF", "OSF_STF_NO, OSF_DATE"},
-         {"IND_OSF_DATE", "ORDSTF", "OSF_DATE"},
-         {"IND_OSF_WAR_NO", "ORDSTF", "OSF_WAR_NO, OSF_STF_NO"},
-         {"IND_OSF_DOC_NO", "ORDSTF", "OSF_DOC_NO"},
-         // The room lot picker: a room's lines with their lot, material, currency, payment
-         // form and quantities, from the index alone.
-         {"IND_OSF_CAB_QNT", "ORDSTF",
-          "OSF_CAB_NO, OSF_PAR_NO, OSF_STF_NO, OSF_STF_CUR_NO, OSF_PMT_NO, OSF_STF_GIV, "
-          "OSF_STF_KRE"},
-         {"IND_OSF_PLA_NUM", "ORDSTF", "OSF_PLA_NUM"},
-         // The lot balances read the quantities beside the lot key without visiting the rows.
-         {"IND_OSF_PAR_QNT", "ORDSTF", "OSF_PAR_NO, OSF_STF_DEB, OSF_STF_GIV, OSF_STF_KRE"},
-         // The stock overview's sums of a period, read from the index alone: by store and
-         // material (the turnover sheet) and by lot (the stock by lots, the lot turnover); the
-         // payment form for the hidden form's condition.
-         {"IND_OSF_WAR_QNT", "ORDSTF",
-          "OSF_WAR_NO, OSF_STF_NO, OSF_DATE, OSF_STF_DEB, OSF_STF_GIV, OSF_STF_KRE, OSF_PMT_NO"},
-         {"IND_OSF_PAR_DATE_QNT", "ORDSTF",
-          "OSF_PAR_NO, OSF_DATE, OSF_STF_DEB, OSF_STF_GIV, OSF_STF_KRE, OSF_PMT_NO"},
-         // The lot lists' order: the materials by name, each one's lots after.
-         {"IND_STUFF_NAME", "STUFF", "STUFF_NAME"}});
-}
-
 // --- the state
 // -------------------------------------------------------------------------------------
 
@@ -195,7 +164,6 @@ TOsfsDM::TOsfsDM(TDatabase* db, QObject* parent) : QObject(parent), FDb(db ? db 
     const TStockSql lots = BuildParSelSql(TParSelFilter{});
     FTabPar->SetUniqueKey({QStringLiteral("PAR_NO")});
     FTabPar->SetSql(lots.Sql);
-    EnsureStockIndexes(FDb);
     if (!Instance)
         Instance = this;
 }

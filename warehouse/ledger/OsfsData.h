@@ -33,10 +33,6 @@ bool StockDateWritable(int right, const QDate& date);
 // The date a new line takes: today's server date for a holder of 100084, else `docDate`.
 QDate NewLineDate(const QDate& docDate);
 
-// The indexes of ours that the stock lists need on ORDSTF (course, material, date, store and
-// holders); created when missing, once per connection. False when they could not be created.
-bool EnsureStockIndexes(TDatabase* db);
-
 // The copies of a document the overview offers.
 enum class TStockCopy {
     InpToGiv, // receipt to issue: GIV := old DEB

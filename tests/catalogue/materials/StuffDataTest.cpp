@@ -194,7 +194,7 @@ TEST_P(StuffDataTest, DeleteTakesNormsAndMembershipsOnly)
     EXPECT_EQ(Members(group), 1);
 }
 
-TEST_P(StuffDataTest, DeletingAGroupKeepsMaterialsAndSubgroups)
+TEST_P(StuffDataTest, AGroupWithSubgroupsIsNotDeletedAndAnEmptyOneGoesWithoutItsMaterials)
 {
     const qint64 stf = AddStuff(QStringLiteral("Бинт"));
     const qint64 group = InsertStuffList(*Db(), 0, QStringLiteral("1"), QStringLiteral("Г"));
@@ -202,10 +202,21 @@ TEST_P(StuffDataTest, DeletingAGroupKeepsMaterialsAndSubgroups)
     IncludeStuffsInList(*Db(), group, QStringLiteral("Г"), {{stf, QStringLiteral("Бинт")}});
     IncludeStuffsInList(*Db(), sub, QStringLiteral("П"), {{stf, QStringLiteral("Бинт")}});
 
-    DeleteStuffList(*Db(), group);
+    // Its subgroup would be left under a parent that no list shows: refused, nothing deleted.
+    const QString refusal = DeleteStuffList(*Db(), group);
+    EXPECT_TRUE(refusal.contains(QStringLiteral("ПОДГРУППЫ"))) << refusal.toStdString();
+    EXPECT_EQ(StuffListRefusal(*Db(), group), refusal);
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_EQ(Count("select COUNT(*) from STFLISTS"), 2);
+    EXPECT_EQ(Members(group), 1);
+
+    // The subgroup goes (a subgroup has none of its own), then the group.
+    EXPECT_EQ(DeleteStuffList(*Db(), sub), QString());
+    EXPECT_EQ(Members(sub), 0);
+    EXPECT_EQ(StuffListRefusal(*Db(), group), QString());
+    EXPECT_EQ(DeleteStuffList(*Db(), group), QString());
     EXPECT_EQ(Members(group), 0);
-    EXPECT_EQ(Members(sub), 1);
-    EXPECT_EQ(Count("select COUNT(*) from STFLISTS"), 1);
+    EXPECT_EQ(Count("select COUNT(*) from STFLISTS"), 0);
     EXPECT_EQ(Count("select COUNT(*) from STUFF"), 1);
 }
 

@@ -125,6 +125,27 @@ TEST_P(StuffFormTest, DeleteGuardThenQuestion)
     EXPECT_EQ(form.StuffsL->text(), QStringLiteral("Материалы и препараты - 1"));
 }
 
+TEST_P(StuffFormTest, AGroupWithASubgroupIsRefusedBeforeTheQuestion)
+{
+    TStfsForm form;
+    form.show();
+    form.DelSli();
+    // The reason, and no question: the group and its subgroup stay listed.
+    ASSERT_EQ(Dialogs_.ShownTexts().size(), 1);
+    EXPECT_TRUE(Dialogs_.ShownTexts()[0].contains(QStringLiteral("ПОДГРУППЫ")))
+        << Dialogs_.ShownTexts()[0].toStdString();
+    EXPECT_EQ(form.GroupsL->text(), QStringLiteral("Группы - 1"));
+    EXPECT_EQ(form.SubL->text(), QStringLiteral("Подгруппы - 1"));
+
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    form.DelSub();
+    EXPECT_EQ(form.SubL->text(), QStringLiteral("Подгруппы - 0"));
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    form.DelSli();
+    EXPECT_EQ(form.GroupsL->text(), QStringLiteral("Группы - 0"));
+    EXPECT_EQ(Count("select COUNT(*) from STFLISTS"), 0);
+}
+
 TEST_P(StuffFormTest, TextImportFromTheMemoJoinsTheChosenSubgroup)
 {
     TStfsForm form;

@@ -12,6 +12,7 @@
 #include "core/report/PrintLib.h"
 #include "core/shell/MainState.h"
 #include "core/shell/UserRights.h"
+#include "schema/ProgramIndexes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -572,9 +573,9 @@ TEST_P(PatsDMTest, EmptyListAsksNothingAndAuditNeedsItsSwitch)
     EXPECT_EQ(Count("select count(*) from LOG"), 0);
 }
 
-TEST_P(PatsDMTest, TheNameIndexIsThereOnceTheModuleStarts)
+TEST_P(PatsDMTest, TheSchemaMakesTheNameIndexes)
 {
-    EXPECT_TRUE(EnsureClientIndexes(Db()));
+    EXPECT_TRUE(AddProgramIndexes(*Db()).isEmpty());
     const int indexes =
         Db()->Engine() == TEngine::SQLite
             ? Count("select count(*) from sqlite_master where type = 'index' and name = "

@@ -5,6 +5,7 @@
 #include "clients/list/PatSel.h"
 #include "clients/list/PatientsData.h"
 #include "clients/list/PatientsQuery.h"
+#include "schema/ProgramIndexes.h"
 
 #include <algorithm>
 #include <functional>
@@ -502,7 +503,7 @@ TEST_P(PatientsQueryTest, NamePrefixesFindTheClientWhateverTheirLastLetter)
 TEST_P(PatientsQueryTest, ListOrderAndNameSearchEachReadAnIndex)
 {
     const bool pg = Db()->Engine() == TEngine::PostgreSQL;
-    ASSERT_TRUE(EnsureClientIndexes(Db()));
+    ASSERT_TRUE(AddProgramIndexes(*Db()).isEmpty());
     // Enough persons that the engines prefer an index to reading and sorting them all.
     Exec(pg ? "insert into PERSONS (PER_NO, PER_FULL_NAME, PER_CLIENT) select 1000 + i, "
               "'Клиент ' || i, 'Пациент' from generate_series(1, 5000) as S(i)"
@@ -551,7 +552,7 @@ TEST_P(PatientsQueryTest, ListOrderAndNameSearchEachReadAnIndex)
 // SQLite it reads the card numbers' index, not every client's row.
 TEST_P(PatientsQueryTest, CardNumberSearchReadsTheCardIndex)
 {
-    ASSERT_TRUE(EnsureClientIndexes(Db()));
+    ASSERT_TRUE(AddProgramIndexes(*Db()).isEmpty());
     Exec("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_CLIENT, PER_NO_MED_MAP) values "
          "(201, 'Яковлев', 'Пациент', 'К-0012345'), (202, 'Андреев', 'Пациент', 'к-1234500'), "
          "(203, 'Борисов', 'Пациент', 'К-0099999'), (204, 'андреев', 'Пациент', 'Б-2012345')");

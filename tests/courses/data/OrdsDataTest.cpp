@@ -419,7 +419,6 @@ TEST_P(OrdsDataTest, ListsByModeAndOrderWhitelist)
     Dm->TabJobQuery().First();
     EXPECT_EQ(Dm->TabJobQuery().FieldByName(QStringLiteral("JOB_NAME")).AsString(),
               QStringLiteral("Консультация"));
-    EXPECT_TRUE(EnsureCourseIndexes(Db()));
 }
 
 TEST_P(OrdsDataTest, CopiesCarryTheCourseKo)

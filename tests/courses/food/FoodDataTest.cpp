@@ -4,6 +4,7 @@
 #include "core/shell/MainState.h"
 #include "courses/food/FoodData.h"
 #include "finance/fiscal/SparkUnit.h"
+#include "schema/ProgramIndexes.h"
 
 #include <cmath>
 
@@ -300,7 +301,7 @@ TEST_P(FoodDataTest, GroupsAndMenuKeepToTheDivisionAndSortByTheirColumns)
 
 TEST_P(FoodDataTest, DayListFilters)
 {
-    EnsureFoodIndexes(Db());
+    AddProgramIndexes(*Db());
     // 601 a new order without table, place or client; 602 at 00:00 of the next day, closed and
     // paid; 603 closed only, outside the hall, payment 121; 604 of another day.
     const QDate day(2026, 5, 4);

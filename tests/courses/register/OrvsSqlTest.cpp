@@ -5,6 +5,7 @@
 #include "TestSql.h"
 #include "core/ui/ListTotals.h"
 #include "courses/register/OrvsOps.h"
+#include "schema/ProgramIndexes.h"
 
 #include <functional>
 #include <map>
@@ -286,7 +287,7 @@ TEST_P(OrvsSqlTest, BillOfNoOrganisationShowsNone)
 // without a period, and with filters that keep or leave the walk through the clients' names.
 TEST_P(OrvsSqlTest, EveryOrderListsTheBillsInThePlainOrder)
 {
-    ASSERT_TRUE(EnsureBillIndexes(Db()));
+    ASSERT_TRUE(AddProgramIndexes(*Db()).isEmpty());
     Exec("insert into PERSONS (PER_NO, PER_FULL_NAME) values (63, 'Борисов'), (64, NULL)");
     Exec("insert into DIVINDEX (DVI_MAS_NO, DVI_DET_NO) values (5, 5)");
     AddBill(6, At(0, 8), 63, 120, {{"ORD_DIV_NO", 5}}); // Борисов's namesake
@@ -389,7 +390,7 @@ TEST_P(OrvsSqlTest, ClientNameOrderWalksTheNameIndex)
 {
     // Made here, whatever an earlier test on this connection noted as made.
     Db()->Cache().remove(QStringLiteral("bills.indexes"));
-    ASSERT_TRUE(EnsureBillIndexes(Db()));
+    ASSERT_TRUE(AddProgramIndexes(*Db()).isEmpty());
     TOrvsFilters month;
     month.DateS = At(-27, 0).date(); // 28 days
     month.DateF = At(1, 0).date();
@@ -440,7 +441,7 @@ TEST_P(OrvsSqlTest, ClientNameOrderWalksTheNameIndex)
 TEST_P(OrvsSqlTest, FiltersReadTheirBillsInDateOrder)
 {
     Db()->Cache().remove(QStringLiteral("bills.indexes"));
-    ASSERT_TRUE(EnsureBillIndexes(Db()));
+    ASSERT_TRUE(AddProgramIndexes(*Db()).isEmpty());
     if (Db()->Engine() != TEngine::SQLite)
         return; // PostgreSQL chooses by its statistics
     struct TCase
@@ -487,7 +488,7 @@ TEST_P(OrvsSqlTest, FiltersReadTheirBillsInDateOrder)
 TEST_P(OrvsSqlTest, PeriodSortsReadTheirKeysByThePeriod)
 {
     Db()->Cache().remove(QStringLiteral("bills.indexes"));
-    ASSERT_TRUE(EnsureBillIndexes(Db()));
+    ASSERT_TRUE(AddProgramIndexes(*Db()).isEmpty());
     // The field, and the table of names its order joins (none for a bill's own column).
     const std::vector<std::pair<const char*, const char*>> cases = {
         {"PAT_NAME", "P"},         {"DOC1_NAME", "D1"},

@@ -167,9 +167,13 @@ TEST_P(OpssFormTest, AnOperationAddedFromABookIsFiledIntoThatBook)
     }
 }
 
-TEST_P(OpssFormTest, OpeningMakesTheJournalsIndexes)
+// The journal's indexes are the schema's: on a database without them the window opens and lists
+// its operations, and makes none (a "create index" would wait for every open transaction on the
+// operations, and every payment would queue behind it).
+TEST_P(OpssFormTest, OpeningMakesNoIndex)
 {
     auto f = Open();
+    EXPECT_FALSE(f->OpsQuery().IsEmpty());
     const bool lite = Db()->Engine() == TEngine::SQLite;
     for (const char* name : {"ind_psa_date", "ind_psa_doc_date", "ind_pail_psa_no"})
         EXPECT_EQ(Count(lite ? "select count(*) from sqlite_master where type = 'index' and "
@@ -177,10 +181,8 @@ TEST_P(OpssFormTest, OpeningMakesTheJournalsIndexes)
                              : "select count(*) from pg_indexes where schemaname = "
                                "current_schema() and lower(indexname) = :N",
                         {{"N", QString::fromLatin1(name)}}),
-                  1)
+                  0)
             << name;
-    // Asked once per connection.
-    EXPECT_TRUE(EnsureJournalIndexes(Db()));
 }
 
 TEST_P(OpssFormTest, PlusTicksThePaymentFormAndDayStepsMoveThePeriod)

@@ -289,7 +289,6 @@ TEST_P(PsaDataTest, ClientSaldosSplitOwnAndOrganisationPaid)
     Exec("update PATSALDO set PSA_ORG_NO = NULL where PSA_NO = 1");
     EXPECT_DOUBLE_EQ(ClientOwnSaldo(30), -60);
     EXPECT_DOUBLE_EQ(ClientOrgSaldo(30), -900);
-    EXPECT_TRUE(EnsurePaymentIndexes());
 }
 
 KV_INSTANTIATE_ENGINES(PsaDataTest);

@@ -3,10 +3,12 @@
 
 #include "../services/OjbsFixture.h"
 #include "core/db/DbLocks.h"
+#include "core/db/OwnIndexes.h"
 #include "core/db/SharedQueries.h"
 #include "finance/payroll/OslsData.h"
 #include "finance/payroll/OslsSql.h"
 #include "finance/services/OjbsData.h"
+#include "schema/ProgramIndexes.h"
 
 #include <QScopeGuard>
 #include <QSqlQuery>
@@ -346,7 +348,7 @@ TEST_P(OslsTest, BulkFillLeavesTheLinesAnalysed)
 // whose own upkeep is over before it opens anything: there the indexes are found all the same.
 TEST_P(OslsTest, OpeningTheRegisterWaitsForNoUpkeepOfTheLines)
 {
-    ASSERT_TRUE(EnsureServiceIndexes());
+    ASSERT_TRUE(AddProgramIndexes(*Db()).isEmpty());
     std::unique_ptr<TDatabase> upkeep;
     if (Db()->Engine() == TEngine::PostgreSQL) {
         upkeep = TestDb().OpenSecond(QStringLiteral("upkeep"));
@@ -361,9 +363,8 @@ TEST_P(OslsTest, OpeningTheRegisterWaitsForNoUpkeepOfTheLines)
         SetLockTimeout(*Db(), timeout);
     });
     // The next login's connection asks the database again.
-    for (const char* key : {"services.indexes", "services.indexes.sums"})
-        Db()->Cache().remove(QLatin1String(key));
-    EXPECT_TRUE(EnsureServiceIndexes());
+    ForgetOwnIndexes(*Db());
+    EXPECT_TRUE(ServiceDateIndexPresent());
     EXPECT_FALSE(Db()->InTransaction());
     Exec("update ORDJOB set OJB_CHECK = 1 where OJB_NO = 1");
     EXPECT_EQ(Count("select OJB_CHECK from ORDJOB where OJB_NO = 1"), 1);
@@ -556,7 +557,7 @@ TEST_P(OslsTest, PeriodSumsGiveThePlainStatementsRows)
         {"no period", filter(false, false, 0, 0, false)},
     };
     const bool sqlite = Db()->Engine() == TEngine::SQLite;
-    ASSERT_TRUE(EnsureServiceIndexes());
+    ASSERT_TRUE(AddProgramIndexes(*Db()).isEmpty());
     for (const auto& c : cases)
         for (const TEngine engine : {TEngine::SQLite, TEngine::PostgreSQL})
             for (const bool dateIndex : {false, true}) {
@@ -594,7 +595,9 @@ TEST_P(OslsTest, PeriodSumsLookTheHiddenCourseUpByKey)
     const bool sqlite = Db()->Engine() == TEngine::SQLite;
     TOslsFilter f = DayFilter();
     f.Engine = Db()->Engine();
-    f.DateIndex = sqlite && EnsureServiceIndexes();
+    if (sqlite)
+        ASSERT_TRUE(AddProgramIndexes(*Db()).isEmpty());
+    f.DateIndex = sqlite && ServiceDateIndexPresent();
     if (sqlite) {
         // The statistics of a large clinic's lines (5,000,000 of 80 specialists, 137 a moment),
         // under which SQLite would skip along the specialists' index.
@@ -609,7 +612,7 @@ TEST_P(OslsTest, PeriodSumsLookTheHiddenCourseUpByKey)
         const TOslsSql skipping = BuildOslsStatementSql(f);
         const QString plan = StatementPlan(Db(), skipping.Sql, skipping.Params);
         EXPECT_TRUE(plan.contains(QStringLiteral("IND_OJB_DOC_DATE"))) << plan.toStdString();
-        f.DateIndex = EnsureServiceIndexes();
+        f.DateIndex = ServiceDateIndexPresent();
     }
     for (const TOslsSql& sql : {BuildOslsSummarySql(f, 1), BuildOslsStatementSql(f)}) {
         const QString plan = StatementPlan(Db(), sql.Sql, sql.Params);

@@ -1,8 +1,10 @@
 #include "CardsFixture.h"
 
+#include "core/db/OwnIndexes.h"
 #include "core/lib/Zip.h"
 #include "core/report/PrintLib.h"
 #include "records/storage/FilsData.h"
+#include "schema/ProgramIndexes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -94,7 +96,7 @@ TEST_P(FilsDataTest, NameSearchFindsTheSamePathsThroughTheTextIndex)
     AddFile(300, "Иванов Пётр.pdf", "DATA");
     AddFile(301, "ЁЛКА_отчёт.pdf", "DATA");
     AddFile(302, "scan 100%.pdf", "DATA");
-    ASSERT_TRUE(EnsureRecordIndexes(Db()));
+    ASSERT_TRUE(AddProgramIndexes(*Db()).isEmpty());
     AddFile(303, "o'brien \"x\".pdf", "DATA");
     AddFile(304, "Сидорова анна.rtf", "DATA");
     const bool sqlite = Db()->Engine() == TEngine::SQLite;
@@ -162,10 +164,19 @@ TEST_P(FilsDataTest, NameSearchFindsTheSamePathsThroughTheTextIndex)
         f.Name = QStringLiteral("strasse");
         EXPECT_EQ(Listed(f), QStringList{QStringLiteral("scan 100%.pdf")});
         EXPECT_TRUE(FilsListSql(f).Sql.contains(QLatin1String("FIL_SEARCH")));
-        // A table made anew without its triggers is built again by the next connection's check.
+        // Without one of its triggers the table would miss what changed since: the search then
+        // reads the paths (the same rows), and the schema's upkeep builds the table again.
         Exec("drop trigger FIL_SEARCH_AI");
-        Db()->Cache().clear();
-        ASSERT_TRUE(EnsureRecordIndexes(Db()));
+        ForgetOwnIndexes(*Db());
+        EXPECT_FALSE(FilesSearchIndexed(Db()));
+        EXPECT_FALSE(FilsListSql(f).Sql.contains(QLatin1String("FIL_SEARCH")));
+        AddFile(306, "Straße-2.pdf", "FILE"); // not in the table: its trigger is gone
+        QStringList found = Listed(f);
+        found.sort();
+        EXPECT_EQ(found,
+                  (QStringList{QStringLiteral("Straße-2.pdf"), QStringLiteral("scan 100%.pdf")}));
+        ASSERT_TRUE(AddProgramIndexes(*Db()).isEmpty());
+        EXPECT_TRUE(FilesSearchIndexed(Db()));
         EXPECT_EQ(Count("select count(*) from sqlite_master where name = 'FIL_SEARCH_AI'"), 1);
         EXPECT_EQ(Count("select count(*) from FIL_SEARCH"), Count("select count(*) from FILES"));
     }

@@ -250,12 +250,6 @@ TEST_P(NotesDataTest, AnExaminationIsNeverLeftWithoutItsRecords)
     EXPECT_EQ(Count("select count(*) from NOTES where NOTE_LAB_NO = 7"), 0);
 }
 
-TEST_P(NotesDataTest, IndexesOfOurOwnAreMadeOnce)
-{
-    EXPECT_TRUE(EnsureRecordIndexes(Db()));
-    EXPECT_TRUE(EnsureRecordIndexes(Db()));
-}
-
 KV_INSTANTIATE_ENGINES(NotesDataTest);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "CardsFixture.h"
 
 #include "records/registry/NotsData.h"
+#include "schema/ProgramIndexes.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ TEST_P(NotsDataTest, ValueTableByFormOrByFilters)
 // only, on SQLite found through the index on both (no reading of every value of the parameter).
 TEST_P(NotsDataTest, ParameterValuesOfAPeriodUseTheParameterDateIndex)
 {
-    ASSERT_TRUE(EnsureRegistryIndexes(Db()));
+    ASSERT_TRUE(AddProgramIndexes(*Db()).isEmpty());
     Exec("update ORDPAS set OPA_DATE = :D where OPA_NO = 1033",
          {{QStringLiteral("D"), QDateTime(QDate(2026, 1, 12), QTime(9, 0))}});
     TNotsFilter f;

@@ -6,6 +6,7 @@
 
 #include "core/db/Dialect.h"
 #include "scheduling/accommodation/VhssSql.h"
+#include "schema/ProgramIndexes.h"
 
 #include <QRegularExpression>
 
@@ -52,7 +53,7 @@ protected:
 
 TEST_P(VhssSqlTest, PeriodKeepsTheStaysOfThePlainTest)
 {
-    ASSERT_TRUE(EnsureStayStatisticsIndex(Db())); // the rows read through the span index
+    ASSERT_TRUE(AddProgramIndexes(*Db()).isEmpty()); // the rows read through the span index
     const auto stay = [this](TStayRow r) {
         r.Ord = 1;
         return AddStay(r);
@@ -142,8 +143,7 @@ TEST_P(VhssSqlTest, DayFiguresAreThoseOfThePlainJoin)
 // earliest dates, not every stay of the type.
 TEST_P(VhssSqlTest, PeriodReadsTheStaysByTheirLatestDate)
 {
-    ASSERT_TRUE(EnsureStayIndexes(Db()));
-    ASSERT_TRUE(EnsureStayStatisticsIndex(Db()));
+    ASSERT_TRUE(AddProgramIndexes(*Db()).isEmpty());
     if (Db()->Engine() != TEngine::SQLite)
         return; // PostgreSQL chooses by its statistics
     TVhssFilters f;

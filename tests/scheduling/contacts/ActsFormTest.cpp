@@ -6,6 +6,7 @@
 #include "core/lib/Lib.h"
 #include "core/lib/SheetReader.h"
 #include "scheduling/contacts/ActsForm.h"
+#include "schema/ProgramIndexes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -198,7 +199,8 @@ TEST_P(ActsTest, BuilderAsATable)
     Q_UNUSED(later);
 
     // With the search index the same rows come, and it follows the rows' changes.
-    const bool indexed = EnsureContactsSearchIndex(Db());
+    ASSERT_TRUE(AddProgramIndexes(*Db()).isEmpty());
+    const bool indexed = ContactsSearchTableExists(Db());
     EXPECT_EQ(indexed, GetParam() == TEngine::SQLite);
     for (const TCase& c : cases) {
         TContactsFilter f = base;

@@ -4,6 +4,7 @@
 #include "scheduling/register/VissSql.h"
 #include "../VisFixture.h"
 #include "scheduling/VisData.h"
+#include "schema/ProgramIndexes.h"
 
 #include <functional>
 
@@ -289,7 +290,7 @@ TEST_P(VissSqlTest, SummaryRowsOfEachGrouping)
 // index, not from the types' index with a sort of every visit after it.
 TEST_P(VissSqlTest, DetailedAndCardsTabsWalkThePeriodIndexWithoutStatistics)
 {
-    ASSERT_TRUE(EnsureVisitIndexes(Db()));
+    ASSERT_TRUE(AddProgramIndexes(*Db()).isEmpty());
     for (TVissTab tab : {TVissTab::Detailed, TVissTab::Cards}) {
         for (bool period : {true, false}) {
             SCOPED_TRACE(::testing::Message() << int(tab) << (period ? " a day" : " no period"));

@@ -3,6 +3,7 @@
 #include "warehouse/overview/OsfsSql.h"
 #include "../StockFixture.h"
 #include "TestSql.h"
+#include "schema/ProgramIndexes.h"
 #include "warehouse/lots/ParSelSql.h"
 
 #include <functional>
@@ -599,9 +600,9 @@ TEST(OsfsMarks, MinimumViewsAndTotals)
 // the date's index (the first rows come before the whole period is read).
 TEST_P(TOsfsSql, StatementsReadTheLinesByTheirIndexes)
 {
-    ASSERT_TRUE(EnsureStockIndexes(Db()));
+    ASSERT_TRUE(AddProgramIndexes(*Db()).isEmpty());
     Db()->Cache().clear();
-    ASSERT_TRUE(EnsureStockIndexes(Db())); // already there: nothing fails
+    ASSERT_TRUE(AddProgramIndexes(*Db()).isEmpty()); // already there: nothing fails
     if (Db()->Engine() != TEngine::SQLite)
         return; // PostgreSQL chooses by its statistics
     const auto plan = [&](const TStockSql& b) {
