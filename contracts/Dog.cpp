@@ -253,8 +253,9 @@ void TDogForm::GuardAgainstChildCommits()
     if (!db)
         return;
     // A new client or organisation confirmed in a picker commits, and with it the lines added so
-    // far, under the key of a contract that is not stored yet: Cancel on a new contract then
-    // removes them itself, so that no lines stay behind for a contract that never was.
+    // far and the new contract they belong to (stored with them, see StoreSumWithChildCommit):
+    // Cancel on a new contract then removes them itself, so that nothing stays of a contract that
+    // was cancelled.
     if (Tag == 1) {
         const double cntNo = CntNo();
         SetCancelRepair(*FUdi, [cntNo](TDatabase& on) {
@@ -268,6 +269,21 @@ void TDogForm::GuardAgainstChildCommits()
 
 void TDogForm::StoreSumWithChildCommit()
 {
+    if (FUdi->State() == TQuery::TState::Insert) {
+        // A new contract is stored with its first lines: a program that ends before OK or Cancel
+        // leaves a contract a user can find and delete, never lines of one that does not exist.
+        // Its Cancel removes it again.
+        if (!ContractServicesTotal(CntNo()))
+            return;
+        Binder().Store();
+        if (FUdi->FieldByName(QStringLiteral("CNT_NUMBER")).AsString().trimmed().isEmpty())
+            SetFieldValue(*FUdi, "CNT_NUMBER", QString::number(qint64(CntNo())));
+        if (FUdi->FieldByName(QStringLiteral("CNT_DATE")).IsNull())
+            SetFieldValue(*FUdi, "CNT_DATE", QDateTime(ServerNow().date(), QTime(0, 0)));
+        FUdi->Post();
+        FUdi->Edit();
+        FLinesChanged = true;
+    }
     // A stored contract whose lines this showing changed keeps "Сумма" equal to the lines that a
     // child's commit stores, whatever the editor ends with.
     if (!FLinesChanged || FUdi->State() != TQuery::TState::Edit)

@@ -6,6 +6,7 @@
 #include "clients/staff/WorkFolders.h"
 
 #include "core/db/ColumnWidths.h"
+#include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
@@ -387,7 +388,39 @@ TDoctorForm::TDoctorForm(QWidget* parent)
     OKBtn->setEnabled(!StaffReadOnly());
 }
 
-TDoctorForm::~TDoctorForm() = default;
+TDoctorForm::~TDoctorForm()
+{
+    if (FContinueHook && FUdi.Database())
+        FUdi.Database()->RemoveBeforeContinue(FContinueHook);
+}
+
+void TDoctorForm::StoreWithFirstWork()
+{
+    // A new member is stored with his first employment rows: a program that ends before OK or
+    // Cancel leaves a staff member a user can find and delete, never employment rows of a person
+    // that does not exist. Cancel removes him again.
+    if (!FUdi.Active() || FUdi.State() != TQuery::TState::Insert)
+        return;
+    const double perNo = FUdi.FieldByName(QStringLiteral("PER_NO")).AsFloat();
+    if (SelectFloat(QStringLiteral("select count(*) from WORKS where WRK_PER_NO = :No"),
+                    {{QStringLiteral("No"), perNo}}) == 0)
+        return;
+    Binder().Store();
+    QString last = FUdi.FieldByName(QStringLiteral("PER_LAS_NAME")).AsString().trimmed();
+    if (last.isEmpty()) {
+        // The last name is the one field the card asks for: a number stands in for it.
+        last = GetMes(1410).remove(u':').trimmed() + u' ' + QString::number(qint64(perNo));
+        FUdi.FieldByName(QStringLiteral("PER_LAS_NAME")).SetValue(last);
+    }
+    if (FUdi.FieldByName(QStringLiteral("PER_FULL_NAME")).AsString().trimmed().isEmpty())
+        FUdi.FieldByName(QStringLiteral("PER_FULL_NAME"))
+            .SetValue(FitColumnText(
+                FUdi.UpdateTable(), QStringLiteral("PER_FULL_NAME"),
+                ComposeFullName(last, FUdi.FieldByName(QStringLiteral("PER_FIR_NAME")).AsString(),
+                                FUdi.FieldByName(QStringLiteral("PER_SEC_NAME")).AsString())));
+    FUdi.Post();
+    FUdi.Edit();
+}
 
 void TDoctorForm::NewMemberDefaults()
 {
@@ -428,9 +461,11 @@ void TDoctorForm::showEvent(QShowEvent* event)
     TEditorForm::showEvent(event);
     if (Tag == 1 && !std::exchange(FRepairSet, true)) {
         // A settlement, street or country made from the address pickers commits, and with it the
-        // employment rows written so far under the key of a person not stored yet: Cancel on a new
-        // member then removes them itself, so that nothing of the person stays. (A settlement
-        // confirmed in its own editor stays.)
+        // employment rows written so far and the new member they belong to (stored with them):
+        // Cancel on a new member then removes them itself, so that nothing of the person stays.
+        // (A settlement confirmed in its own editor stays.)
+        if (TDatabase* db = FUdi.Database())
+            FContinueHook = db->AddBeforeContinue([this] { StoreWithFirstWork(); });
         const double perNo = FUdi.FieldByName(QStringLiteral("PER_NO")).AsFloat();
         SetCancelRepair(FUdi, [perNo](TDatabase& db) {
             const QVariantMap key{{QStringLiteral("PerNo"), perNo}};

@@ -96,11 +96,13 @@ private:
     void ShowPhoto();
     void ShowPosition();
     void NewMemberDefaults();
+    void StoreWithFirstWork();
     TQuery& FUdi;
     std::unique_ptr<TQuery> FWorks;
     std::unique_ptr<TQuery> FPosition;
     bool FShown = false;
     bool FRepairSet = false;
+    int FContinueHook = 0;
 };
 
 class TWorkPerForm : public TEditorForm

@@ -280,6 +280,8 @@ public:
     double FoodDoc2No = 0;
     double LastDotNo = 0;
     QString LastDotFile;
+    int LastDotPaper = 9;       // 8 A3, 9 A4, 11 A5
+    int LastDotOrientation = 0; // 0 portrait, 1 landscape
 
     // The last totals worked out (also written into the edited row).
     TOrdTotals Totals;

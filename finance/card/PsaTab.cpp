@@ -6,6 +6,7 @@
 #include "finance/PsaForm.h"
 #include "finance/card/CardCourses.h"
 
+#include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
@@ -843,6 +844,51 @@ void TPatCardPayments::StoreBalance(const char* field, double value)
     card->MarkRecomputed();
 }
 
+void TPatCardPayments::WriteStoredBalances()
+{
+    TPatientForm* card = Card();
+    if (!card || !FWritable || !card->Writable() || !card->Udi().Active() ||
+        card->Udi().State() != TQuery::TState::Edit)
+        return;
+    std::vector<std::pair<QString, double>> balances{
+        {QStringLiteral("PER_SALDO_RUB"), RoundMoney(ClientOwnSaldo(FPerNo))},
+        {QStringLiteral("PER_SALDO_USD"), RoundMoney(ClientOrgSaldo(FPerNo))},
+        {QStringLiteral("PER_SUM_DEB"), RoundMoney(GetClientDebitSum(FPerNo))}};
+    if (card->DiscAutoCB && card->DiscAutoCB->isChecked()) {
+        const double rateOfPay = CalcAccumDiscount(FPerNo);
+        if (rateOfPay > -1)
+            balances.emplace_back(QStringLiteral("PER_RATE_PAY"), RoundMoney(rateOfPay));
+    }
+    for (const auto& [field, value] : balances) {
+        ExecSqlText(QStringLiteral("update PERSONS set %1 = :Value where PER_NO = :PerNo").arg(field),
+                    {{QStringLiteral("Value"), value}, {QStringLiteral("PerNo"), FPerNo}});
+        card->FieldStored(field, value);
+    }
+}
+
+bool TPatCardPayments::WithBalancesStored(const std::function<bool()>& op)
+{
+    // The card holds no transaction of its own: the payment's editor then commits inside this
+    // one, and the client's balances are written just before that commit, as the card's OK would
+    // write them, so that a Cancel of the card leaves them agreeing with the stored payments.
+    TDatabase& db = RequireMainDatabase();
+    TTransactionScope tx(&db);
+    const int hook = db.AddBeforeContinue([this] { WriteStoredBalances(); });
+    bool done = false;
+    try {
+        done = op();
+    } catch (...) {
+        db.RemoveBeforeContinue(hook);
+        throw;
+    }
+    db.RemoveBeforeContinue(hook);
+    // What the operation left in this transaction (a delete, a receipt's mark) goes with them too.
+    if (done && tx.Began() && db.InTransaction())
+        WriteStoredBalances();
+    tx.Commit();
+    return done;
+}
+
 void TPatCardPayments::RecalcBalances()
 {
     if (!FPsa->Active())
@@ -950,7 +996,7 @@ bool TPatCardPayments::InsertPayment()
         PaymentDefaults().ResetAfterEditor(PaymentDefaults().PmtNo);
         return false;
     }
-    const bool stored = RunPaymentEditor(0, FPsa.get());
+    const bool stored = WithBalancesStored([this] { return RunPaymentEditor(0, FPsa.get()); });
     InitRefreshPsa();
     FJobStale = true;
     return stored;
@@ -1106,7 +1152,8 @@ bool TPatCardPayments::PsaUpdateItemClick()
     if (key == 0 || !CanEditPayment(key))
         return false;
     PaymentDefaults().ClientSaldoRub = ClientOwnSaldo(FPerNo);
-    const bool stored = RunPaymentEditor(key, FPsa.get());
+    const bool stored =
+        WithBalancesStored([this, key] { return RunPaymentEditor(key, FPsa.get()); });
     InitRefreshPsa();
     return stored;
 }
@@ -1115,7 +1162,7 @@ bool TPatCardPayments::PsaDeleteItemClick()
 {
     if (!PsaDelBtn->isEnabled())
         return false;
-    if (!DeletePaymentOperation(CurrentPsa()))
+    if (!WithBalancesStored([this] { return DeletePaymentOperation(CurrentPsa()); }))
         return false;
     ReopenAtPrior(FPsa.get(), QStringLiteral("PSA_NO"));
     InitRefreshPsa();

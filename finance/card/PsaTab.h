@@ -11,6 +11,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class ICardCourses;
@@ -125,6 +126,10 @@ private:
     void FillClientContext(bool fromCourse);
     double ClientField(const char* field) const;
     void StoreBalance(const char* field, double value);
+    // Runs a payment operation (`op` true when it stored something); whatever of it is committed
+    // takes the client's balances with it into the client's row.
+    bool WithBalancesStored(const std::function<bool()>& op);
+    void WriteStoredBalances();
     TPatientForm* Card() const;
     double CurrentPsa() const;
     double FPerNo;

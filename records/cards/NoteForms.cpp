@@ -464,6 +464,8 @@ bool TOrdNoteForm::SelectDotClick()
     if (TOrdsDM* ords = EnsureOrdsDM(UdiDM() ? static_cast<QObject*>(UdiDM()) : qApp)) {
         ords->LastDotNo = key;
         ords->LastDotFile = path;
+        ords->LastDotPaper = paper;
+        ords->LastDotOrientation = orientation;
     }
     return InsertRichFile(path, name);
 }

@@ -1,5 +1,6 @@
 #include "records/documents/Dot.h"
 
+#include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
@@ -58,6 +59,21 @@ TNewDocumentDefaults NewDocumentDefaults;
 namespace {
 
 const QString kUdi = QStringLiteral("UdiDotQuery");
+
+// The stored values of a document row as read on `db` (empty when there is no such row).
+QVariantList StoredDocumentRow(TDatabase& db, double key)
+{
+    TQuery q(&db);
+    q.SetSql(QStringLiteral("select * from DOCTEMPLETS where DOT_NO = :No"));
+    q.SetParam(QStringLiteral("No"), key);
+    q.Open();
+    QVariantList values;
+    if (!q.Eof())
+        for (int i = 0; i < q.FieldCount(); ++i)
+            values << q.Fields(i).Value();
+    q.Close();
+    return values;
+}
 
 QString NameOf(const char* sql, double key)
 {
@@ -429,10 +445,38 @@ void TDotForm::PickApprover()
 
 bool TDotForm::PostAndEdit()
 {
-    Binder().Store();
-    if (!SaveAndContinueEdit(FStored ? 2 : 1, Udi(), QStringLiteral("DOT_NO")))
+    // The new row is written into the step's open transaction, so that the template's fields
+    // read it; OK stores it with the rest and Cancel rolls it back.
+    TQuery& udi = Udi();
+    TDatabase* db = udi.Database();
+    const double key = udi.FieldByName(QStringLiteral("DOT_NO")).AsFloat();
+    try {
+        TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
+        Binder().Store();
+        udi.Post();
+        udi.Edit();
+        tx.Commit();
+    } catch (const EDatabaseError& e) {
+        if (udi.Active() && udi.State() == TQuery::TState::Browse)
+            udi.Edit();
+        ShowError(QStringLiteral("Запись не сохранена: ") + e.Message);
         return false;
+    }
     FStored = true;
+    // A child's commit (a client or an organisation confirmed in a picker) makes the row
+    // durable: Cancel then removes it, unless another user has changed it meanwhile.
+    const QVariantList written = StoredDocumentRow(*db, key);
+    SetCancelRepair(udi, [key, written](TDatabase& on) {
+        const QVariantList now = StoredDocumentRow(on, key);
+        if (now.isEmpty())
+            return;
+        if (now != written)
+            throw EDatabaseError(QStringLiteral(
+                "документ изменен другим пользователем после его сохранения и остается в базе "
+                "данных."));
+        ExecSqlTextOn(QStringLiteral("delete from DOCTEMPLETS where DOT_NO = :No"), &on,
+                      {{QStringLiteral("No"), key}});
+    });
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "records/exams/LabListForm.h"
 
+#include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
@@ -204,7 +205,37 @@ TLabListForm::TLabListForm(QWidget* parent)
     LocalizeForm(this);
 }
 
-TLabListForm::~TLabListForm() = default;
+TLabListForm::~TLabListForm()
+{
+    if (FContinueHook)
+        if (TDatabase* db = MainDatabase())
+            db->RemoveBeforeContinue(FContinueHook);
+}
+
+void TLabListForm::StoreWithFirstAddressee()
+{
+    // A new list is stored with its first addressees: a program that ends before OK or Cancel
+    // leaves a list a user can find and delete, never addressees of a list that does not exist.
+    // Cancel removes it again.
+    TQuery& udi = Udi();
+    if (!udi.Active() || udi.State() != TQuery::TState::Insert)
+        return;
+    const double key = ListNo();
+    if (SelectFloat(QStringLiteral("select count(*) from BASDIS where BDI_TAB_KEY = 'LLI_NO' and "
+                                   "BDI_TAB_NO = :No"),
+                    {{QStringLiteral("No"), key}}) == 0)
+        return;
+    Binder().Store();
+    if (udi.FieldByName(QStringLiteral("LLI_NAME")).AsString().trimmed().isEmpty())
+        udi.FieldByName(QStringLiteral("LLI_NAME"))
+            .SetValue(LabsEditionCaptions(ProfileCode).NamePrefix + QString::number(qint64(key)));
+    const QDateTime today(ServerNow().date(), QTime(0, 0));
+    for (const QString& field : {QStringLiteral("LLI_DATE_S"), QStringLiteral("LLI_DATE_F")})
+        if (udi.FieldByName(field).IsNull())
+            udi.FieldByName(field).SetValue(today);
+    udi.Post();
+    udi.Edit();
+}
 
 TQuery& TLabListForm::Udi()
 {
@@ -222,10 +253,12 @@ void TLabListForm::showEvent(QShowEvent* event)
     const TLabsCaptions words = LabsEditionCaptions(ProfileCode);
     if (Tag == 1) {
         // The addressees are written before the OK, and a new organisation confirmed in the
-        // picker commits them: a cancelled new list is then removed as its delete would remove
-        // it, so that it leaves nothing (no addressee of a list that does not exist).
+        // picker commits them with the list they belong to (stored with them): a cancelled new
+        // list is then removed as its delete would remove it, so that it leaves nothing.
         const double key = ListNo();
         SetCancelRepair(udi, [key](TDatabase& db) { TLabsDM(&db).DeleteList(key); });
+        if (TDatabase* db = udi.Database(); db && !FContinueHook)
+            FContinueHook = db->AddBeforeContinue([this] { StoreWithFirstAddressee(); });
         const QDateTime today(ServerNow().date(), QTime(0, 0));
         udi.FieldByName(QStringLiteral("LLI_DATE_S")).SetValue(today);
         udi.FieldByName(QStringLiteral("LLI_DATE_F")).SetValue(today);

@@ -59,6 +59,8 @@ protected:
 
 private:
     double ListNo();
+    void StoreWithFirstAddressee();
+    int FContinueHook = 0;
     std::unique_ptr<TQuery> FBdi;
     std::unique_ptr<TQuery> FBas;
     TQueryModel* FBdiModel;

@@ -156,6 +156,29 @@ bool ImportLabRow(const TLabImportSettings& s, const TRow& r, double noteNo, dou
     return newParameter;
 }
 
+// A client made for a block of rows whose names match nobody.
+double InsertLabPerson(const TBlock& b)
+{
+    const double perNo = NewTableKey(PersonsTable);
+    const QString full = (b.Last + u' ' + b.First + u' ' + b.Second).trimmed();
+    ExecSqlText(
+        QStringLiteral("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME, PER_FIR_NAME, "
+                       "PER_SEC_NAME, PER_CLIENT, PER_STAFF_CODE) values (:No, :Full, :Last, "
+                       ":First, :Second, 'Пациент', :Hist)"),
+        {{QStringLiteral("No"), perNo},
+         {QStringLiteral("Full"),
+          FitColumnText(QStringLiteral("PERSONS"), QStringLiteral("PER_FULL_NAME"), full)},
+         {QStringLiteral("Last"),
+          FitColumnText(QStringLiteral("PERSONS"), QStringLiteral("PER_LAS_NAME"), b.Last)},
+         {QStringLiteral("First"),
+          FitColumnText(QStringLiteral("PERSONS"), QStringLiteral("PER_FIR_NAME"), b.First)},
+         {QStringLiteral("Second"),
+          FitColumnText(QStringLiteral("PERSONS"), QStringLiteral("PER_SEC_NAME"), b.Second)},
+         {QStringLiteral("Hist"),
+          FitColumnText(QStringLiteral("PERSONS"), QStringLiteral("PER_STAFF_CODE"), b.Hist)}});
+    return perNo;
+}
+
 } // namespace
 
 QString CleanNumberText(const QString& text, bool* number)
@@ -249,33 +272,13 @@ TLabImportReport ImportLabResults(const TSheetData& sheet, const QString& fileNa
                                       .arg(b.Last, b.First, b.Second);
     }
 
-    // Then the writes, in one transaction.
+    // Then the writes, in one transaction. Each person's record is written with its values under
+    // a savepoint of its own: a record none of whose rows could be written is undone whole (its
+    // new client with it), so that no empty "Исследование N" and no client without his results
+    // stays; a file none of whose rows could be written stores nothing at all.
     try {
         TTransactionScope tx(db);
-        std::vector<double> created;
-        for (const TBlock* b : newPersons) {
-            const double perNo = NewTableKey(PersonsTable);
-            const QString full = (b->Last + u' ' + b->First + u' ' + b->Second).trimmed();
-            ExecSqlText(
-                QStringLiteral("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME, "
-                               "PER_FIR_NAME, PER_SEC_NAME, PER_CLIENT, PER_STAFF_CODE) values "
-                               "(:No, :Full, :Last, :First, :Second, 'Пациент', :Hist)"),
-                {{QStringLiteral("No"), perNo},
-                 {QStringLiteral("Full"),
-                  FitColumnText(QStringLiteral("PERSONS"), QStringLiteral("PER_FULL_NAME"), full)},
-                 {QStringLiteral("Last"), FitColumnText(QStringLiteral("PERSONS"),
-                                                        QStringLiteral("PER_LAS_NAME"), b->Last)},
-                 {QStringLiteral("First"), FitColumnText(QStringLiteral("PERSONS"),
-                                                         QStringLiteral("PER_FIR_NAME"), b->First)},
-                 {QStringLiteral("Second"),
-                  FitColumnText(QStringLiteral("PERSONS"), QStringLiteral("PER_SEC_NAME"),
-                                b->Second)},
-                 {QStringLiteral("Hist"),
-                  FitColumnText(QStringLiteral("PERSONS"), QStringLiteral("PER_STAFF_CODE"),
-                                b->Hist)}});
-            created.push_back(perNo);
-        }
-        report.NewPersons = int(created.size());
+        std::vector<double> created(newPersons.size(), 0);
         const QString note =
             FitColumnText(QStringLiteral("NOTES"), QStringLiteral("NOTE_NOTE"),
                           QStringLiteral("Импорт ") + QFileInfo(fileName).fileName());
@@ -287,12 +290,22 @@ TLabImportReport ImportLabResults(const TSheetData& sheet, const QString& fileNa
                                   .arg(failed);
         };
         for (const TBlock& b : blocks) {
-            const double perNo = b.NewPerson >= 0 ? created[size_t(b.NewPerson)] : b.PerNo;
-            if (perNo == 0)
+            if (b.NewPerson < 0 && b.PerNo == 0)
                 continue;
-            const double noteNo = NewTableKey(NotesTable);
+            int values = 0, newParameters = 0;
+            QStringList notNumbers;
+            bool personMade = false;
+            double perNo = b.PerNo;
             try {
                 TTransactionScope blockTx(db, TTransactionScope::TMode::Savepoint);
+                if (b.NewPerson >= 0) {
+                    perNo = created[size_t(b.NewPerson)];
+                    if (perNo == 0) {
+                        perNo = InsertLabPerson(*newPersons[size_t(b.NewPerson)]);
+                        personMade = true;
+                    }
+                }
+                const double noteNo = NewTableKey(NotesTable);
                 ExecSqlText(
                     QStringLiteral("insert into NOTES (NOTE_NO, NOTE_DATE, NOTE_PER_NO, "
                                    "NOTE_DOC_NO, NOTE_VIEW, NOTE_TYPE, NOTE_TITLE, NOTE_NOTE) "
@@ -303,29 +316,44 @@ TLabImportReport ImportLabResults(const TSheetData& sheet, const QString& fileNa
                      {QStringLiteral("Title"),
                       QStringLiteral("Исследование ") + QString::number(qlonglong(noteNo))},
                      {QStringLiteral("Note"), note}});
+                for (const TRow& r : b.Rows) {
+                    bool newParameter = false;
+                    QString notNumber;
+                    try {
+                        TTransactionScope rowTx(db, TTransactionScope::TMode::Savepoint);
+                        newParameter = ImportLabRow(s, r, noteNo, perNo, notNumber);
+                        rowTx.Commit();
+                    } catch (const std::exception&) {
+                        rowFailed(r.Row);
+                        continue;
+                    }
+                    newParameters += newParameter ? 1 : 0;
+                    if (!notNumber.isEmpty())
+                        notNumbers << notNumber;
+                    ++values;
+                }
+                if (values == 0)
+                    continue; // the record and its new client are undone with the savepoint
                 blockTx.Commit();
             } catch (const std::exception&) {
+                // The record itself (or its client) could not be written: none of its rows is.
                 for (const TRow& r : b.Rows)
                     rowFailed(r.Row);
                 continue;
             }
-            ++report.Records;
-            for (const TRow& r : b.Rows) {
-                bool newParameter = false;
-                QString notNumber;
-                try {
-                    TTransactionScope rowTx(db, TTransactionScope::TMode::Savepoint);
-                    newParameter = ImportLabRow(s, r, noteNo, perNo, notNumber);
-                    rowTx.Commit();
-                } catch (const std::exception&) {
-                    rowFailed(r.Row);
-                    continue;
-                }
-                report.NewParameters += newParameter ? 1 : 0;
-                if (!notNumber.isEmpty())
-                    report.NotNumbers << notNumber;
-                ++report.Values;
+            if (personMade) {
+                created[size_t(b.NewPerson)] = perNo;
+                ++report.NewPersons;
             }
+            ++report.Records;
+            report.Values += values;
+            report.NewParameters += newParameters;
+            report.NotNumbers << notNumbers;
+        }
+        if (report.Values == 0) {
+            report.NewPersons = report.Records = report.NewParameters = 0;
+            report.NotNumbers.clear();
+            return report; // nothing written: the transaction is undone
         }
         tx.Commit();
         report.Written = true;
@@ -344,6 +372,21 @@ QString LabImportMessage(const QString& fileName, const TLabImportReport& r)
     if (!r.Error.isEmpty())
         return QStringLiteral("Ошибка при импорте данных. Файл <") + fileName +
                QStringLiteral(">. Данные не сохранены: ") + r.Error;
+    if (!r.Written) {
+        QString text = QStringLiteral("Данные из файла <") + fileName +
+                       QStringLiteral("> не сохранены: ") +
+                       (r.StopRow <= r.FirstRow
+                            ? QStringLiteral("в файле нет строк с наименованием параметра, "
+                                             "начиная со строки %1.")
+                                  .arg(r.FirstRow)
+                            : QStringLiteral("ни одно значение строк с %1 по %2 не удалось "
+                                             "записать.")
+                                  .arg(r.FirstRow)
+                                  .arg(r.StopRow - 1));
+        if (!r.Skipped.isEmpty())
+            text += QStringLiteral("\nПропущены строки:\n") + r.Skipped.join(u'\n');
+        return text;
+    }
     QString text = QStringLiteral("Импорт данных из файла <") + fileName +
                    QStringLiteral("> завершен. Обработаны строки с: ") +
                    QString::number(r.FirstRow) + QStringLiteral(" по: ") +

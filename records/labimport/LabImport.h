@@ -1,11 +1,15 @@
 #pragma once
 
-// Import of laboratory results from a workbook: one row per measured value, with the person's
-// case-history number and names, the date, the parameter's name, the value, its unit and the
-// reference range. Every row is read first; the person of each block of rows is found (or asked
-// for) before anything is written; then records, new persons, parameters, units and values are
+// Import of laboratory results from a workbook. The sheet "Sheet1" holds one measured value per
+// row, from the first data row (2) down to the first row whose parameter name is empty; by
+// default its columns are: 4 the case-history number (НИБ), 5 the date, 6 the surname, 7 the first
+// name, 8 the patronymic, 9 the parameter's name, 10 the value, 11 its unit, 12 the reference
+// range ("min-max"); the registry's tab "Импорт XLS" may move any of them. Every row is read
+// first; the person of each block of rows is found (or asked for) before anything is written;
+// then each block's record with its values (and its new client, new parameters and units) is
 // written in one transaction, in which a row that fails is undone alone, reported with its row
-// number, and the next row goes on.
+// number, and the next row goes on. A block none of whose rows is written leaves nothing, and a
+// file none of whose rows is written stores nothing at all and says so.
 
 #include <QString>
 #include <QStringList>

@@ -115,6 +115,8 @@ TFilsForm::TFilsForm(QWidget* parent)
     PagesPC->addTab(filters, QStringLiteral("Фильтры"));
 
     auto* functions = new QWidget(PagesPC);
+    // Offered ticked, as it always was; the classification reads no date of the file.
+    FileDateCB = NamedCheckBox(functions, "FileDateCB", QStringLiteral("По дате файла"), true);
     KindCB = NamedCheckBox(functions, "KindCB", QStringLiteral("По виду"), true);
     KindLevelE = NamedLineEdit(functions, "KindLevelE", QStringLiteral("0"));
     KindPosE = NamedLineEdit(functions, "KindPosE", QStringLiteral("8"));
@@ -130,6 +132,7 @@ TFilsForm::TFilsForm(QWidget* parent)
     gl->setRowStretch(PlaceGridRows(gl, {{{ImportBtn, 4}},
                                          {{RegisterBtn, 4}},
                                          {{"Параметры автоматической классификации", 4}},
+                                         {FileDateCB},
                                          {KindCB, "уровень:", KindLevelE},
                                          {{}, "поз:", KindPosE},
                                          {PersonCB, "уровень:", PersonLevelE},

@@ -70,6 +70,7 @@ public:
     QCheckBox* NameCB;
     QLineEdit* NameE;
     QCheckBox* ShowPdfCB;
+    QCheckBox* FileDateCB;
     QCheckBox* KindCB;
     QLineEdit* KindLevelE;
     QLineEdit* KindPosE;

@@ -1,5 +1,6 @@
 // The contract editor: defaults, required fields, services with their prices, the text.
 #include "ContractsFixture.h"
+#include "TestUi.h"
 
 #include "clients/orgs/OrgsForms.h"
 #include "contracts/Dog.h"
@@ -377,6 +378,72 @@ TEST_P(DogTest, CancelAfterAChildsCommitKeepsTheContractAndItsLinesTogether)
         if (!c.New) {
             EXPECT_DOUBLE_EQ(Number("select CNT_SUMPAY from CONTRACTS where CNT_NO = :K", k),
                              c.Sum);
+        }
+    }
+}
+
+// A child's commit on a new contract with lines stores the contract whole with them, its number
+// and date as the window holds them (the key and today when left empty): a program killed then
+// leaves a contract a user can find and delete, never lines of none. Cancel still removes it all;
+// OK stores the rest over it.
+TEST_P(DogTest, ANewContractIsStoredWholeWithItsFirstLines)
+{
+    const struct
+    {
+        const char* What;
+        const char* Number; // typed; empty: cleared
+        bool Ok;
+    } cases[] = {
+        {"number typed, Cancel", "Д-77", false},
+        {"number cleared, Cancel", "", false},
+        {"number typed, OK", "Д-78", true},
+    };
+    std::unique_ptr<TDatabase> other = TestDb().OpenSecond(QStringLiteral("dog_crash"));
+    const auto committed = [&other](const char* sql, double key) {
+        TQuery q(other.get());
+        q.SetSql(QString::fromUtf8(sql));
+        q.SetParam(QStringLiteral("K"), key);
+        q.Open();
+        return q.IsEmpty() ? QVariant() : q.Fields(0).Value();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Exec("delete from ORDJOB");
+        Exec("delete from CONTRACTS");
+        SetAnswers = {{Row("Массаж", 1, 12)}};
+        double key = 0;
+        Runner.Queue([&](QDialog* d) {
+            TDogForm* dog = Dog(d);
+            key = Key(d);
+            dog->NumberE->clear();
+            TypeText(dog->NumberE, QString::fromUtf8(c.Number));
+            EXPECT_EQ(dog->InsSetBtnClick(), 1);
+            MainDatabase()->CommitAndContinue(); // a child editor's OK
+            // What a program killed now leaves, as another workstation reads it.
+            EXPECT_EQ(committed("select count(*) from ORDJOB where OJB_CNT_NO = :K", key).toInt(),
+                      1);
+            EXPECT_EQ(committed("select CNT_NUMBER from CONTRACTS where CNT_NO = :K", key)
+                          .toString(),
+                      *c.Number ? QString::fromUtf8(c.Number) : QString::number(qint64(key)));
+            EXPECT_FALSE(
+                committed("select CNT_DATE from CONTRACTS where CNT_NO = :K", key).isNull());
+            EXPECT_DOUBLE_EQ(
+                committed("select CNT_SUMPAY from CONTRACTS where CNT_NO = :K", key).toDouble(),
+                1800);
+            (c.Ok ? PressOk : PressCancel)(d);
+            return 0;
+        });
+        EXPECT_EQ(OpenRecordWindow(RecordForm::Dog, 0), c.Ok)
+            << Dialogs_.ShownTexts().join(u'|').toStdString();
+        EXPECT_TRUE(Runner.AllUsed());
+        EXPECT_FALSE(MainDatabase()->InTransaction());
+        ASSERT_NE(key, 0);
+        const QVariantMap k{{QStringLiteral("K"), key}};
+        EXPECT_EQ(Count("select count(*) from CONTRACTS where CNT_NO = :K", k), c.Ok ? 1 : 0);
+        EXPECT_EQ(Count("select count(*) from ORDJOB where OJB_CNT_NO = :K", k), c.Ok ? 1 : 0);
+        if (c.Ok) {
+            EXPECT_EQ(Str("select CNT_NUMBER from CONTRACTS where CNT_NO = :K", k),
+                      QString::fromUtf8(c.Number));
         }
     }
 }

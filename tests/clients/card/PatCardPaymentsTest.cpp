@@ -6,7 +6,9 @@
 
 #include "clients/card/PatCardContacts.h"
 #include "clients/card/PatCardCourses.h"
+#include "finance/PsaForm.h"
 #include "finance/card/PsaTab.h"
+#include "TestButtons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -253,6 +255,81 @@ TEST_P(PatCardPaymentsTest, AReaderOfClientsStillWorksTheCoursesAndPaymentsOfThe
     EXPECT_TRUE(Runner.AllUsed());
     EXPECT_EQ(Count("select count(*) from ORDERS where ORD_NO = 601 and ORD_PAID is not null"), 1);
     SetUserFunctionChecker(nullptr);
+}
+
+// A payment made from the card is committed at the payment window's OK, and the client's stored
+// balances go with it, as the card's OK would store them: the card's Cancel leaves them agreeing
+// with the stored payments, and its OK after such a payment stores without a conflict.
+TEST_P(PatCardPaymentsTest, APaymentOfTheCardStoresTheBalancesWithItsCommit)
+{
+    RegisterCoursesCardTab();
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"PAYTYPES"}));
+    Exec("insert into PAYTYPES (PTY_NO, PTY_CODE, PTY_NAME) values (1, 'P', 'Начислено и "
+         "оплачено')");
+    Exec("insert into PAYMETHODS (PMT_NO, PMT_NAME) values (1, 'Наличные')");
+    const auto stored = [](const char* field) {
+        return SelectFloat(QStringLiteral("select %1 from PERSONS where PER_NO = 11")
+                               .arg(QLatin1String(field)));
+    };
+    const struct
+    {
+        const char* Name;
+        bool Ok;
+        double Saldo; // -60 before: 100 charged, 40 paid
+        double Paid;
+    } cases[] = {
+        {"paid 25, the card cancelled", false, -35, 65},
+        {"paid 25 more, the card stored", true, -10, 90},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Dialogs_.Clear();
+        Runner.Queue([&](QDialog* d) {
+            auto* card = qobject_cast<TPatientForm*>(d);
+            card->ShowPage(QStringLiteral("PerOrdTS"));
+            auto* part = card->Page(QStringLiteral("PerOrdTS"))->findChild<TPatCardPayments*>();
+            EXPECT_NE(part, nullptr);
+            if (!part)
+                return 2;
+            Runner.Queue([](QDialog* p) {
+                auto* f = static_cast<TPsaForm*>(p);
+                f->SumDebE->setText(QStringLiteral("25"));
+                f->PmtCB->setCurrentIndex(f->PmtCB->findData(1));
+                if (f->UsdRateE->text().toDouble() <= 0)
+                    f->UsdRateE->setText(QStringLiteral("90"));
+                PressOk(p);
+                return int(QDialog::Rejected);
+            });
+            EXPECT_TRUE(part->InsPsaItemClick()) << Dialogs_.ShownTexts().join(u'|').toStdString();
+            // Committed with the payment, before the card is left.
+            EXPECT_FALSE(Db()->InTransaction());
+            EXPECT_DOUBLE_EQ(stored("PER_SALDO_RUB"), c.Saldo);
+            EXPECT_DOUBLE_EQ(stored("PER_SUM_DEB"), c.Paid);
+            EXPECT_EQ(part->SalRubE->text(), QString::number(c.Saldo, 'f', 2));
+            CardKeys(card->PerFlatDBE, QStringLiteral("7")); // an edit of the user's own
+            if (c.Ok)
+                card->OKBtn->click();
+            else
+                card->CancelBtn->click();
+            return 0;
+        });
+        if (!c.Ok)
+            Dialogs_.QueueAnswer(QMessageBox::Yes); // leave without storing the edit
+        EXPECT_EQ(OpenClientCard(11), c.Ok) << Dialogs_.ShownTexts().join(u'|').toStdString();
+        EXPECT_TRUE(Runner.AllUsed());
+        EXPECT_DOUBLE_EQ(stored("PER_SALDO_RUB"), c.Saldo);
+        EXPECT_DOUBLE_EQ(stored("PER_SUM_DEB"), c.Paid);
+        EXPECT_DOUBLE_EQ(SelectFloat(QStringLiteral("select sum(PSA_SUM_DEB) - sum(PSA_SUM_KRE) "
+                                                    "from PATSALDO where PSA_PER_NO = 11")),
+                         c.Saldo);
+        EXPECT_EQ(SelectStr(QStringLiteral("select PER_FLAT_NUM from PERSONS where PER_NO = 11"))
+                      .endsWith(u'7'),
+                  c.Ok);
+        if (c.Ok) {
+            EXPECT_FALSE(Dialogs_.ShownTexts().join(u'|').contains(QStringLiteral("изменена")))
+                << Dialogs_.ShownTexts().join(u'|').toStdString();
+        }
+    }
 }
 
 KV_INSTANTIATE_ENGINES(PatCardPaymentsTest);

@@ -228,6 +228,71 @@ TEST_P(StaffCardTest, CancelAfterANewSettlementLeavesNothingOfANewMember)
     }
 }
 
+// A child's commit on a new member with employment rows stores the member whole with them (the
+// last name the card holds, or one made of his number when none is typed yet): a program killed
+// then leaves a staff member a user can find and delete, never employment rows of nobody. Cancel
+// still removes him; OK stores the rest over him.
+TEST_P(StaffCardTest, ANewMemberIsStoredWholeWithHisFirstEmploymentRow)
+{
+    const struct
+    {
+        const char* What;
+        const char* LastName;
+        bool Ok;
+    } cases[] = {
+        {"named, Cancel", "Смирнов", false},
+        {"no name yet, Cancel", "", false},
+        {"named, OK", "Петров", true},
+    };
+    std::unique_ptr<TDatabase> other = TestDb().OpenSecond(QStringLiteral("staff_crash"));
+    const auto committed = [&other](const char* sql, double key) {
+        TQuery q(other.get());
+        q.SetSql(QString::fromUtf8(sql));
+        q.SetParam(QStringLiteral("No"), key);
+        q.Open();
+        return q.IsEmpty() ? QVariant() : q.Fields(0).Value();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        double key = 0;
+        Runner.Queue([&](QDialog* d) {
+            TDoctorForm* card = Card(d);
+            if (!card)
+                return 2;
+            key = card->Udi().FieldByName(QStringLiteral("PER_NO")).AsFloat();
+            if (*c.LastName)
+                Type(card->LasNameE, QString::fromUtf8(c.LastName));
+            Runner.Queue(NewWork("01.02.2010", "01.02.2012", "Больница 1"));
+            EXPECT_TRUE(card->InsertWorkClick());
+            Db()->CommitAndContinue(); // a settlement confirmed in the address picker
+            EXPECT_EQ(committed("select count(*) from WORKS where WRK_PER_NO = :No", key).toInt(),
+                      1);
+            EXPECT_EQ(
+                committed("select PER_LAS_NAME from PERSONS where PER_NO = :No", key).toString(),
+                *c.LastName ? QString::fromUtf8(c.LastName)
+                            : QStringLiteral("Специалист %1").arg(qint64(key)));
+            EXPECT_FALSE(committed("select PER_FULL_NAME from PERSONS where PER_NO = :No", key)
+                             .toString()
+                             .isEmpty());
+            (c.Ok ? card->OKBtn : card->CancelBtn)->click();
+            return 0;
+        });
+        const double stored = InsertSpecialistCard(nullptr);
+        EXPECT_EQ(stored != 0, c.Ok);
+        EXPECT_TRUE(Runner.AllUsed());
+        EXPECT_FALSE(Db()->InTransaction());
+        ASSERT_NE(key, 0);
+        EXPECT_EQ(Count("select count(*) from PERSONS where PER_NO = :No", {{"No", key}}),
+                  c.Ok ? 1 : 0);
+        EXPECT_EQ(Count("select count(*) from WORKS where WRK_PER_NO = :No", {{"No", key}}),
+                  c.Ok ? 1 : 0);
+        if (c.Ok) {
+            EXPECT_EQ(Str("select PER_LAS_NAME from PERSONS where PER_NO = :No", {{"No", key}}),
+                      QString::fromUtf8(c.LastName));
+        }
+    }
+}
+
 TEST_P(StaffCardTest, EmploymentRecordNeedsBothDates)
 {
     Runner.Queue([&](QDialog* d) {

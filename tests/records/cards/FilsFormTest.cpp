@@ -7,11 +7,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QGridLayout>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 
 namespace {
@@ -126,6 +128,46 @@ TEST_P(FilsFormTest, PeriodCalendarsSetTheDatesAndTheListFollows)
     ASSERT_EQ(form.FilQuery().RecordCount(), 1);
     EXPECT_EQ(form.FilQuery().FieldByName(QStringLiteral("FIL_NO")).AsFloat(), 71);
     EXPECT_TRUE(runner.AllUsed());
+}
+
+// "По дате файла" stands ticked first among the classification's parameters on "Функции"; the
+// classification reads no date of the file, so the box changes none of its writes.
+TEST_P(FilsFormTest, TheFileDateBoxOfTheClassificationChangesNothing)
+{
+    TScriptedDialogs dialogs;
+    Exec("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME, PER_CLIENT) values (40, "
+         "'Smith John', 'Smith', 'Пациент')");
+    AddNote(50);
+    AddFile(70, "Smith/scan1.pdf", "FILE", 50);
+    TFilsForm form;
+    EXPECT_EQ(form.FileDateCB->text(), QStringLiteral("По дате файла"));
+    EXPECT_TRUE(form.FileDateCB->isChecked());
+    EXPECT_EQ(form.PagesPC->tabText(form.PagesPC->indexOf(form.FileDateCB->parentWidget())),
+              QStringLiteral("Функции"));
+    auto* grid = qobject_cast<QGridLayout*>(form.FileDateCB->parentWidget()->layout());
+    ASSERT_NE(grid, nullptr);
+    const auto rowOf = [grid](QWidget* w) {
+        int row = -1, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(w), &row, &column, &rows, &columns);
+        return row;
+    };
+    EXPECT_EQ(rowOf(form.FileDateCB) + 1, rowOf(form.KindCB)) << "the row above \"По виду\"";
+    form.PeriodCB->setChecked(false);
+    form.KindLevelE->setText(QStringLiteral("2"));
+    form.PersonLevelE->setText(QStringLiteral("3"));
+    form.TestCB->setChecked(false);
+    for (const bool byDate : {true, false}) {
+        SCOPED_TRACE(byDate ? "ticked" : "unticked");
+        Exec("update NOTES set NOTE_PER_NO = 1 where NOTE_NO = 50");
+        form.FileDateCB->setChecked(byDate);
+        form.InitRefreshFil();
+        form.FilG->selectAll();
+        dialogs.QueueAnswer(QMessageBox::Yes);
+        EXPECT_EQ(form.ClassifyClick(), 1);
+        EXPECT_EQ(Number("select NOTE_PER_NO from NOTES where NOTE_NO = 50"), 40);
+        EXPECT_EQ(Count("select count(*) from PERSONS where PER_LAS_NAME = 'Smith'"), 1)
+            << "no new client";
+    }
 }
 
 KV_INSTANTIATE_ENGINES(FilsFormTest);

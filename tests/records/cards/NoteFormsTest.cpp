@@ -202,6 +202,8 @@ TEST_P(NoteFormsTest, PlainEntryCommandsInsertMaterialsTemplatesAndSaveTheBody)
         params.Key = 5;
         params.Path = rtf.fileName();
         params.Name = QStringLiteral("Осмотр у врача");
+        params.PaperCode = 11;
+        params.Orientation = 1;
         return 5.0;
     });
     const QString target = DocsPath(QStringLiteral("копия.rtf"));
@@ -304,6 +306,8 @@ TEST_P(NoteFormsTest, PlainEntryCommandsInsertMaterialsTemplatesAndSaveTheBody)
     ASSERT_NE(OrdsDM(), nullptr);
     EXPECT_EQ(OrdsDM()->LastDotFile, rtf.fileName());
     EXPECT_EQ(OrdsDM()->LastDotNo, 5);
+    EXPECT_EQ(OrdsDM()->LastDotPaper, 11) << "A5";
+    EXPECT_EQ(OrdsDM()->LastDotOrientation, 1) << "landscape";
 }
 
 TEST_P(NoteFormsTest, ValueRecordAndExamination)

@@ -382,6 +382,76 @@ TEST_P(LabsFormTest, ACancelledNewListLeavesNoAddresseeAfterANewOrganisationsCom
     EXPECT_TRUE(OrphanRows(*Db()).isEmpty()) << OrphanRows(*Db()).join(u'\n').toStdString();
 }
 
+// A child's commit on a new list with addressees stores the list whole with them (its name and
+// dates as the window holds them, or their defaults): a program killed then leaves a list a user
+// can find and delete, never addressees of none. Cancel still removes it; OK stores the rest.
+TEST_P(LabsFormTest, ANewListIsStoredWholeWithItsFirstAddressees)
+{
+    const struct
+    {
+        const char* What;
+        const char* Name; // typed; empty: cleared
+        bool Ok;
+    } cases[] = {
+        {"named, Cancel", "Партия А", false},
+        {"name cleared, Cancel", "", false},
+        {"named, OK", "Партия Б", true},
+    };
+    std::unique_ptr<TDatabase> other = TestDb().OpenSecond(QStringLiteral("list_crash"));
+    const auto committed = [&other](const char* sql, double key) {
+        TQuery q(other.get());
+        q.SetSql(QString::fromUtf8(sql));
+        q.SetParam(QStringLiteral("K"), key);
+        q.Open();
+        return q.IsEmpty() ? QVariant() : q.Fields(0).Value();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TScriptedDialogs dialogs;
+        TScriptedModalRunner runner;
+        auto w = Window();
+        double key = 0;
+        QString defaultName;
+        runner.Queue([&](QDialog* d) {
+            auto* f = qobject_cast<TLabListForm*>(d);
+            key = f->Udi().FieldByName(QStringLiteral("LLI_NO")).AsFloat();
+            defaultName = f->NameE->text();
+            f->NameE->clear();
+            TypeText(f->NameE, QString::fromUtf8(c.Name));
+            SelectRows(f->AvailableG, {0});
+            f->AddBtn->click();
+            Db()->CommitAndContinue(); // a new organisation confirmed in the picker
+            EXPECT_EQ(committed("select count(*) from BASDIS where BDI_TAB_KEY = 'LLI_NO' and "
+                                "BDI_TAB_NO = :K",
+                                key)
+                          .toInt(),
+                      1);
+            EXPECT_EQ(committed("select LLI_NAME from LABLISTS where LLI_NO = :K", key).toString(),
+                      *c.Name ? QString::fromUtf8(c.Name) : defaultName);
+            EXPECT_FALSE(
+                committed("select LLI_DATE_S from LABLISTS where LLI_NO = :K", key).isNull());
+            if (c.Ok) {
+                f->OKBtn->click();
+            } else {
+                dialogs.QueueAnswer(QMessageBox::Yes); // "Выйти без сохранения изменений?"
+                f->CancelBtn->click();
+            }
+            return 0;
+        });
+        EXPECT_EQ(w->LliInsertClick(), c.Ok) << dialogs.ShownTexts().join(u'|').toStdString();
+        EXPECT_TRUE(runner.AllUsed());
+        EXPECT_FALSE(Db()->InTransaction());
+        ASSERT_NE(key, 0);
+        const QVariantMap k{{QStringLiteral("K"), key}};
+        EXPECT_EQ(Count("select count(*) from LABLISTS where LLI_NO = :K", k), c.Ok ? 1 : 0);
+        EXPECT_EQ(Count("select count(*) from BASDIS where BDI_TAB_NO = :K", k), c.Ok ? 1 : 0);
+        if (c.Ok) {
+            EXPECT_EQ(Str("select LLI_NAME from LABLISTS where LLI_NO = :K", k),
+                      QString::fromUtf8(c.Name));
+        }
+    }
+}
+
 TEST_P(LabsFormTest, ExcelReportThroughFormHundred)
 {
     TScriptedDialogs dialogs;

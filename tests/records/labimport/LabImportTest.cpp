@@ -220,6 +220,82 @@ TEST_P(LabImportTest, AFailingRowIsReportedAndTheNextRowsAreImported)
                     .contains(QStringLiteral("Строка: 3")));
 }
 
+// A record none of whose values could be written is not kept: neither an empty "Исследование N"
+// nor the client made for it stays. When no row of the file is written, nothing is stored and the
+// message says why.
+TEST_P(LabImportTest, ARecordWithoutAnyValueIsNotStored)
+{
+    // The database refuses the values of the sheet rows named in REFUSED.
+    Exec("create table REFUSED (CODE varchar(10))");
+    if (Db()->Engine() == TEngine::SQLite) {
+        Exec("create trigger REFUSE_ROWS before insert on ORDPAS when new.OPA_CODE in (select "
+             "CODE from REFUSED) begin select raise(abort, 'refused'); end");
+    } else {
+        Exec("create function REFUSE_ROWS() returns trigger language plpgsql as $$ begin if "
+             "exists (select 1 from REFUSED where CODE = new.OPA_CODE) then raise exception "
+             "'refused'; end if; return new; end $$");
+        Exec("create trigger REFUSE_ROWS before insert on ORDPAS for each row execute function "
+             "REFUSE_ROWS()");
+    }
+    // Rows 2-3 a new client, rows 4-5 another new client.
+    TSheetData sheet;
+    for (int r = 2; r <= 5; ++r) {
+        sheet.SetCell(r, 5, QStringLiteral("01.03.2026"));
+        sheet.SetCell(r, 6, r <= 3 ? QStringLiteral("Орлова") : QStringLiteral("Белов"));
+        sheet.SetCell(r, 7, r <= 3 ? QStringLiteral("Анна") : QStringLiteral("Ян"));
+        sheet.SetCell(r, 9, QStringLiteral("Параметр %1").arg(r));
+        sheet.SetCell(r, 10, QString::number(r));
+    }
+    const struct
+    {
+        const char* Name;
+        QStringList Refused;
+        bool Written;
+        QStringList Clients; // last names of the clients with a record
+    } cases[] = {
+        {"every row refused", {"2", "3", "4", "5"}, false, {}},
+        {"the second client's rows refused", {"4", "5"}, true, {"Орлова"}},
+    };
+    const int personsBefore = Count("select count(*) from PERSONS");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Exec("delete from REFUSED");
+        for (const QString& code : c.Refused)
+            Exec("insert into REFUSED (CODE) values (:C)", {{"C", code}});
+        const TLabImportReport report =
+            ImportLabResults(sheet, QStringLiteral("lab.xls"), {}, [](TQuery&) { return 0.0; });
+        EXPECT_TRUE(report.Error.isEmpty()) << report.Error.toStdString();
+        EXPECT_EQ(report.Written, c.Written);
+        EXPECT_EQ(report.Records, int(c.Clients.size()));
+        EXPECT_EQ(report.NewPersons, int(c.Clients.size()));
+        EXPECT_EQ(report.Skipped.size(), c.Refused.size());
+        EXPECT_EQ(Column("select PER_LAS_NAME from NOTES join PERSONS on PER_NO = NOTE_PER_NO "
+                         "order by NOTE_NO",
+                         "PER_LAS_NAME"),
+                  c.Clients);
+        EXPECT_EQ(Count("select count(*) from NOTES where NOTE_NO not in (select OPA_NOTE_NO "
+                        "from ORDPAS)"),
+                  0)
+            << "no record without values";
+        EXPECT_EQ(Count("select count(*) from PERSONS"), personsBefore + c.Clients.size())
+            << "no client without his record";
+        const QString message = LabImportMessage(QStringLiteral("lab.xls"), report);
+        if (!c.Written) {
+            EXPECT_EQ(Count("select count(*) from PARAMETERS where PAS_NAME like 'Параметр%'"), 0);
+            EXPECT_TRUE(message.startsWith(QStringLiteral(
+                "Данные из файла <lab.xls> не сохранены: ни одно значение строк с 2 по 5 не "
+                "удалось записать.")))
+                << message.toStdString();
+            EXPECT_TRUE(message.contains(QStringLiteral("Строка: 5")));
+        } else {
+            EXPECT_TRUE(message.contains(QStringLiteral("завершен"))) << message.toStdString();
+        }
+        Exec("delete from ORDPAS");
+        Exec("delete from NOTES");
+        Exec("delete from PERSONS where PER_LAS_NAME in ('Орлова', 'Белов')");
+    }
+}
+
 TEST_P(LabImportTest, NamesakeDialogAndFailures)
 {
     Exec("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_LAS_NAME, PER_FIR_NAME, PER_CLIENT) "
