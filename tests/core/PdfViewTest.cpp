@@ -724,7 +724,7 @@ QString ScriptHelper(const QTemporaryDir& dir, const char* name, const QByteArra
 const QByteArray TwoPagesOneHangs =
     "read n; head -c \"$n\" > /dev/null\n"
     "echo started >> \"$0.starts\"\n"
-    "printf 'pages 2\\n595 842\\n595 842\\n'\n"
+    "printf 'pages 2 2\\n595 842\\n595 842\\n'\n"
     "while read what page w h r; do\n"
     "  case \"$what $page\" in\n"
     "    'render 0') printf 'image 0 %s %s\\n' \"$w\" \"$h\"; head -c $((w * h * 4)) /dev/zero "
