@@ -695,8 +695,12 @@ void TPdfPageView::paintEvent(QPaintEvent* event)
             continue;
         }
         const auto found = FPictures.constFind(page);
-        if (found != FPictures.constEnd())
+        if (found != FPictures.constEnd()) {
             painter.drawImage(rect, found->Image); // the picture at another zoom meanwhile
+        } else {
+            painter.setPen(Qt::gray);
+            painter.drawText(rect, Qt::AlignCenter, QStringLiteral("Подготовка страницы..."));
+        }
         if (PageShown(page))
             continue;
         FDocument->RequestPage(page, WantedSize(page), FRotation);
