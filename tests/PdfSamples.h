@@ -140,3 +140,89 @@ inline QByteArray PdfOfDrawing(int segments)
                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
                      CompressedStream(content)});
 }
+
+// --- PDFs whose pages the library takes long over, though their files are small ---------------
+
+// One page of `segments` strokes whose content is compressed and then written out in
+// hexadecimal: two filters, which the measure of the pages does not read.
+inline QByteArray PdfOfDrawingInTwoFilters(int segments)
+{
+    QByteArray content("0.5 w\n");
+    content.reserve(segments * 24);
+    for (int i = 0; i < segments; ++i) {
+        // A period the compression sees whole: a small file.
+        const QByteArray x = QByteArray::number(50 + i % 500);
+        const QByteArray y = QByteArray::number(150 + i % 500);
+        content += x + ' ' + y + " m " + x + ' ' + y + " l S\n";
+    }
+    const QByteArray hex = qCompress(content, 9).mid(4).toHex() + '>';
+    return BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
+                     "<< /Length " + QByteArray::number(hex.size()) +
+                         " /Filter [/ASCIIHexDecode /FlateDecode] >>\nstream\n" + hex +
+                         "\nendstream"});
+}
+
+// One page filled with a tiling pattern whose cell (10 strokes) is larger than the page, its cells
+// `step` points apart: each cell is drawn by itself, some twenty thousand of them.
+inline QByteArray PdfOfTilingPattern(int step = 5)
+{
+    QByteArray cell("0.1 w\n");
+    for (int i = 0; i < 10; ++i)
+        cell += QByteArray::number(i * 10) + " 0 m " + QByteArray::number(100 - i * 10) +
+                " 100 l S\n";
+    const QByteArray s = QByteArray::number(step);
+    return BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+                     "/Resources << /Pattern << /P0 5 0 R >> >> >>",
+                     CompressedStream("/Pattern cs /P0 scn 0 0 595 842 re f"),
+                     CompressedStream(cell, "/Type /Pattern /PatternType 1 /PaintType 1 "
+                                            "/TilingType 1 /BBox [0 0 1000 1000] /XStep " +
+                                                s + " /YStep " + s + " /Resources << >> ")});
+}
+
+// One page of `glyphs` glyphs of a font whose one glyph is drawn by a procedure of `strokes`
+// strokes (a coloured glyph, drawn anew each time it is shown).
+inline QByteArray PdfOfGlyphProcedures(int strokes = 5000, int glyphs = 2000)
+{
+    QByteArray glyph("1000 0 d0\n");
+    for (int i = 0; i < strokes; ++i)
+        glyph += QByteArray::number(i % 1000) + ' ' + QByteArray::number(i * 7 % 1000) + " m " +
+                 QByteArray::number(i * 13 % 1000) + ' ' + QByteArray::number(i * 3 % 1000) +
+                 " l S\n";
+    QByteArray page("BT /T3 12 Tf 20 800 Td 14 TL\n");
+    for (int i = 0; i < glyphs / 40; ++i)
+        page += '(' + QByteArray(40, 'a') + ") '\n";
+    page += "ET";
+    return BuildPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+                     "/Resources << /Font << /T3 5 0 R >> >> >>",
+                     CompressedStream(page),
+                     "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix "
+                     "[0.001 0 0 0.001 0 0] /CharProcs << /a 6 0 R >> /Encoding << /Type "
+                     "/Encoding /Differences [97 /a] >> /FirstChar 97 /LastChar 97 /Widths "
+                     "[1000] /Resources << >> >>",
+                     CompressedStream(glyph)});
+}
+
+// One page whose content is split over `streams` streams, each painting the whole page with a
+// shading.
+inline QByteArray PdfOfManyStreams(int streams)
+{
+    QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << "
+        "/Shading << /Sh0 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 595 842] "
+        "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend "
+        "[true true] >> >> >> >>"};
+    QByteArray refs("[");
+    for (int i = 0; i < streams; ++i)
+        refs += QByteArray::number(i + 5) + " 0 R ";
+    objects << refs + ']';
+    for (int i = 0; i < streams; ++i)
+        objects << "<< /Length 8 >>\nstream\n/Sh0 sh\n\nendstream";
+    return BuildPdf(objects);
+}

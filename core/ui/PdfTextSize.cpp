@@ -859,6 +859,9 @@ public:
             return *it;
         // The streams of a page are read as one (a token may run from one into the next); where a
         // stream has more than one object of its number, the largest count stands.
+        // Each stream is appended where the page's content has grown so far, not copied with it
+        // (a page of forty thousand streams would be copied forty thousand times); the variants
+        // are crossed while there are at most 16 of them, beyond that each takes the longest.
         QList<QByteArray> variants{QByteArray()};
         for (const TObj& part : parts) {
             const std::optional<QList<QByteArray>> data = Data(part.RefNo);
@@ -868,14 +871,23 @@ public:
                 variants = *data;
                 break;
             }
-            QList<QByteArray> next;
-            for (const QByteArray& v : std::as_const(variants))
-                for (const QByteArray& d : *data) {
-                    if (next.size() >= 16)
-                        break;
-                    next << v + d + '\n';
-                }
-            variants = next;
+            if (data->isEmpty())
+                continue;
+            if (data->size() > 1 && variants.size() * data->size() <= 16) {
+                QList<QByteArray> next;
+                for (const QByteArray& v : std::as_const(variants))
+                    for (const QByteArray& d : *data)
+                        next << v + d + '\n';
+                variants = next;
+                continue;
+            }
+            const QByteArray& longest = *std::max_element(
+                data->begin(), data->end(),
+                [](const QByteArray& a, const QByteArray& b) { return a.size() < b.size(); });
+            for (QByteArray& v : variants) {
+                v += longest;
+                v += '\n';
+            }
         }
         qint64 count = 0;
         for (const QByteArray& v : std::as_const(variants))

@@ -63,8 +63,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -236,7 +234,7 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     filBtns->setColumnStretch(2, 1);
     ViewStack = new QStackedWidget(FilsPage);
     auto* pdfPage = new QWidget(ViewStack);
-    FPdf = new QPdfDocument(this);
+    FPdf = new TPdfDocument(this);
     PdfBar = new TPdfControlBar(FPdf, pdfPage);
     PdfPanel = new QWidget(pdfPage);
     PdfPanel->setObjectName(QStringLiteral("PdfPanel"));

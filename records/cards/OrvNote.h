@@ -27,8 +27,8 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPdfDocument;
-class QPdfView;
+class TPdfDocument;
+class TPdfPageView;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
@@ -203,7 +203,7 @@ public:
 
     TQuery& OpaQuery() { return *FOpa; }
     TQuery& FilsQuery() { return *FFils; }
-    QPdfDocument* PdfDocument() const { return FPdf; }
+    TPdfDocument* PdfDocument() const { return FPdf; }
     // Archives of scans stored while the editor is open (they go when their rows are undone).
     const QStringList& NewArchives() const { return FNewArchives; }
 
@@ -234,8 +234,8 @@ private:
     std::unique_ptr<TQuery> FFils;
     TQueryModel* FOpaModel = nullptr;
     TQueryModel* FFilsModel = nullptr;
-    QPdfDocument* FPdf = nullptr;
-    QPointer<QPdfView> FPdfView;
+    TPdfDocument* FPdf = nullptr;
+    QPointer<TPdfPageView> FPdfView;
     double FShownPdf = 0;
     QImage FScan;
     QImage FPicture;          // the picture attachment shown

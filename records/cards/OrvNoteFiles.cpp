@@ -61,8 +61,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -418,7 +416,7 @@ bool TOrvNoteForm::PrintClick()
     if (TextP->isVisible() && TextPC->currentWidget() == FilsPage && CurrentFilNo() != 0) {
         const QString name = FFils->FieldByName(QStringLiteral("FIL_NAME_SHORT")).AsString();
         if (ViewStack->currentIndex() == 1)
-            return PrintPdfDocument(FPdf, name);
+            return PrintPdf(FPdf, name);
         if (ViewStack->currentIndex() == 2)
             return PrintRichEdit(RtfView, name);
     }

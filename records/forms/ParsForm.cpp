@@ -47,8 +47,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -528,7 +526,7 @@ TParsForm::TParsForm(QWidget* parent)
     pdfBox->addWidget(PdfTextM, 1);
     views->addTab(pdfPage, QStringLiteral("PDF"));
     valuesBox->addWidget(views, 1);
-    FPdf = new QPdfDocument(this);
+    FPdf = new TPdfDocument(this);
     page->addWidget(values);
     page->setStretchFactor(1, 2);
     page->setSizes({300, 600, 300});

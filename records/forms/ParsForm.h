@@ -15,8 +15,8 @@
 class QAction;
 class QCheckBox;
 class QGroupBox;
-class QPdfDocument;
-class QPdfView;
+class TPdfDocument;
+class TPdfPageView;
 class QPushButton;
 class QStyledItemDelegate;
 class QComboBox;
@@ -193,8 +193,8 @@ private:
     TQuery* FEpa;
     TQueryModel* FEreModel;
     TQueryModel* FEpaModel;
-    QPdfDocument* FPdf;
-    QPointer<QPdfView> FPdfView;
+    TPdfDocument* FPdf;
+    QPointer<TPdfPageView> FPdfView;
     QStyledItemDelegate* FTypeDelegate = nullptr;
     int FKindColumn = -1; // PLI_PLT_NO in the forms list
     QString FPliOrder = QStringLiteral("PLI_CODE ASC");

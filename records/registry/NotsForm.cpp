@@ -44,7 +44,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -181,7 +180,7 @@ TNotsForm::TNotsForm(QWidget* parent)
     setWindowTitle(QStringLiteral("Реестр записей и результатов обследований"));
     FNot->SetUniqueKey({QStringLiteral("NOTE_NO")});
     FOpa->SetUniqueKey({QStringLiteral("OPA_NO")});
-    FPdf = new QPdfDocument(this);
+    FPdf = new TPdfDocument(this);
 
     QWidget* filters = BuildFilters();
     QWidget* records = BuildRecords();
@@ -442,7 +441,8 @@ QWidget* TNotsForm::BuildDocument()
     PdfPrintBtn->setEnabled(false);
     connect(PdfPrintBtn, &QPushButton::clicked, this, [this] { PrintPdfClick(); });
     connect(PdfBar->ActiveBtn, &QToolButton::toggled, this, [this](bool deactivated) {
-        PdfPrintBtn->setEnabled(!deactivated && FPdf->pageCount() > 0);
+        PdfPrintBtn->setEnabled(!deactivated &&
+                                FPdf->Status() == TPdfDocument::TStatus::Ready);
     });
     auto* pdfTop = new QHBoxLayout;
     pdfTop->addWidget(PdfPrintBtn);
@@ -543,8 +543,16 @@ QWidget* TNotsForm::BuildDocument()
         PdfTextE->clear();
         PdfTextToRichEdit(PdfTextE, FPdf);
     });
-    connect(PdfTestBtn, &QPushButton::clicked, this,
-            [this] { PdfTestMemo->setPlainText(GetPdfPageText(FPdf, 1).join(u'\n')); });
+    connect(PdfTestBtn, &QPushButton::clicked, this, [this] {
+        WithPdfPageText(FPdf, 1, PdfTestMemo, [this](const QStringList& lines) {
+            PdfTestMemo->setPlainText(lines.join(u'\n'));
+        });
+    });
+    // The record's PDF is printed once the helper has loaded it.
+    connect(FPdf, &TPdfDocument::StatusChanged, this, [this] {
+        PdfPrintBtn->setEnabled(!PdfBar->ActiveBtn->isChecked() &&
+                                FPdf->Status() == TPdfDocument::TStatus::Ready);
+    });
     UpdateDocCaption();
     return w;
 }
@@ -958,7 +966,6 @@ bool TNotsForm::ShowRecordPdf()
         PdfBar->SetViewer(FPdfView);
         return false;
     }
-    PdfPrintBtn->setEnabled(!PdfBar->ActiveBtn->isChecked());
     PdfBar->SetViewer(FPdfView);
     PdfBar->Update();
     PdfBar->ResetRotation();
@@ -972,7 +979,7 @@ bool TNotsForm::PrintPdfClick()
 {
     if (!PdfPrintBtn->isEnabled())
         return false;
-    return PrintPdfDocument(FPdf, FNot->FieldByName(QStringLiteral("NOTE_FILE")).AsString());
+    return PrintPdf(FPdf, FNot->FieldByName(QStringLiteral("NOTE_FILE")).AsString());
 }
 
 bool TNotsForm::AddClick()

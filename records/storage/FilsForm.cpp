@@ -35,8 +35,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -183,7 +181,7 @@ TFilsForm::TFilsForm(QWidget* parent)
     RtfView = new QTextEdit(ContentStack);
     RtfView->setReadOnly(true);
     auto* pdfPage = new QWidget(ContentStack);
-    FPdf = new QPdfDocument(this);
+    FPdf = new TPdfDocument(this);
     PdfBar = new TPdfControlBar(FPdf, pdfPage);
     PdfPanel = new QWidget(pdfPage);
     auto* pl = new QVBoxLayout(pdfPage);

@@ -17,8 +17,8 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPdfDocument;
-class QPdfView;
+class TPdfDocument;
+class TPdfPageView;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
@@ -98,8 +98,8 @@ private:
 
     std::unique_ptr<TQuery> FQuery;
     TQueryModel* FModel;
-    QPdfDocument* FPdf;
-    QPointer<QPdfView> FPdfView;
+    TPdfDocument* FPdf;
+    QPointer<TPdfPageView> FPdfView;
     double FShownPdf = 0;
     QTimer* FNameTimer;
 };

@@ -1,10 +1,13 @@
-// A PDF stored in FILES shown in the viewer from its BLOB, from a file, and its page text.
+// A PDF stored in FILES shown in the viewer from its BLOB, from a file, and its page text; PDFs
+// the helper refuses or cannot render in time.
 // With KARVELIN_SHOT set to a file name, the viewer window is shown and saved there.
 
 #include "LibFixture.h"
 #include "PdfSamples.h"
+#include "PdfWait.h"
 #include "TestUi.h"
 
+#include "core/report/PrintLib.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/PdfTextSize.h"
 #include "core/ui/PdfView.h"
@@ -18,9 +21,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -90,26 +92,38 @@ TEST_P(PdfView, PdfStoredInABlobOpensInTheViewer)
     ASSERT_FALSE(blob.isEmpty());
 
     TPdfViewForm form;
+    form.show();
     ASSERT_TRUE(form.ShowBlob(blob));
-    QPointer<QPdfView> first = form.Viewer();
+    QPointer<TPdfPageView> first = form.Viewer();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->parentWidget(), form.Panel());
-    EXPECT_EQ(form.Document()->pageCount(), 2);
-    EXPECT_DOUBLE_EQ(first->zoomFactor(), 0.5);
-    EXPECT_EQ(first->zoomMode(), QPdfView::ZoomMode::Custom);
-    const QStringList lines = GetPdfPageText(form.Document(), 1);
+    ASSERT_TRUE(WaitPdfLoaded(form.Document()));
+    EXPECT_EQ(form.Document()->PageCount(), 2);
+    EXPECT_EQ(form.Status()->text(), QStringLiteral("Страниц: 2"));
+    EXPECT_DOUBLE_EQ(first->ZoomFactor(), 0.5);
+    EXPECT_EQ(first->ZoomMode(), TPdfPageView::TZoomMode::Custom);
+    // The first page comes as the helper rendered it: a white page with dark text on it.
+    ASSERT_TRUE(WaitPdfPageShown(first, 0));
+    const QImage shown = first->viewport()->grab().toImage();
+    const QRect page = first->PageRect(0);
+    EXPECT_EQ(shown.pixelColor(page.left() + 2, page.top() + 2), QColor(Qt::white));
+    int dark = 0;
+    for (int y = page.top(); y < std::min(page.bottom(), shown.height()); y += 2)
+        for (int x = page.left(); x < std::min(page.right(), shown.width()); x += 2)
+            dark += shown.pixelColor(x, y).lightness() < 100;
+    EXPECT_GT(dark, 20);
+    const QStringList lines = WaitPdfPageText(form.Document(), 1);
     EXPECT_TRUE(lines.join(u' ').contains(QStringLiteral("Заключение врача")))
         << lines.join(u'|').toStdString();
     EXPECT_TRUE(
-        GetPdfPageText(form.Document(), 2).join(u' ').contains(QStringLiteral("Страница 2")));
-    EXPECT_TRUE(GetPdfPageText(form.Document(), 3).isEmpty());
+        WaitPdfPageText(form.Document(), 2).join(u' ').contains(QStringLiteral("Страница 2")));
+    EXPECT_TRUE(WaitPdfPageText(form.Document(), 3).isEmpty());
     QTextEdit rich;
     PdfTextToRichEdit(&rich, form.Document());
     EXPECT_TRUE(rich.toPlainText().contains(QStringLiteral("Иванов Иван")));
 
     if (const QByteArray shot = qgetenv("KARVELIN_SHOT"); !shot.isEmpty()) {
         form.resize(900, 800);
-        form.show();
         QTest::qWait(1500);
         form.grab().save(QString::fromLocal8Bit(shot));
         QTest::qWait(qEnvironmentVariableIntValue("KARVELIN_SHOT_WAIT"));
@@ -118,16 +132,18 @@ TEST_P(PdfView, PdfStoredInABlobOpensInTheViewer)
     // An empty BLOB shows nothing and keeps the viewer; so does one that is no PDF.
     EXPECT_FALSE(form.ShowBlob(QByteArray()));
     EXPECT_EQ(form.Viewer(), first.data());
-    // A second PDF replaces the viewer.
+    // A second PDF replaces the viewer; text asked of the first and not yet come is dropped.
+    QTextEdit late;
+    PdfTextToRichEdit(&late, form.Document()); // page 1 was read: appended at once
     ASSERT_TRUE(form.ShowBlob(MakePdf(QStringLiteral("Второй документ"))));
-    QApplication::processEvents();
     EXPECT_FALSE(first);
     ASSERT_TRUE(form.Viewer());
-    EXPECT_TRUE(
-        GetPdfPageText(form.Document(), 1).join(u' ').contains(QStringLiteral("Второй документ")));
-    QPointer<QPdfView> second = form.Viewer();
+    EXPECT_TRUE(WaitPdfPageText(form.Document(), 1)
+                    .join(u' ')
+                    .contains(QStringLiteral("Второй документ")));
+    EXPECT_FALSE(late.toPlainText().contains(QStringLiteral("Второй документ")));
     EXPECT_FALSE(form.ShowBlob(QByteArray("not a pdf at all")));
-    EXPECT_TRUE(GetPdfPageText(form.Document(), 1).isEmpty());
+    EXPECT_TRUE(WaitPdfPageText(form.Document(), 1).isEmpty());
 }
 
 TEST_P(PdfView, PdfFromAFileAndAMissingFile)
@@ -141,13 +157,14 @@ TEST_P(PdfView, PdfFromAFileAndAMissingFile)
     }
     TPdfViewForm form;
     EXPECT_TRUE(form.ShowFile(file));
-    EXPECT_TRUE(GetPdfPageText(form.Document(), 1).join(u' ').contains(QStringLiteral("Из файла")));
+    EXPECT_TRUE(
+        WaitPdfPageText(form.Document(), 1).join(u' ').contains(QStringLiteral("Из файла")));
     const QString missing = dir.filePath(QStringLiteral("нет.pdf"));
     EXPECT_FALSE(form.ShowFile(missing));
     ASSERT_EQ(Dialogs_.ShownTexts().size(), 1);
     EXPECT_TRUE(Dialogs_.ShownTexts()[0].startsWith(QStringLiteral("Файл ") + missing +
                                                     QStringLiteral(" не найден.")));
-    EXPECT_TRUE(GetPdfPageText(nullptr, 1).isEmpty());
+    EXPECT_TRUE(WaitPdfPageText(nullptr, 1).isEmpty());
 }
 
 // Crafted PDFs whose size the measure once missed (the text in a form, or behind a false object
@@ -180,22 +197,24 @@ TEST_P(PdfView, CraftedPdfsAreRefusedByTheirSizeWhileTheWindowGoesOn)
         for (const bool fromFile : {false, true}) {
             SCOPED_TRACE(fromFile ? "a file" : "a BLOB");
             ASSERT_TRUE(form.ShowBlob(MakePdf(QStringLiteral("Первая"))));
-            bool shown = true;
-            const qint64 still =
-                LongestStill([&] { shown = fromFile ? form.ShowFile(file) : form.ShowBlob(blob); });
+            ASSERT_TRUE(WaitPdfLoaded(form.Document()));
+            const qint64 still = LongestStill([&] {
+                EXPECT_TRUE(fromFile ? form.ShowFile(file) : form.ShowBlob(blob));
+                WaitPdfLoaded(form.Document());
+            });
             EXPECT_LT(still, 1000) << "the window waited without painting";
-            EXPECT_FALSE(shown);
+            EXPECT_EQ(form.Document()->Status(), TPdfDocument::TStatus::CannotBeShown);
             EXPECT_FALSE(form.Viewer());
             const auto* failed = form.Panel()->findChild<QLabel*>(QStringLiteral("PdfFailedL"));
             EXPECT_TRUE(failed && !failed->isHidden() && failed->text() == PdfCannotBeShownText);
-            EXPECT_TRUE(GetPdfPageText(form.Document(), 1).isEmpty());
+            EXPECT_TRUE(WaitPdfPageText(form.Document(), 1).isEmpty());
             EXPECT_TRUE(Dialogs_.ShownTexts().isEmpty());
             if (fromFile)
                 SaveShot(form, c.Name);
         }
     }
     ASSERT_TRUE(form.ShowBlob(MakePdf(QStringLiteral("Снова"))));
-    EXPECT_TRUE(GetPdfPageText(form.Document(), 1).join(u' ').contains(QStringLiteral("Снова")));
+    EXPECT_TRUE(WaitPdfPageText(form.Document(), 1).join(u' ').contains(QStringLiteral("Снова")));
 }
 
 KV_INSTANTIATE_ENGINES(PdfView);
@@ -207,11 +226,15 @@ namespace {
 TEST(PdfControlBar, PagesZoomAndRotation)
 {
     QWidget panel;
-    QPdfDocument document;
-    QPointer<QPdfView> viewer;
-    ASSERT_TRUE(ShowPdfFromBlob(MakePdf(QStringLiteral("Первая")), &document, viewer, &panel));
+    TPdfDocument document;
+    QPointer<TPdfPageView> viewer;
     TPdfControlBar bar(&document);
+    ASSERT_TRUE(ShowPdfFromBlob(MakePdf(QStringLiteral("Первая")), &document, viewer, &panel));
     bar.SetViewer(viewer);
+    // Nothing to move through before the helper has loaded it.
+    EXPECT_EQ(bar.PagesL->text(), QStringLiteral(" из 0"));
+    EXPECT_FALSE(bar.NextBtn->isEnabled());
+    ASSERT_TRUE(WaitPdfLoaded(&document));
     EXPECT_EQ(bar.PagesL->text(), QStringLiteral(" из 2"));
     EXPECT_EQ(bar.StatusL->text(), QStringLiteral("Страница 1 из 2"));
     EXPECT_FALSE(bar.PriorBtn->isEnabled());
@@ -221,6 +244,9 @@ TEST(PdfControlBar, PagesZoomAndRotation)
     EXPECT_FALSE(bar.LastBtn->isEnabled());
     bar.GoToPage(9); // beyond the end: the last page
     EXPECT_EQ(bar.Page(), 2);
+    EXPECT_EQ(bar.StatusL->text(), QStringLiteral("Страница 2 из 2"));
+    bar.FirstBtn->click();
+    EXPECT_EQ(bar.Page(), 1);
 
     bar.SetZoom(60);
     bar.LargerBtn->click();
@@ -232,20 +258,23 @@ TEST(PdfControlBar, PagesZoomAndRotation)
     EXPECT_EQ(bar.Zoom(), 1); // never below 1
     EXPECT_FALSE(bar.SmallerBtn->isEnabled());
 
-    // A rotated page is rendered in the viewer's place; the reset shows the viewer again.
+    // A rotated page is rendered turned: a portrait page lies.
     bar.SetZoom(50);
+    panel.resize(900, 900);
+    panel.show();
     bar.RotateBtn->click();
     EXPECT_EQ(bar.Rotation(), 90);
-    EXPECT_FALSE(bar.RotatedL->pixmap().isNull());
-    EXPECT_GT(bar.RotatedL->pixmap().width(),
-              bar.RotatedL->pixmap().height()); // a portrait page lies
+    EXPECT_EQ(viewer->Rotation(), 90);
+    ASSERT_TRUE(WaitPdfPageShown(viewer, 0));
+    EXPECT_GT(viewer->PageRect(0).width(), viewer->PageRect(0).height());
     for (int i = 0; i < 3; ++i)
         bar.RotateBtn->click();
     EXPECT_EQ(bar.Rotation(), 0);
     bar.RotateBtn->click();
     bar.ResetRotBtn->click();
     EXPECT_EQ(bar.Rotation(), 0);
-    EXPECT_FALSE(viewer->isHidden());
+    EXPECT_EQ(viewer->Rotation(), 0);
+    EXPECT_LT(viewer->PageRect(0).width(), viewer->PageRect(0).height());
 
     bar.ActiveBtn->click();
     EXPECT_FALSE(viewer->isEnabled());
@@ -262,8 +291,8 @@ TEST(PdfControlBar, FittedZoomShownAndBarWrapsWhenNarrow)
     auto* column = new QVBoxLayout(&window);
     auto* panel = new QWidget(&window);
     panel->setLayout(new QVBoxLayout);
-    QPdfDocument document;
-    QPointer<QPdfView> viewer;
+    TPdfDocument document;
+    QPointer<TPdfPageView> viewer;
     ASSERT_TRUE(ShowPdfFromBlob(MakePdf(QStringLiteral("Первая")), &document, viewer, panel));
     auto* bar = new TPdfControlBar(&document, &window);
     bar->SetViewer(viewer);
@@ -273,19 +302,22 @@ TEST(PdfControlBar, FittedZoomShownAndBarWrapsWhenNarrow)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(bar->ZoomE->text(), QStringLiteral("50"));
+    // Fitted before the pages are known: the fitted zoom comes with them.
+    bar->FitWidthBtn->click();
+    ASSERT_TRUE(WaitPdfLoaded(&document));
 
     // The page at 100% is as wide as its points at the screen's resolution.
-    const double pageWidth = document.pagePointSize(0).width() *
+    const double pageWidth = document.PagePointSize(0).width() *
                              QGuiApplication::primaryScreen()->logicalDotsPerInch() / 72.0;
     const auto fitted = [&] {
-        const QMargins m = viewer->documentMargins();
+        const QMargins m = viewer->DocumentMargins();
         return (viewer->viewport()->width() - m.left() - m.right()) / pageWidth * 100;
     };
-    bar->FitWidthBtn->click();
     QApplication::processEvents();
     EXPECT_NEAR(bar->Zoom(), fitted(), 0.5);
     EXPECT_NE(bar->ZoomE->text(), QStringLiteral("50"));
     EXPECT_NEAR(QLocale::c().toDouble(bar->ZoomE->text()), bar->Zoom(), 0.01);
+    EXPECT_NEAR(viewer->PageRect(0).width(), viewer->viewport()->width() - 12, 2);
     const double wide = bar->Zoom();
 
     // Narrower: the fitted zoom follows, and the bar takes more rows with every control inside.
@@ -307,8 +339,8 @@ TEST(PdfControlBar, FittedZoomShownAndBarWrapsWhenNarrow)
     bar->FitPageBtn->click();
     EXPECT_LE(bar->Zoom(), fitted() + 0.5);
     bar->LargerBtn->click();
-    EXPECT_EQ(viewer->zoomMode(), QPdfView::ZoomMode::Custom);
-    EXPECT_DOUBLE_EQ(viewer->zoomFactor() * 100, bar->Zoom());
+    EXPECT_EQ(viewer->ZoomMode(), TPdfPageView::TZoomMode::Custom);
+    EXPECT_DOUBLE_EQ(viewer->ZoomFactor() * 100, bar->Zoom());
 }
 
 } // namespace
@@ -503,12 +535,13 @@ protected:
     {
         FLimit = PdfLoadTimeLimit();
         FMemory = PdfMemoryLimit();
-        SetPdfLoadTimeLimit(1500);
+        SetPdfLoadTimeLimit(5000);
     }
     void TearDown() override
     {
         SetPdfLoadTimeLimit(FLimit);
         SetPdfMemoryLimit(FMemory);
+        SetPdfProbeProgram(QString());
     }
     static QLabel* Failed(QWidget* panel)
     {
@@ -530,35 +563,42 @@ TEST_F(PdfLimits, ALoopingPageTreeCannotBeShownAndTheProgramGoesOn)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(looping);
     }
-    EXPECT_EQ(CheckPdfOutside(file), TPdfCheck::TooSlow);
-
     TPdfViewForm form;
+    form.show();
     ASSERT_TRUE(form.ShowBlob(MakePdf(QStringLiteral("Первая"))));
     for (const bool fromFile : {false, true}) {
         SCOPED_TRACE(fromFile ? "a file" : "a BLOB");
-        EXPECT_FALSE(fromFile ? form.ShowFile(file) : form.ShowBlob(looping));
+        const qint64 still = LongestStill([&] {
+            EXPECT_TRUE(fromFile ? form.ShowFile(file) : form.ShowBlob(looping));
+            EXPECT_FALSE(WaitPdfLoaded(form.Document()));
+        });
+        EXPECT_LT(still, 1000) << "the window waited without painting";
         EXPECT_FALSE(form.Viewer());
         ASSERT_TRUE(Failed(form.Panel()));
         EXPECT_FALSE(Failed(form.Panel())->isHidden());
         EXPECT_EQ(Failed(form.Panel())->text(), PdfCannotBeShownText);
-        EXPECT_EQ(form.Document()->pageCount(), 0);
+        EXPECT_EQ(form.Document()->PageCount(), 0);
         // The next good PDF is shown in its place.
         ASSERT_TRUE(form.ShowBlob(MakePdf(QStringLiteral("Снова"))));
         EXPECT_TRUE(form.Viewer());
         EXPECT_TRUE(Failed(form.Panel())->isHidden());
         EXPECT_TRUE(
-            GetPdfPageText(form.Document(), 1).join(u' ').contains(QStringLiteral("Снова")));
+            WaitPdfPageText(form.Document(), 1).join(u' ').contains(QStringLiteral("Снова")));
     }
-    // What is no PDF at all keeps the previous viewer, as before.
-    EXPECT_EQ(CheckPdfOutside(QString(), "no pdf"), TPdfCheck::NotPdf);
+    // What is no PDF at all keeps the previous viewer, as before; bytes that begin as a PDF and
+    // are none say so in its place.
     EXPECT_FALSE(form.ShowBlob("no pdf"));
     EXPECT_TRUE(form.Viewer());
+    ASSERT_TRUE(form.ShowBlob("%PDF-1.4\nno pdf after all"));
+    EXPECT_FALSE(WaitPdfLoaded(form.Document()));
+    EXPECT_EQ(form.Document()->Status(), TPdfDocument::TStatus::NotPdf);
+    EXPECT_FALSE(form.Viewer());
+    EXPECT_FALSE(Failed(form.Panel())->isHidden());
 }
 
 // A page of more text than a page can be shown with is refused by its size, however much time and
-// memory are left, and its text is never read here; the text of a PDF that can be shown comes
-// from the check.
-TEST_F(PdfLimits, APageOfHugeTextCannotBeShownAndItsTextIsNeverReadHere)
+// memory are left, and its text is never read.
+TEST_F(PdfLimits, APageOfHugeTextCannotBeShownAndItsTextIsNeverRead)
 {
     const QByteArray huge = PdfOfHugePageText();
     ASSERT_LT(huge.size(), 400 * 1024);
@@ -577,10 +617,13 @@ TEST_F(PdfLimits, APageOfHugeTextCannotBeShownAndItsTextIsNeverReadHere)
             SetPdfMemoryLimit(4096);
         }
         TPdfViewForm form;
+        form.show();
         ASSERT_TRUE(form.ShowBlob(MakePdf(QStringLiteral("Первая"))));
         for (const bool fromFile : {false, true}) {
             SCOPED_TRACE(fromFile ? "a file" : "a BLOB");
-            EXPECT_FALSE(fromFile ? form.ShowFile(file) : form.ShowBlob(huge));
+            EXPECT_TRUE(fromFile ? form.ShowFile(file) : form.ShowBlob(huge));
+            EXPECT_FALSE(WaitPdfLoaded(form.Document()));
+            EXPECT_EQ(form.Document()->Status(), TPdfDocument::TStatus::CannotBeShown);
             EXPECT_FALSE(form.Viewer());
             ASSERT_TRUE(Failed(form.Panel()));
             EXPECT_EQ(Failed(form.Panel())->text(), PdfCannotBeShownText);
@@ -589,8 +632,8 @@ TEST_F(PdfLimits, APageOfHugeTextCannotBeShownAndItsTextIsNeverReadHere)
             EXPECT_TRUE(rich.toPlainText().isEmpty());
             ASSERT_TRUE(form.ShowBlob(MakePdf(QStringLiteral("Снова"))));
             EXPECT_TRUE(
-                GetPdfPageText(form.Document(), 1).join(u' ').contains(QStringLiteral("Снова")));
-            EXPECT_TRUE(GetPdfPageText(form.Document(), 2)
+                WaitPdfPageText(form.Document(), 1).join(u' ').contains(QStringLiteral("Снова")));
+            EXPECT_TRUE(WaitPdfPageText(form.Document(), 2)
                             .join(u' ')
                             .contains(QStringLiteral("Страница 2")));
         }
@@ -602,11 +645,66 @@ TEST_F(PdfLimits, ALongPageOfShortLinesIsShownWithItsText)
 {
     SetPdfLoadTimeLimit(60000);
     TPdfViewForm form;
+    form.show();
     ASSERT_TRUE(form.ShowBlob(PdfOfLongPage(20000)));
+    ASSERT_TRUE(WaitPdfLoaded(form.Document()));
     EXPECT_TRUE(form.Viewer());
-    const QStringList text = GetPdfPageText(form.Document(), 1);
+    const QStringList text = WaitPdfPageText(form.Document(), 1);
     ASSERT_FALSE(text.isEmpty());
     EXPECT_TRUE(text.first().startsWith(QStringLiteral("Line 0"))) << text.first().toStdString();
+}
+
+// PDFs from outside whose pages pass the measure and keep the PDF library busy for minutes (or take
+// all the memory it can get) though their files are small: content behind two filters, a tiling
+// pattern, glyphs drawn by procedures, content split over forty thousand streams. The window goes
+// on while the helper works on each; the page is said not to be shown; the next PDF is shown with
+// its pages and text.
+TEST_F(PdfLimits, PagesBeyondTheirLimitsAreSaidAndTheWindowGoesOn)
+{
+    // A page has 15 s: an ordinary one takes a fraction of a second, each of these more than a
+    // minute.
+    SetPdfLoadTimeLimit(5000);
+    const struct
+    {
+        const char* Name;
+        QByteArray Pdf;
+    } cases[] = {
+        {"pdf-drawing-in-two-filters", PdfOfDrawingInTwoFilters(3000000)},
+        {"pdf-tiling-pattern", PdfOfTilingPattern()},
+        {"pdf-glyph-procedures", PdfOfGlyphProcedures()},
+        {"pdf-forty-thousand-streams", PdfOfManyStreams(40000)},
+    };
+    TPdfViewForm form;
+    form.resize(800, 700);
+    form.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_LT(c.Pdf.size(), 4 * 1024 * 1024);
+        // Not refused by the measure: the limits of the helper are what keeps the window going.
+        EXPECT_LE(PdfLargestPageOperators(c.Pdf).value_or(0), PdfPageOperatorLimit);
+        const qint64 still = LongestStill([&] {
+            ASSERT_TRUE(form.ShowBlob(c.Pdf));
+            ASSERT_TRUE(WaitPdfLoaded(form.Document()));
+            ASSERT_TRUE(form.Viewer());
+            EXPECT_FALSE(WaitPdfPageShown(form.Viewer(), 0));
+        });
+        EXPECT_LT(still, 1000) << "the window waited without painting";
+        ASSERT_TRUE(form.Viewer());
+        EXPECT_TRUE(form.Document()->PageNotShown(0));
+        const QLabel* notice = form.Viewer()->Notice();
+        EXPECT_FALSE(notice->isHidden());
+        EXPECT_EQ(notice->text(), PdfPageNotShownText(1));
+        SaveShot(form, c.Name);
+
+        // The next PDF is shown with its pages and text.
+        ASSERT_TRUE(form.ShowBlob(MakePdf(QStringLiteral("Следующий"))));
+        ASSERT_TRUE(WaitPdfLoaded(form.Document()));
+        EXPECT_TRUE(WaitPdfPageShown(form.Viewer(), 0));
+        EXPECT_TRUE(form.Viewer()->Notice()->isHidden());
+        EXPECT_TRUE(WaitPdfPageText(form.Document(), 1)
+                        .join(u' ')
+                        .contains(QStringLiteral("Следующий")));
+    }
 }
 
 // A helper standing in for karvelin-pdfprobe: a script that reads the PDF and does as told.
@@ -615,48 +713,76 @@ QString ScriptHelper(const QTemporaryDir& dir, const char* name, const QByteArra
     const QString path = dir.filePath(QLatin1String(name));
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\ncat > /dev/null\n" + script);
+    f.write("#!/bin/sh\n" + script);
     f.close();
     f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
     return path;
 }
 
-// The clock stops a helper still loading, or still reading a page it could not measure, at the
-// load limit; a page measured and small enough has the longer text limit, and a helper still
-// reading it past that is stopped too (a helper that takes its time stands in for one here).
-TEST_F(PdfLimits, TheClockStopsTheLoadingAndTheTextPastTheirTime)
+// A helper of two pages that renders the first (white) and hangs on the second, and reads the
+// text of the first; started again after each stop, it says how often it was started.
+const QByteArray TwoPagesOneHangs =
+    "read n; head -c \"$n\" > /dev/null\n"
+    "echo started >> \"$0.starts\"\n"
+    "printf 'pages 2 2\\n595 842\\n595 842\\n'\n"
+    "while read what page w h r; do\n"
+    "  case \"$what $page\" in\n"
+    "    'render 0') printf 'image 0 %s %s\\n' \"$w\" \"$h\"; head -c $((w * h * 4)) /dev/zero "
+    "| tr '\\000' '\\377';;\n"
+    "    'render 1'|'text 1') sleep 60;;\n"
+    "    'text 0') printf 'text 0 13\\nLine 0\\nLine 1';;\n"
+    "  esac\n"
+    "done\n";
+
+// The clock stops a helper still loading at the load limit, and one still on a page (its picture
+// or its text) at the page limit; the page is said, the helper is started again for the other
+// pages, and what they ask is answered.
+TEST_F(PdfLimits, TheClockStopsTheLoadingAndAPagePastTheirTime)
 {
     QTemporaryDir dir;
-    const auto restore = qScopeGuard([] { SetPdfProbeProgram(QString()); });
-    SetPdfLoadTimeLimit(1000);
-    ASSERT_EQ(PdfTextTimeLimit(), 3000);
-    const struct
-    {
-        const char* Name;
-        const char* Script;
-        TPdfCheck Check;
-    } cases[] = {
-        {"measured.sh", "printf '1\\n20000\\n'\nsleep 1.5\nprintf 'Line 0\\nLine 1\\n'\n",
-         TPdfCheck::Loads},
-        {"measured-hangs.sh", "printf '1\\n20000\\n'\nsleep 20\nprintf 'Line 0\\n'\n",
-         TPdfCheck::TooSlow},
-        {"unmeasured.sh", "printf '1\\n?\\n'\nsleep 1.5\nprintf 'Line 0\\n'\n", TPdfCheck::TooSlow},
-        {"loading.sh", "sleep 1.5\nprintf '1\\n0\\n'\n", TPdfCheck::TooSlow},
-        {"refused.sh", "printf '1\\n3000000\\n'\nexit 3\n", TPdfCheck::TooSlow},
-    };
-    for (const auto& c : cases) {
-        SetPdfProbeProgram(ScriptHelper(dir, c.Name, c.Script));
-        const TPdfProbe probe = ProbePdfOutside(QString(), MakePdf(QStringLiteral("Первая")), 1);
-        EXPECT_EQ(probe.Check, c.Check) << c.Name;
-        if (c.Check == TPdfCheck::Loads) {
-            EXPECT_EQ(probe.PageText.value(0), QStringLiteral("Line 0")) << c.Name;
-        }
-    }
+    SetPdfLoadTimeLimit(500);
+    ASSERT_EQ(PdfPageTimeLimit(), 1500);
+    TPdfViewForm form;
+    form.resize(600, 500);
+    form.show();
+
+    SetPdfProbeProgram(ScriptHelper(dir, "loading.sh", "sleep 60\n"));
+    qint64 still = LongestStill([&] {
+        ASSERT_TRUE(form.ShowBlob(MakePdf(QStringLiteral("Первая"))));
+        EXPECT_FALSE(WaitPdfLoaded(form.Document()));
+    });
+    EXPECT_LT(still, 400);
+    EXPECT_EQ(form.Document()->Status(), TPdfDocument::TStatus::CannotBeShown);
+    EXPECT_FALSE(Failed(form.Panel())->isHidden());
+
+    const QString helper = ScriptHelper(dir, "hangs.sh", TwoPagesOneHangs);
+    SetPdfProbeProgram(helper);
+    ASSERT_TRUE(form.ShowBlob(MakePdf(QStringLiteral("Первая"))));
+    ASSERT_TRUE(WaitPdfLoaded(form.Document()));
+    TPdfPageView* viewer = form.Viewer();
+    ASSERT_TRUE(WaitPdfPageShown(viewer, 0));
+    still = LongestStill([&] {
+        viewer->GoToPage(1);
+        EXPECT_FALSE(WaitPdfPageShown(viewer, 1));
+    });
+    EXPECT_LT(still, 400);
+    EXPECT_TRUE(form.Document()->PageNotShown(1));
+    EXPECT_EQ(viewer->Notice()->text(), PdfPageNotShownText(2));
+    // Its text is not read either; the first page's is, by a helper started again.
+    EXPECT_TRUE(WaitPdfPageText(form.Document(), 2).isEmpty());
+    EXPECT_EQ(WaitPdfPageText(form.Document(), 1), (QStringList{"Line 0", "Line 1"}));
+    QFile starts(helper + QStringLiteral(".starts"));
+    ASSERT_TRUE(starts.open(QIODevice::ReadOnly));
+    EXPECT_EQ(starts.readAll().count('\n'), 3); // the load, after the picture, after the text
+    // The page not shown is not asked for again, and the first is shown as before.
+    viewer->GoToPage(0);
+    EXPECT_TRUE(WaitPdfPageShown(viewer, 0));
+    SaveShot(form, "pdf-page-not-rendered-in-time");
 }
 
-// A file replaced between its check and its load: the bytes checked are the bytes shown, not
-// whatever the file holds by then (the helper here replaces the file while it checks it).
-TEST_F(PdfLimits, AFileReplacedAfterItsCheckShowsWhatWasChecked)
+// A file replaced while the helper works on it: the bytes read once are the bytes shown, not
+// whatever the file holds by then (the helper here replaces the file before it reads them).
+TEST_F(PdfLimits, AFileReplacedWhileShownShowsWhatWasRead)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("результат.pdf"));
@@ -668,18 +794,20 @@ TEST_F(PdfLimits, AFileReplacedAfterItsCheckShowsWhatWasChecked)
     };
     write(file, MakePdf(QStringLiteral("Проверенный")));
     write(hostile, PdfOfHugePageText());
-    const auto restore = qScopeGuard([] { SetPdfProbeProgram(QString()); });
+    const QByteArray probe = PdfProbeProgram().toLocal8Bit();
+    ASSERT_FALSE(probe.isEmpty());
     SetPdfProbeProgram(ScriptHelper(dir, "replaces.sh",
                                     "cp '" + hostile.toLocal8Bit() + "' '" + file.toLocal8Bit() +
-                                        "'\nprintf '2\\n40\\nПроверенный\\n'\n"));
+                                        "'\nexec '" + probe + "'\n"));
     TPdfViewForm form;
-    ASSERT_TRUE(form.ShowFile(file));
-    ASSERT_EQ(QFile(file).size(), QFile(hostile).size()); // the file was replaced meanwhile
-    EXPECT_EQ(form.Document()->pageCount(), 2);
-    EXPECT_TRUE(form.Document()->getAllText(0).text().contains(QStringLiteral("Проверенный")));
     form.show();
-    QTest::qWait(300);
-    SaveShot(form, "pdf-file-replaced-after-its-check");
+    ASSERT_TRUE(form.ShowFile(file));
+    ASSERT_TRUE(WaitPdfLoaded(form.Document()));
+    ASSERT_EQ(QFile(file).size(), QFile(hostile).size()); // the file was replaced meanwhile
+    EXPECT_EQ(form.Document()->PageCount(), 2);
+    EXPECT_TRUE(
+        WaitPdfPageText(form.Document(), 1).join(u' ').contains(QStringLiteral("Проверенный")));
+    SaveShot(form, "pdf-file-replaced-while-shown");
 }
 
 TEST_F(PdfLimits, AHundredThousandPagesAreShownAPageAtATime)
@@ -693,21 +821,52 @@ TEST_F(PdfLimits, AHundredThousandPagesAreShownAPageAtATime)
         f.write(PdfOfPages(100000));
     }
     QWidget panel;
-    QPdfDocument document;
-    QPointer<QPdfView> viewer;
-    ASSERT_TRUE(ShowPdfFile(file, &document, viewer, &panel));
-    EXPECT_EQ(document.pageCount(), 100000);
-    EXPECT_EQ(viewer->pageMode(), QPdfView::PageMode::SinglePage);
+    TPdfDocument document;
+    QPointer<TPdfPageView> viewer;
     TPdfControlBar bar(&document);
+    ASSERT_TRUE(ShowPdfFile(file, &document, viewer, &panel));
     bar.SetViewer(viewer);
     panel.resize(800, 600);
     panel.show();
+    ASSERT_TRUE(WaitPdfLoaded(&document));
+    EXPECT_EQ(document.PageCount(), 100000);
+    EXPECT_EQ(viewer->PageMode(), TPdfPageView::TPageMode::SinglePage);
     bar.LastBtn->click();
     EXPECT_EQ(bar.StatusL->text(), QStringLiteral("Страница 100000 из 100000"));
+    EXPECT_TRUE(WaitPdfPageShown(viewer, 99999));
 
     // A short one is laid out whole, as before.
     ASSERT_TRUE(ShowPdfFromBlob(MakePdf(QStringLiteral("Первая")), &document, viewer, &panel));
-    EXPECT_EQ(viewer->pageMode(), QPdfView::PageMode::MultiPage);
+    ASSERT_TRUE(WaitPdfLoaded(&document));
+    EXPECT_EQ(viewer->PageMode(), TPdfPageView::TPageMode::MultiPage);
+}
+
+// Printing asks the helper for each page in turn; the window goes on meanwhile.
+TEST_F(PdfLimits, APrintedPdfIsRenderedByTheHelper)
+{
+    QTemporaryDir dir;
+    const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+    const TPrintSetupHook previous = SetPrintSetupHook([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        return true;
+    });
+    const auto restore = qScopeGuard([&] { SetPrintSetupHook(previous); });
+    TPdfDocument document;
+    EXPECT_FALSE(PrintPdf(&document, QStringLiteral("пусто")));
+    document.Load(MakePdf(QStringLiteral("На печать")));
+    ASSERT_TRUE(WaitPdfLoaded(&document));
+    ASSERT_TRUE(PrintPdf(&document, QStringLiteral("Заключение.pdf")));
+    EXPECT_TRUE(PdfPrinting(&document));
+    WaitPdfPrinted(&document);
+    EXPECT_EQ(RichPrinter().docName(), QStringLiteral("Заключение.pdf"));
+    // What was printed holds the two pages, as pictures of them.
+    TPdfDocument check;
+    QFile f(printed);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    check.Load(f.readAll());
+    ASSERT_TRUE(WaitPdfLoaded(&check));
+    EXPECT_EQ(check.PageCount(), 2);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "CardsFixture.h"
 #include "OrphanRows.h"
+#include "PdfWait.h"
 
 #include "core/db/Query.h"
 #include "core/lib/LibPickers.h"
@@ -915,9 +916,12 @@ TEST_P(OrvNoteTest, PrintingFollowsThePageShown)
         EXPECT_NE(f->AddDataClick(attachment), 0);
         f->TextPC->setCurrentWidget(f->FilsPage);
         f->ShowAttachment();
+        // The PDF is printed once the helper has loaded it, page by page as it renders them.
+        EXPECT_TRUE(WaitPdfLoaded(f->PdfDocument()));
         QFile::remove(out);
         EXPECT_TRUE(f->PrintClick());
         EXPECT_EQ(RichPrinter().docName(), QStringLiteral("result.pdf"));
+        WaitPdfPrinted(f->PdfDocument());
         EXPECT_GT(QFileInfo(out).size(), 0);
         f->CancelBtn->click();
         return -1;

@@ -1,3 +1,4 @@
+#include "PdfWait.h"
 #include "RecordsFixture.h"
 
 #include "core/db/Query.h"
@@ -261,6 +262,7 @@ TEST_P(ParsFormTest, DoubleClickOpensTheChosenDialogAndAPdfShowsItsText)
         painter.drawText(QPointF(100, 200), QStringLiteral("Hemoglobin 140"));
     }
     ASSERT_TRUE(f.OpenPdfClick(pdf));
+    WaitPdfHelper([&] { return !f.PdfTextM->toPlainText().isEmpty(); });
     EXPECT_TRUE(f.PdfTextM->toPlainText().contains(QStringLiteral("Hemoglobin 140")))
         << f.PdfTextM->toPlainText().toStdString();
     EXPECT_FALSE(f.OpenPdfClick(dir.filePath(QStringLiteral("none.pdf"))));

@@ -1,5 +1,6 @@
 #include "CardsFixture.h"
 #include "PdfSamples.h"
+#include "PdfWait.h"
 #include "TestUi.h"
 
 #include "core/report/ExcelLib.h"
@@ -219,6 +220,10 @@ TEST_P(NotsFormTest, PdfInboxRecognitionAndExtraction)
     ASSERT_TRUE(form.NotQuery().Locate(QStringLiteral("NOTE_TITLE"), QStringLiteral("blood.pdf")));
     // The record's PDF is shown with its first page's text.
     EXPECT_EQ(form.DocPC->currentIndex(), 1);
+    auto* pdf = form.findChild<TPdfDocument*>();
+    ASSERT_TRUE(pdf);
+    EXPECT_TRUE(WaitPdfLoaded(pdf));
+    WaitPdfHelper([&] { return !form.PdfTextE->toPlainText().isEmpty(); });
     EXPECT_TRUE(form.PdfTextE->toPlainText().contains(QStringLiteral("ОАК")))
         << form.PdfTextE->toPlainText().toStdString();
     // The hidden "Текст" refills the pane from the first page; "Тест" lists its text elements.
@@ -229,6 +234,7 @@ TEST_P(NotsFormTest, PdfInboxRecognitionAndExtraction)
     form.PdfTextBtn->click();
     EXPECT_EQ(form.PdfTextE->toPlainText(), paneText);
     form.PdfTestBtn->click();
+    WaitPdfHelper([&] { return !form.PdfTestMemo->toPlainText().isEmpty(); });
     EXPECT_TRUE(form.PdfTestMemo->toPlainText().contains(QStringLiteral("Гемоглобин")));
     // The viewer's "Print": the shown PDF, titled by its file.
     const QString printed = DocsPath(QStringLiteral("printed.pdf"));
@@ -239,6 +245,7 @@ TEST_P(NotsFormTest, PdfInboxRecognitionAndExtraction)
     });
     EXPECT_TRUE(form.PdfPrintBtn->isEnabled());
     form.PdfPrintBtn->click();
+    WaitPdfPrinted(pdf);
     SetPrintSetupHook(previous);
     EXPECT_GT(QFileInfo(printed).size(), 0);
     EXPECT_TRUE(RichPrinter().docName().endsWith(QStringLiteral("blood.pdf")))
@@ -282,12 +289,15 @@ TEST_P(NotsFormTest, ARecordPdfOfHugePageTextCannotBeShownAndTheWindowGoesOn)
         SCOPED_TRACE(pass);
         ASSERT_TRUE(form.NotQuery().Locate(QStringLiteral("NOTE_NO"), 1102));
         EXPECT_EQ(form.DocPC->currentIndex(), 1);
+        WaitPdfHelper([&] { return !form.PdfTextE->toPlainText().isEmpty(); });
         EXPECT_TRUE(form.PdfTextE->toPlainText().contains(QStringLiteral("Гемоглобин")));
         EXPECT_TRUE(!failed() || failed()->isHidden());
 
         // A window that waited for the helper would stand still for about the whole load limit.
-        const qint64 longestStill = LongestStill(
-            [&] { EXPECT_TRUE(form.NotQuery().Locate(QStringLiteral("NOTE_NO"), 1101)); });
+        const qint64 longestStill = LongestStill([&] {
+            EXPECT_TRUE(form.NotQuery().Locate(QStringLiteral("NOTE_NO"), 1101));
+            EXPECT_FALSE(WaitPdfLoaded(form.findChild<TPdfDocument*>()));
+        });
         EXPECT_LT(longestStill, 1000) << "the window waited without painting";
         EXPECT_EQ(form.DocPC->currentIndex(), 1);
         ASSERT_TRUE(failed());

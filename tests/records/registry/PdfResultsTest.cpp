@@ -3,12 +3,12 @@
 #include "core/db/TableKeys.h"
 #include "core/lib/IniFile.h"
 #include "core/ui/PdfView.h"
+#include "PdfWait.h"
 #include "records/registry/PdfResults.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QPdfWriter>
 
 namespace {
@@ -288,9 +288,10 @@ TEST_P(PdfResultsTest, TextOfAWrittenPdf)
     }
     const QString file = DocsPath(QStringLiteral("r.pdf"));
     Write(file, bytes);
-    QPdfDocument document;
-    ASSERT_EQ(document.load(file), QPdfDocument::Error::None);
-    const QString text = GetPdfPageText(&document, 1).join(u'\n');
+    TPdfDocument document;
+    document.Load(bytes);
+    ASSERT_TRUE(WaitPdfLoaded(&document));
+    const QString text = WaitPdfPageText(&document, 1).join(u'\n');
     Exec("update PARLISTS set PLI_KEYWORD = 'ОАК' where PLI_NO = 7");
     const QList<TKeywordForm> forms = RecognizeForms(text);
     ASSERT_EQ(forms.size(), 1) << text.toStdString();
