@@ -12,6 +12,16 @@
 
 #include <QDir>
 
+namespace {
+
+// Said when the package is written, with where it went.
+QString OsfsExportDoneText(const QString& file)
+{
+    return QStringLiteral("Накладная записана в файл ") + QDir::toNativeSeparators(file);
+}
+
+} // namespace
+
 void InstallOsfsPackageCommands()
 {
     TOsfsExchangeHooks& hooks = OsfsExchangeHooks();
@@ -29,6 +39,7 @@ void InstallOsfsPackageCommands()
             ShowError(e.Message);
             return false;
         }
+        ShowMessage(OsfsExportDoneText(file));
         return true;
     };
     hooks.ImportDocuments = [](QWidget*) {

@@ -71,17 +71,24 @@ void ExportOsfsBill(TDatabase* db, const QString& fileName, qint64 osbNo)
     TPackageWriter& w = file.Writer();
     w.WriteSection(QStringLiteral("OSFSBILLS"));
     TKeyList bill = One(osbNo);
-    TKeyList orgs, materials;
+    TKeyList orgs, materials, units;
     ExportTableByKeys(w, db, QStringLiteral("OSFSBILLS"), QStringLiteral("OSB_NO"), bill,
                       [&](TQuery& row) {
                           orgs.AddFieldKey(row, QStringLiteral("OSB_FR_ORG_NO"));
                           orgs.AddFieldKey(row, QStringLiteral("OSB_TO_ORG_NO"));
                       });
-    ExportTableByKeys(
-        w, db, QStringLiteral("ORDSTF"), QStringLiteral("OSF_OSB_NO"), bill,
-        [&](TQuery& row) { materials.AddFieldKey(row, QStringLiteral("OSF_STF_NO")); });
+    ExportTableByKeys(w, db, QStringLiteral("ORDSTF"), QStringLiteral("OSF_OSB_NO"), bill,
+                      [&](TQuery& row) {
+                          materials.AddFieldKey(row, QStringLiteral("OSF_STF_NO"));
+                          units.AddFieldKey(row, QStringLiteral("OSF_FAS_NO"));
+                      });
     ExportTableByKeys(w, db, QStringLiteral("ORGANIZATIONS"), QStringLiteral("ORG_NO"), orgs);
-    ExportTableByKeys(w, db, QStringLiteral("STUFF"), QStringLiteral("STUFF_NO"), materials);
+    ExportTableByKeys(
+        w, db, QStringLiteral("STUFF"), QStringLiteral("STUFF_NO"), materials,
+        [&](TQuery& row) { units.AddFieldKey(row, QStringLiteral("STUFF_UNIT_NO")); });
+    // The units the materials are counted in and the lines are packed in: without them the
+    // receiving installation shows the lines without their units.
+    ExportTableByKeys(w, db, QStringLiteral("UNITS"), QStringLiteral("UNIT_NO"), units);
     w.WriteSectionEnd(QStringLiteral("OSFSBILLS"));
     file.Commit();
 }

@@ -232,8 +232,10 @@ TJobsSemForm::TJobsSemForm(TDatabase& db, const TSemCourse& course, QWidget* par
     SearchE->setObjectName(QStringLiteral("SearchE"));
     ModeCB = new QComboBox(this);
     ModeCB->setObjectName(QStringLiteral("ModeCB"));
-    ModeCB->addItems({Str("по коду"), Str("по наименованию"), QStringLiteral("*")});
-    SelectDefaultSearchMode(ModeCB, Str("УСЛУГИ"), Str("по коду"));
+    // The code and name searches are named by their messages (the search goes by the item).
+    AddBuiltInMessages({{1338, "по коду"}, {1339, "по наименованию"}});
+    ModeCB->addItems({GetMes(1338), GetMes(1339), QStringLiteral("*")});
+    SelectDefaultSearchMode(ModeCB, Str("УСЛУГИ"), GetMes(1338));
     ValidChk = new QCheckBox(Str("Только действующие"), this);
     ValidChk->setObjectName(QStringLiteral("ValidChk"));
     ValidChk->setChecked(true);

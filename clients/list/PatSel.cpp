@@ -2,6 +2,7 @@
 
 #include "clients/card/PatCard.h"
 #include "clients/dicts/DictHelpers.h"
+#include "clients/groups/PatPrint.h"
 #include "clients/list/Patients.h"
 #include "clients/list/PatientsData.h"
 #include "core/db/Database.h"
@@ -124,11 +125,14 @@ TPatSelForm::TPatSelForm(QWidget* parent) : QDialog(parent)
     SearchE->setObjectName(QStringLiteral("SearchE"));
     SearchTypeCB = new QComboBox(this);
     SearchTypeCB->setObjectName(QStringLiteral("SearchTypeCB"));
-    SearchTypeCB->addItem(U("по имени"), int(TPatSelSearch::Name));
+    // The name, card and PIN searches are named by their messages, so that a text changed in
+    // the messages table names them here too; the search itself goes by the item's kind.
+    AddBuiltInMessages({{1604, "по имени"}, {1605, "по номеру карты"}, {1606, "по PIN"}});
+    SearchTypeCB->addItem(GetMes(1604), int(TPatSelSearch::Name));
     SearchTypeCB->addItem(U("по псевдониму"), int(TPatSelSearch::Alias));
-    SearchTypeCB->addItem(U("по номеру карты"), int(TPatSelSearch::MedCard));
+    SearchTypeCB->addItem(GetMes(1605), int(TPatSelSearch::MedCard));
     SearchTypeCB->addItem(U("по адресу"), int(TPatSelSearch::Address));
-    SearchTypeCB->addItem(U("по PIN"), int(TPatSelSearch::Pin));
+    SearchTypeCB->addItem(GetMes(1606), int(TPatSelSearch::Pin));
     auto* searchBtn = new QPushButton(U("Поиск"), this);
     searchBtn->setObjectName(QStringLiteral("SearchBtn"));
     searchBtn->setToolTip(U("Поиск   F10"));
@@ -182,18 +186,20 @@ TPatSelForm::TPatSelForm(QWidget* parent) : QDialog(parent)
     body->addLayout(gridBox, 1);
     auto* details = new QGridLayout;
     details->addWidget(new QLabel(U("<b>Детали</b>"), this), 0, 0, 1, 2);
-    const auto detail = [&](int row, const char* caption, const char* name) {
-        details->addWidget(new QLabel(U(caption), this), row, 0);
+    const auto detail = [&](int row, const QString& caption, const char* name) {
+        details->addWidget(new QLabel(caption, this), row, 0);
         auto* l = new QLabel(this);
         l->setObjectName(QLatin1String(name));
         l->setAutoFillBackground(true);
         details->addWidget(l, row, 1);
         return l;
     };
-    MedMapL = detail(1, "Карта:", "MedMapL");
-    SaldoUsdL = detail(2, "Сальдо: USD", "SaldoUsdL");
-    SaldoRubL = detail(3, "руб.", "SaldoRubL");
-    ServiceToL = detail(4, "Обслуживание до:", "ServiceToL");
+    MedMapL = detail(1, U("Карта:"), "MedMapL");
+    // The balances are kept in the clinic's own currency: the caption names it.
+    const QString currency = BaseCurrencyDenote();
+    SaldoUsdL = detail(2, U("Сальдо: ") + currency, "SaldoUsdL");
+    SaldoRubL = detail(3, U("руб."), "SaldoRubL");
+    ServiceToL = detail(4, U("Обслуживание до:"), "ServiceToL");
     details->setRowStretch(5, 1);
     body->addLayout(details);
     root->addLayout(body, 1);
@@ -225,8 +231,8 @@ TPatSelForm::TPatSelForm(QWidget* parent) : QDialog(parent)
                                                           {"PER_ADDRESS2", "Псевдоним"},
                                                           {"PER_BIRTH", "Дата рож."},
                                                           {"PER_NO", "ID"},
-                                                          {"PER_SALDO_USD", "S, USD"}})
-        FModel->SetColumnTitle(QLatin1String(field), U(title));
+                                                          {"PER_SALDO_USD", ""}})
+        FModel->SetColumnTitle(QLatin1String(field), *title ? U(title) : U("S, ") + currency);
     PatG->setModel(FModel);
     FModel->AttachView(PatG);
     KeepColumnFitted(PatG, QStringLiteral("PER_FULL_NAME"), 5, 260);

@@ -2,6 +2,7 @@
 
 #include "core/db/NumberText.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/Messages.h"
 #include "core/ui/DictForm.h"
 
 namespace {
@@ -170,11 +171,10 @@ QString PatDateColumnField(TPatDateColumn column)
     return QStringLiteral("PER_BIRTH");
 }
 
-const QStringList& PatAccStateCaptions()
+QStringList PatAccStateCaptions()
 {
-    static const QStringList items = {Q("с открытым счетом"), Q("не обслуживался после:"),
-                                      Q("первичные за период")};
-    return items;
+    AddBuiltInMessages({{1651, "с открытым счетом"}, {1652, "не обслуживался после:"}});
+    return {GetMes(1651), GetMes(1652), Q("первичные за период")};
 }
 
 const QStringList& PatListFields()

@@ -37,8 +37,10 @@ const QStringList& PatDateColumnCaptions();
 QString PatDateColumnField(TPatDateColumn column);
 
 // The account-state modes: "с открытым счетом", "не обслуживался после:", "первичные за период".
+// The first two are named by messages 1651 and 1652, so that a text changed in the messages
+// table names them; the mode goes by the item, not by its text.
 enum class TPatAccState { Open, NotServedSince, FirstInPeriod };
-const QStringList& PatAccStateCaptions();
+QStringList PatAccStateCaptions();
 
 // A filter by a chosen key (a box and the key of its picker).
 struct TPatKeyFilter

@@ -4,6 +4,7 @@
 #include "core/ui/Dialogs.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 
 #include <exception>
 
@@ -29,7 +30,15 @@ void Report(const QString& text, const QString& logged)
 
 } // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    QuietLibraryDebugLines();
+}
+
+void QuietLibraryDebugLines()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {

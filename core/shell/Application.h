@@ -19,3 +19,9 @@ public:
 // dialogs service (one message at a time: a failure repeated while the message is open is only
 // logged); the event then counts as handled.
 bool DeliverReportingExceptions(const std::function<bool()>& deliver);
+
+// The log keeps the program's warnings and errors, not the debug lines libraries write into the
+// default category (the multimedia plugin's ">>>> listing codecs" at every start); the program
+// writes none of its own there. QT_LOGGING_RULES still turns them on for a diagnosis. The
+// application object calls it as it is made.
+void QuietLibraryDebugLines();

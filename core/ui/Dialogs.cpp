@@ -237,8 +237,8 @@ QString TScriptedDialogs::ExistingDirectory(const QString&, const QString&)
     return NextFileName();
 }
 
-QString TScriptedDialogs::SaveFileNameOfType(const QString&, const QString&, const QString&,
-                                             QString* chosenType)
+QString TScriptedDialogs::SaveFileNameOfType(const QString& caption, const QString& dir,
+                                             const QString& filter, QString* chosenType)
 {
     QString type;
     if (!FFileTypes.empty()) {
@@ -247,5 +247,6 @@ QString TScriptedDialogs::SaveFileNameOfType(const QString&, const QString&, con
     }
     if (chosenType)
         *chosenType = type;
-    return NextFileName();
+    // Through SaveFileName, so that a test's dialogs that record what was asked see it.
+    return SaveFileName(caption, dir, filter);
 }

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace {
 
@@ -211,10 +212,58 @@ TFieldBinder& TFieldBinder::Bind(QLineEdit* edit, TQuery* query, const QString& 
     return *this;
 }
 
+namespace {
+
+// The caret of a masked edit at its first empty position when the user left it past it.
+class TMaskCaret : public QObject
+{
+public:
+    explicit TMaskCaret(QLineEdit* edit) : QObject(edit), FEdit(edit)
+    {
+        setObjectName(QStringLiteral("KvMaskCaret"));
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == FEdit &&
+            (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonRelease))
+            // After the edit's own handling, which puts the caret where the click was (or at the
+            // end for the keyboard's focus).
+            QTimer::singleShot(0, this, [this] { Place(); });
+        return false;
+    }
+
+private:
+    void Place()
+    {
+        if (!FEdit || !FEdit->hasFocus() || FEdit->hasSelectedText() ||
+            FEdit->inputMask().isEmpty())
+            return;
+        const QString blank = FEdit->inputMask().section(u';', 1, 1);
+        const QChar blankChar = blank.isEmpty() ? QChar(u' ') : blank.at(0);
+        const int first = int(FEdit->displayText().indexOf(blankChar));
+        if (first >= 0 && FEdit->cursorPosition() > first)
+            FEdit->setCursorPosition(first);
+    }
+
+    QPointer<QLineEdit> FEdit;
+};
+
+} // namespace
+
+void KeepCaretInMask(QLineEdit* edit)
+{
+    if (!edit ||
+        edit->findChild<QObject*>(QStringLiteral("KvMaskCaret"), Qt::FindDirectChildrenOnly))
+        return;
+    edit->installEventFilter(new TMaskCaret(edit));
+}
+
 TFieldBinder& TFieldBinder::BindDate(QLineEdit* edit, TQuery* query, const QString& field)
 {
     if (edit->inputMask().isEmpty())
         edit->setInputMask(QStringLiteral("99.99.9999;_"));
+    KeepCaretInMask(edit);
     Add(
         edit, query, field,
         [edit](const QVariant& v) {

@@ -40,6 +40,12 @@ class TQuery;
 // longer text already stored.
 void LimitToColumn(QLineEdit* edit, const QString& table, const QString& column);
 
+// A masked edit (a date's "__.__.____") keeps its caret where typing can go on: entered by the
+// keyboard or a click past what is typed, the caret goes to the first empty position of the mask
+// (the start of an empty field), not after the mask's last character. A click inside what is
+// typed, or a selection, stays where the user put it. BindDate gives it to every date it binds.
+void KeepCaretInMask(QLineEdit* edit);
+
 class TFieldBinder : public QObject
 {
     Q_OBJECT

@@ -33,3 +33,7 @@ bool ExportGridsToText(const TGridsTextPart& first, const TGridsTextPart& second
 
 // The name the dialog proposes: the day as "yymmdd" followed by "exp".
 QString TextExportName(const QDate& day);
+// A file name from a save dialog: a name without an extension takes that of the chosen file
+// type (`type` as the filter names it, "Text file (*.txt)"); a type without one ("All files
+// (*)") leaves the name as typed.
+QString WithTypeExtension(const QString& name, const QString& type);

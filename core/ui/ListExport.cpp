@@ -10,7 +10,9 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTextStream>
 
@@ -114,6 +116,15 @@ bool WriteGridsText(const QString& fileName, const TGridsTextPart& first,
     return true;
 }
 
+QString WithTypeExtension(const QString& name, const QString& type)
+{
+    if (!QFileInfo(name).suffix().isEmpty())
+        return name;
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
+    const QRegularExpressionMatch m = pattern.match(type);
+    return m.hasMatch() ? name + u'.' + m.captured(1) : name;
+}
+
 QString TextExportName(const QDate& day)
 {
     return day.toString(QStringLiteral("yyMMdd")) + QStringLiteral("exp");
@@ -124,13 +135,16 @@ bool ExportGridsToText(const TGridsTextPart& first, const TGridsTextPart& second
 {
     QString name = fileName;
     if (name.isEmpty()) {
-        // The text files are the type chosen when the dialog opens.
-        name = Dialogs().SaveFileName(
+        // The text files are the type chosen when the dialog opens. A name typed without an
+        // extension takes the chosen type's ("All files" keeps it as typed).
+        QString type;
+        name = Dialogs().SaveFileNameOfType(
             QStringLiteral("Экспорт в текстовый файл"),
             QDir(ExportFolder()).filePath(TextExportName(QDate::currentDate())),
-            QStringLiteral("Text file (*.txt);;Database dump file (*.dmp);;All files (*)"));
+            QStringLiteral("Text file (*.txt);;Database dump file (*.dmp);;All files (*)"), &type);
         if (name.isEmpty())
             return false;
+        name = WithTypeExtension(name, type.isEmpty() ? QStringLiteral("Text file (*.txt)") : type);
     }
     QString error;
     if (!WriteGridsText(name, first, second, &error)) {

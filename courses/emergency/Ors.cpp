@@ -44,6 +44,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QSaveFile>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -217,6 +218,31 @@ TOrsForm::TOrsForm(QWidget* parent) : TOrdWindowForm(Params(), parent)
             if (l->text() == L("Клиент:"))
                 l->hide();
     BuildPages();
+    // The code entry's commands with the card's own hints; the code grid offers its two row
+    // commands in its menu, under the keys the grid answers (Ins, Del).
+    CodeInsBtn->setToolTip(L("Вставить сразу несколько услуг по кодам из списка быстрого ввода"));
+    const struct
+    {
+        QPushButton* Button;
+        const char* Name;
+        const char* Text;
+        Qt::Key Key;
+    } rowCommands[] = {
+        {CodeAddRowBtn, "CodeAddRowItem", "Добавить новую строку в список кодов услуг",
+         Qt::Key_Insert},
+        {CodeDelRowBtn, "CodeDelRowItem", "Удалить строку из списка кодов услуг", Qt::Key_Delete},
+    };
+    CodeG->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (const auto& c : rowCommands) {
+        c.Button->setToolTip(L(c.Text));
+        auto* action = new QAction(L(c.Text), CodeG);
+        action->setObjectName(QLatin1String(c.Name));
+        action->setToolTip(L(c.Text));
+        action->setShortcut(QKeySequence(c.Key));
+        action->setShortcutContext(Qt::WidgetShortcut);
+        connect(action, &QAction::triggered, c.Button, &QPushButton::click);
+        CodeG->addAction(action);
+    }
     if (auto* l = qobject_cast<QVBoxLayout*>(TextPage->layout())) {
         const struct
         {

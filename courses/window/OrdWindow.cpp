@@ -1005,9 +1005,16 @@ QWidget* TOrdWindowForm::BuildStfsPage()
     g->addWidget(OsfDocE, 2, 1);
     g->addWidget(OsfDocBtn, 2, 2);
     g->addWidget(OsfCabCB, 3, 0);
-    g->addWidget(OsfCabE, 3, 1);
+    g->addWidget(OsfCabE, 3, 1, 1, 2);
     g->addWidget(OsfPlaCB, 4, 0);
-    g->addWidget(OsfPlaE, 4, 1);
+    g->addWidget(OsfPlaE, 4, 1, 1, 2);
+    // The store, specialist and room take the panel's width, their "..." buttons only their own:
+    // a name reads whole, and in its tip where it is longer still.
+    g->setColumnStretch(1, 1);
+    for (QPushButton* b : {OsfDateBtn, OsfWarBtn, OsfDocBtn})
+        b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 16);
+    for (QLineEdit* e : {OsfWarE, OsfDocE, OsfCabE})
+        connect(e, &QLineEdit::textChanged, e, [e](const QString& text) { e->setToolTip(text); });
     l->addLayout(g);
     l->addStretch();
     connect(WriteAllBtn, &QPushButton::clicked, this, [this] { WriteOffAllClick(); });

@@ -200,6 +200,7 @@ void TCalcSlsForm::Run()
     UpdateButtons();
     WeekLabel->clear();
     DatesLabel->clear();
+    Q_EMIT TablesChanged();
     if (FResult.WeeksFailed > 0) {
         StepLabel->setText(QStringLiteral("Расчет завершен с ошибками"));
         ShowError(QStringLiteral("Не рассчитано недель: %1 из %2.\n%3")
@@ -232,6 +233,7 @@ void TCalcSlsForm::DeletePeriod()
         return;
     const int n = DeleteSlsPeriod(FDb, first, last);
     StepLabel->setText(QStringLiteral("Удалено строк: %1").arg(n));
+    Q_EMIT TablesChanged();
 }
 
 void TCalcSlsForm::ClearAll()
@@ -240,6 +242,7 @@ void TCalcSlsForm::ClearAll()
         return;
     ClearSls(FDb);
     StepLabel->setText(QStringLiteral("Статистические таблицы очищены"));
+    Q_EMIT TablesChanged();
 }
 
 void TCalcSlsForm::reject()

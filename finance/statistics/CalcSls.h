@@ -29,6 +29,13 @@ public:
     const TSlsCalcResult& LastResult() const { return FResult; }
     bool Running() const { return FRunning; }
 
+Q_SIGNALS:
+    // The statistics tables changed: a calculation ended (finished, stopped or with errors) or
+    // rows were deleted. The windows that show them read them again.
+    void TablesChanged();
+
+public:
+
     QLineEdit* FirstEdit = nullptr;
     QLineEdit* LastEdit = nullptr;
     QPushButton* FirstCalBtn = nullptr;

@@ -443,6 +443,8 @@ void TSlsBaseForm::Calc()
     TCalcSlsForm form(FDb, this);
     const TSlsPeriod p = Period();
     form.SetPeriod(p.First, p.Last);
+    // The charts and tables show what the calculation wrote as soon as it ends.
+    connect(&form, &TCalcSlsForm::TablesChanged, this, [this] { Refresh(); });
     ShowModal(&form);
 }
 

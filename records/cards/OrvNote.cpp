@@ -505,6 +505,12 @@ void TOrvNoteForm::showEvent(QShowEvent* event)
     InitRefreshFils();
     InitRefreshOpa();
     if (Tag == 1) {
+        // Said once the entry is set up: the window system's own show of the window, which a
+        // message's loop lets through, finds it initialised and says nothing again.
+        if (FAskTemplateType)
+            ShowMessage(QStringLiteral(
+                "Параметр \"Настройки частные / Опции / Записи в карте / Тип шаблона\" не задан. "
+                "Рекомендуем его задать, чтобы определить Ваш индивидуальный набор шаблонов."));
         TQuery& udi = Udi();
         if (udi.FieldByName(QStringLiteral("NOTE_ORD_NO")).AsFloat() == 0 &&
             HasUserFunction(NoCourseRight)) {
@@ -560,10 +566,7 @@ void TOrvNoteForm::InitNew()
     // part-way.
     const double key = NoteNo();
     SetCancelRepair(udi, [key](TDatabase& db) { RemoveCancelledNote(db, key, DocumentsFolder()); });
-    if (v.AskForTemplateType)
-        ShowMessage(QStringLiteral(
-            "Параметр \"Настройки частные / Опции / Записи в карте / Тип шаблона\" не задан. "
-            "Рекомендуем его задать, чтобы определить Ваш индивидуальный набор шаблонов."));
+    FAskTemplateType = v.AskForTemplateType;
     FStoredOnce = false;
 }
 
@@ -591,7 +594,10 @@ void TOrvNoteForm::ShowNames()
     DocE->setText(PersonName(udi.FieldByName(QStringLiteral("NOTE_DOC_NO")).AsFloat()));
     const QString client = PersonName(udi.FieldByName(QStringLiteral("NOTE_PER_NO")).AsFloat());
     PerE->setText(client);
-    setWindowTitle(TitleE->text() + QStringLiteral(" - ") + client);
+    // A new entry has no title yet: the caption names what it is instead of starting with " - ".
+    const QString title = TitleE->text().trimmed();
+    setWindowTitle((title.isEmpty() ? QStringLiteral("Запись в карте") : title) +
+                   QStringLiteral(" - ") + client);
     IdE->setText(udi.FieldByName(QStringLiteral("NOTE_NO")).AsString());
     const double pliNo = udi.FieldByName(QStringLiteral("NOTE_PLI_NO")).AsFloat();
     PliE->setText(pliNo == 0 ? QString()

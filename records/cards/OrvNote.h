@@ -245,6 +245,8 @@ private:
     bool FStoredOnce = false;
     bool FLocked = false;
     bool FInitialised = false;
+    // "Тип шаблона" is not set: said once the new entry is shown.
+    bool FAskTemplateType = false;
     int FPasType = 0;
 };
 

@@ -47,7 +47,10 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -1012,6 +1015,12 @@ TVisDaysForm::TVisDaysForm(QWidget* parent, TDatabase* db)
 {
     setObjectName(QStringLiteral("VisDaysForm"));
     setWindowTitle(U("Запись по дням"));
+    // The label modes' words, read once for the window's life.
+    const TDayGridTexts texts = ReadDaysGridTexts();
+    Book().SurnameWord = texts.SurnameWord;
+    Book().CardWord = texts.CardWord;
+    Book().SurnameWordById = texts.SurnameWordById;
+    Book().CardWordById = texts.CardWordById;
     EvenBtn->setToolTip(U("Упорядочить равномерно по высоте"));
     // The filter row wraps beside the navigator rather than push its last filters out of sight.
     auto* l = new TFlowLayout(TopP);
@@ -1096,6 +1105,18 @@ void TVisDaysForm::SetDoc(double docNo, const QString& name)
     DocFilterNo = docNo;
     DocE->setText(name);
     DocE->setCursorPosition(0); // a long name reads from its start
+    DocE->setToolTip(name);
+    // The edit is as wide as the name (within a third of the screen's width), so that the filter
+    // row shows the specialist whole; the row wraps beside the navigator instead.
+    QStyleOptionFrame frame;
+    frame.initFrom(DocE);
+    const int text =
+        DocE->fontMetrics().horizontalAdvance(name) + 2 * DocE->fontMetrics().averageCharWidth();
+    const int wanted =
+        DocE->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, QSize(text, 0), DocE).width();
+    const int cap = screen() ? screen()->availableGeometry().width() / 3 : 450;
+    DocE->setMinimumWidth(std::max(DocE->sizeHint().width(), std::min(wanted, cap)));
+    DocE->updateGeometry();
     ByDocRB->setChecked(true);
     InitRefreshCells();
 }

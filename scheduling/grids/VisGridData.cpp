@@ -392,6 +392,13 @@ TDayGridTexts ReadDayGridTexts()
             {GetMes(1841), GetMes(1842), GetMes(1843), GetMes(1844)}};
 }
 
+TDayGridTexts ReadDaysGridTexts()
+{
+    AddBuiltInMessages(
+        {{1833, "Фамилия"}, {1834, "Медкарта"}, {1835, "Фамилия"}, {1836, "Медкарта"}});
+    return {GetMes(1833), GetMes(1834), GetMes(1835), GetMes(1836), {}};
+}
+
 QString TVisGridBook::LabelOf(const TGridVisit& v) const
 {
     return PatientLabel(LabelMode, v.PatNo, v.PatLasName, v.MedMap, v.PatName, SurnameWord,

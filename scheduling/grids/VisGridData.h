@@ -134,6 +134,10 @@ struct TDayGridTexts
     QStringList OffHours;
 };
 TDayGridTexts ReadDayGridTexts();
+// The days grid's words of the label modes, read once when its window is created from messages
+// 1833-1836 (the same words where the messages table has none): those of the loaded visits
+// (1833, 1834) and of a visit labelled by its key (1835, 1836). It marks no off-hours.
+TDayGridTexts ReadDaysGridTexts();
 
 class TVisGridBook
 {

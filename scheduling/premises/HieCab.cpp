@@ -863,10 +863,8 @@ void THieCabForm::VisUpdBtnClick()
     const double key = CurrentRowKey(*FVis, QStringLiteral("VIS_NO"));
     if (key == 0)
         return;
-    if (HasUserFunction(StaysReadOnlyRight)) {
-        ShowWarning(U("Нет права на изменение плана размещения (только чтение)."));
-        return;
-    }
+    // Under the read-only right the stay still opens to be read: its editor keeps OK disabled
+    // and the visits module stores nothing of it.
     if (OpenVisit(key, FVis.get()))
         MarkVisitsChanged();
     InitRefreshVis();

@@ -333,7 +333,18 @@ TEST_P(WindowTextsTest, EachWindowShowsItsTexts)
          {{K::Named, "DiaDelBtn", S::ToolTip,
            QStringLiteral("Удалить диагноз / параметр состояния из курса лечения")},
           {K::Named, "JobDelBtn", S::ToolTip, QStringLiteral("Удалить услугу из курса лечения")},
-          {K::Named, "StfDelBtn", S::ToolTip, QStringLiteral("Удалить расход материала")}}},
+          {K::Named, "StfDelBtn", S::ToolTip, QStringLiteral("Удалить расход материала")},
+          // The code entry: its insert command and the code grid's row commands.
+          {K::Named, "CodeInsBtn", S::ToolTip,
+           QStringLiteral("Вставить сразу несколько услуг по кодам из списка быстрого ввода")},
+          {K::Named, "CodeAddRowBtn", S::ToolTip,
+           QStringLiteral("Добавить новую строку в список кодов услуг")},
+          {K::Named, "CodeDelRowBtn", S::ToolTip,
+           QStringLiteral("Удалить строку из списка кодов услуг")},
+          {K::Named, "CodeAddRowItem", S::Text,
+           QStringLiteral("Добавить новую строку в список кодов услуг")},
+          {K::Named, "CodeDelRowItem", S::Text,
+           QStringLiteral("Удалить строку из списка кодов услуг")}}},
         // A new course from the client card, and one with no client.
         {"OrvForm",
          [] {

@@ -837,6 +837,48 @@ TEST_P(VisGridTest, DayGridWordsAndStatusColoursAreItsMessages)
     EXPECT_EQ(english.OffHours, QColor(255, 157, 157)); // the last text found wins
 }
 
+// The days grid's label modes are recognised by the words of messages 1833 and 1834 (loaded
+// visits) and 1835 and 1836 (a visit booked in a cell): an interface whose messages say
+// "Surname" labels by surname under that setting, where the Russian word alone gives no label.
+TEST_P(VisGridTest, DaysGridWordsAreItsMessages)
+{
+    Visit(11, At(10, 0), At(10, 40));
+    for (const auto& [no, text] : {std::pair{1833, "Surname"},
+                                   {1834, "Card"},
+                                   {1835, "Surname"},
+                                   {1836, "Card"}})
+        Exec("insert into MESSAGES (MES_NO, MES_RUS) values (:No, :T)",
+             {{"No", no}, {"T", QString::fromUtf8(text)}});
+    EnsureVissDM()->PatLabelMode = QStringLiteral("Surname");
+    TVisDaysForm form(nullptr, Db());
+    TVisDaysBook& book = form.DaysBook();
+    book.Grid.Columns = BuildAutoColumns(QStringLiteral("09:00"), QStringLiteral("19:00"), 40);
+    book.State.DateS = Day;
+    book.State.DateF = Day;
+    book.State.DocNo = 20;
+    book.InitRefreshAll();
+    ASSERT_EQ(book.Grid.RowCount(), 1);
+    EXPECT_TRUE(book.Grid.Cell(2, 1).startsWith(QStringLiteral("Иванов")))
+        << book.Grid.Cell(2, 1).toStdString();
+    ASSERT_TRUE(book.SelectCell(5, 1) && book.DropVisitAtCell(5, 1, {}, 0, 11));
+    EXPECT_TRUE(book.Grid.Cell(5, 1).startsWith(QStringLiteral("Иванов")))
+        << book.Grid.Cell(5, 1).toStdString();
+}
+
+// At 1366x768 beside the navigator the days grid's "Специалист:" shows a long name whole.
+TEST_P(VisGridTest, DaysGridShowsTheSpecialistWhole)
+{
+    TVisDaysForm form(nullptr, Db());
+    form.setAttribute(Qt::WA_DontShowOnScreen);
+    form.resize(1366 - 240, 650);
+    form.show();
+    const QString name = QStringLiteral("Константинопольская Анастасия Александровна");
+    form.SetDoc(20, name);
+    QCoreApplication::processEvents();
+    EXPECT_GE(form.DocE->contentsRect().width(), form.DocE->fontMetrics().horizontalAdvance(name));
+    EXPECT_LE(form.DocE->geometry().right(), form.width());
+}
+
 // The colour scale under the options: the rainbow, white once "Радуга:" is cleared.
 TEST_P(VisGridTest, RainbowScaleFollowsItsBox)
 {

@@ -24,10 +24,12 @@ TReportDocument BuildActPrint(TDatabase* db, const TActPrintHeader& h)
     const QString qty = h.WriteOff ? QStringLiteral("OSF_STF_GIV") : QStringLiteral("OSF_STF_KRE");
     const auto rows = ReadPrintLines(
         db, h.OsbNo,
-        QStringLiteral("OSF_DOC_NO, CAB_CODE, STUFF_NAME, STUFF_CODE, UNIT_CODE, UNIT_DENOTE, %1, "
-                       "OSF_STF_KRE, OSF_STF_PRC, (OSF_STF_PRC * %2), OSF_PAR_NO")
+        QStringLiteral("PER_FULL_NAME, CAB_CODE, STUFF_NAME, STUFF_CODE, UNIT_CODE, UNIT_DENOTE, "
+                       "%1, OSF_STF_KRE, OSF_STF_PRC, (OSF_STF_PRC * %2), OSF_PAR_NO")
             .arg(first, qty),
-        QStringLiteral("left join CABINETS on (CAB_NO = OSF_CAB_NO)\n"), CCount, h.GridKeys);
+        QStringLiteral("left join CABINETS on (CAB_NO = OSF_CAB_NO)\n"
+                       "left join PERSONS on (PER_NO = OSF_DOC_NO)\n"),
+        CCount, h.GridKeys);
     TReport r;
     StartLinesPrint(r, rows.get());
     const QString date = h.Date.toString(QStringLiteral("dd.MM.yyyy"));
@@ -70,7 +72,8 @@ TReportDocument BuildActPrint(TDatabase* db, const TActPrintHeader& h)
         });
 
     TReportBand& detail = r.Detail(5);
-    detail.Field(CDoc, 0, 18).Frame().Center().Size(8);
+    // The specialist by name, as the header names them, not by key.
+    detail.Field(CDoc, 0, 18).Frame().Center().Stretch().Size(8);
     detail.Field(CCab, 18, 18).Frame().Center().Size(8);
     AddMaterialFields(detail, 36, CName);
     if (h.WriteOff)

@@ -203,6 +203,8 @@ TOsbMovForm::TOsbMovForm(TMovePlace place)
     ToPerE = AddPickRow(tf, to, QStringLiteral("Получил:"), "ToPerE", "ToPerBtn",
                         QStringLiteral("Выбор персоны"), &ToPerBtn);
     sides->addWidget(to);
+    // What OK asks for, underlined.
+    UnderlineCaptions({NumberE, DateE, PmtCB, FrOrgE, FrDivE, FrPerE, ToOrgE, ToDivE, ToPerE});
 
     // The leaving grid stays the base grid; the arriving grid goes under it.
     auto* lineLayout = static_cast<QVBoxLayout*>(LinePanel->layout());
@@ -317,6 +319,11 @@ bool TOsbMovForm::RequiredFilled()
 
 QString TOsbMovForm::RequiredMessage() const
 {
+    // Message 1156 names the stores; a move between rooms names its rooms.
+    if (FSides.Place == TMovePlace::Room)
+        return QStringLiteral("Заполните все обязательные поля накладной перемещения: номер, дату, "
+                              "организации, помещения 1 и 2, отпустившего, получившего и форму "
+                              "оплаты.");
     return GetMes(1156);
 }
 

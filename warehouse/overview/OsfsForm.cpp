@@ -152,7 +152,7 @@ const TGridColumns& Columns(TOsfsForm::TTab tab)
 void ShowFigureDecimals(QTableView* grid, TQuery& list)
 {
     // Quantities: of the lines, of the lots, of the turnover sheet, of the inventory, and the
-    // materials' minimum stocks; then money.
+    // materials' minimum stocks; then money; last the inventory's "Всего" (a quantity).
     ShowFieldDecimals(grid, list, {{"OSF_STF_DEB", 3},   {"OSF_STF_GIV", 3},   {"OSF_STF_KRE", 3},
                                    {"SUMDEBGIV1", 3},    {"SUMDEB", 3},        {"SUMGIV", 3},
                                    {"SUMKRE", 3},        {"SUMDEBGIV2", 3},    {"SUMDEBGIV", 3},
@@ -162,7 +162,8 @@ void ShowFigureDecimals(QTableView* grid, TQuery& list)
                                    {"DIF_DEBKRE", 3},    {"STUFF_MIN_DIV", 3}, {"STUFF_MIN_DOC", 3},
                                    {"STUFF_MIN_CAB", 3}, {"STUFF_MIN_PLA", 3}, {"OSB_SUM", 2},
                                    {"OSF_STF_PRC", 2},   {"PRC_TOT_DEB", 2},   {"PRC_TOT_GIV", 2},
-                                   {"PRC_TOT_KRE", 2},   {"PAR_STF_PRC", 2},   {"WSF_STF_PRC", 2}});
+                                   {"PRC_TOT_KRE", 2},   {"PAR_STF_PRC", 2},   {"WSF_STF_PRC", 2},
+                                   {"WSF_CALC_SUM", 3}});
 }
 
 QTableView* MakeGrid(QWidget* parent, const char* name, bool multi)

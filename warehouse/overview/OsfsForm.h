@@ -250,6 +250,9 @@ private:
     std::array<QLabel*, TabCount> FCaptions{};
     std::array<bool, TabCount> FStale{};
     bool FWsfStale = true;
+    // The stock state has switched the navigator's division filter on once: the user's choice
+    // after that is kept when the tab is shown again.
+    bool FSclDivTicked = false;
     std::array<TOsfsOrder, TabCount> FOrders{};
     TQueryModel *FSliModel = nullptr, *FSubModel = nullptr, *FWsf1Model = nullptr;
     TOsfTotals FTotals;

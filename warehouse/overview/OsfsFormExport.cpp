@@ -250,19 +250,17 @@ std::optional<TReportDocument> TOsfsForm::BuildTabReport()
         TFormatFn format;
         Qt::Alignment align = Qt::AlignLeft;
         if (tab == SvoTab) {
-            // Every column keeps its place. An opening the sheet hides prints, with its closing,
-            // as an empty column without a title; the receipts of a holder and the consumption of
-            // a store, which the sheet hides too, print empty under their titles. Where the sheet
-            // shows receipts and consumption beside no opening (no division or holder filter),
-            // they print as shown.
+            // An opening the sheet hides is left out of the print with its closing: a column with
+            // neither title nor values only takes the room of the others. The receipts of a
+            // holder and the consumption of a store, which the sheet hides too, print empty under
+            // their titles. Where the sheet shows receipts and consumption beside no opening (no
+            // division or holder filter), they print as shown.
             const bool storeHidden = !view.StoreOpen && (field == QLatin1String("WSF_DEBGIV") ||
                                                          field == QLatin1String("DIF_DEBGIV"));
             const bool onHandHidden = !view.OnHandOpen && (field == QLatin1String("WSF_GIVKRE") ||
                                                            field == QLatin1String("DIF_GIVKRE"));
-            if (storeHidden || onHandHidden) {
-                header = QStringLiteral(" ");
-                format = empty;
-            }
+            if (storeHidden || onHandHidden)
+                continue;
             if ((!view.Deb && field == QLatin1String("SUM_DEB")) ||
                 (!view.Kre && field == QLatin1String("SUM_KRE")))
                 format = empty;

@@ -528,10 +528,13 @@ void TOsfsForm::OnTabChanged(int index)
     RemDivBtn->setEnabled(tab == ParTab);
     PrintOsbBtn->setEnabled(tab != OsbTab);
     ExpBtn->setEnabled(tab == OsbTab);
-    if (tab == SclTab && !NavigatorState().ByDiv && MainForm()) {
-        // The stock state is a store's: the navigator's division filter goes on (and the main
-        // window refreshes the active list).
-        MainForm()->Navigator->SetByDiv(true);
+    if (tab == SclTab && !FSclDivTicked && MainForm()) {
+        // The stock state is a store's: the first time it is shown the navigator's division
+        // filter goes on (and the main window refreshes the active list). A filter the user
+        // switches off afterwards stays off, as the navigator keeps it.
+        FSclDivTicked = true;
+        if (!NavigatorState().ByDiv)
+            MainForm()->Navigator->SetByDiv(true);
     }
     if (Stale(tab) || (tab == SvoTab && FWsfStale))
         RefreshTab(tab);

@@ -350,7 +350,8 @@ TEST_P(TOsfsWindow, PrintsShowTheFiguresAsTheScreenDoes)
         {TOsfsForm::SclTab, QStringLiteral("Шприц"), {lot, "5.00", "40.000", "100.000"}},
         {TOsfsForm::ParTab, QStringLiteral("Шприц"), {lot, "100.000", "60.000", "40.000"}},
         {TOsfsForm::SvoTab, QStringLiteral("Шприц"), {"1234.500", "60.000", "1174.500", "50.000"}},
-        {TOsfsForm::WsfTab, QStringLiteral("Шприц"), {"1234.500", "2.000", "7.00", "11"}},
+        // The inventory's "Всего": store and on hand together, a quantity as the others.
+        {TOsfsForm::WsfTab, QStringLiteral("Шприц"), {"1234.500", "2.000", "1236.500", "7.00", "11"}},
     };
     Form->UseInvCB->setChecked(true);
     for (const auto& c : cases) {
@@ -403,13 +404,12 @@ QStringList PrintedTitles(const TReportDocument& doc)
 }
 
 // The turnover print's titles under "Вид 2" with the division alone: the on-hand opening and
-// closing without titles, the minimum column the store's.
+// closing left out, the minimum column the store's.
 QStringList StoreViewTitles()
 {
     const auto U = [](const char* text) { return QString::fromUtf8(text); };
-    return {U("Материал"), U("Дата Н"), U("На скл Н"), QString(), U("Приход"),
-            U("Выдано"),   U("Расход"), U("На скл К"), QString(), U("Ед."),
-            GetMes(1220),  U("Min В"),  U("Min К"),    U("Min М")};
+    return {U("Материал"), U("Дата Н"),   U("На скл Н"), U("Приход"), U("Выдано"), U("Расход"),
+            U("На скл К"), U("Ед."),      GetMes(1220),  U("Min В"),  U("Min К"),  U("Min М")};
 }
 
 // Each print has its own columns and titles, not the grid's: the titles of its column header,
@@ -473,11 +473,11 @@ TEST_P(TOsfsWindow, EachPrintHasItsOwnColumns)
     }
 }
 
-// The turnover print keeps every column in its place, emptied where the sheet hides it: under
-// "Вид 2" with the division alone the on-hand opening and closing print empty without titles and
-// the consumption empty under its title; without a division or holder the openings and closings
-// print empty, the receipts, issues and consumption as the sheet shows them; "Вид 1" prints every
-// column. "Дата Н" is wide enough for its dates under either view.
+// The turnover print leaves out the openings and closings the sheet hides, so that no column
+// prints with neither title nor values: under "Вид 2" with the division alone the on-hand opening
+// and closing are left out and the consumption prints empty under its title; without a division
+// or holder both openings and closings are left out, the receipts, issues and consumption print
+// as the sheet shows them; "Вид 1" prints every column. "Дата Н" is wide enough for its dates under either view.
 TEST_P(TOsfsWindow, TurnoverPrintShowsTheColumnsOfTheSheetFilled)
 {
     Form->SetCurrentTab(TOsfsForm::SvoTab);
@@ -496,15 +496,13 @@ TEST_P(TOsfsWindow, TurnoverPrintShowsTheColumnsOfTheSheetFilled)
          true,
          true,
          StoreViewTitles(),
-         {U("Шприц"), date, U("0.000"), QString(), U("100.000"), U("60.000"), QString(),
-          U("40.000"), QString()}},
+         {U("Шприц"), date, U("0.000"), U("100.000"), U("60.000"), QString(), U("40.000")}},
         {"no division, no holder",
          false,
          true,
-         {U("Материал"), U("Дата Н"), QString(), QString(), U("Приход"), U("Выдано"), U("Расход"),
-          QString(), QString(), U("Ед."), U("Min С"), U("Min В"), U("Min К"), U("Min М")},
-         {U("Шприц"), date, QString(), QString(), U("100.000"), U("60.000"), U("0.000"), QString(),
-          QString()}},
+         {U("Материал"), U("Дата Н"), U("Приход"), U("Выдано"), U("Расход"), U("Ед."), U("Min С"),
+          U("Min В"), U("Min К"), U("Min М")},
+         {U("Шприц"), date, U("100.000"), U("60.000"), U("0.000")}},
         {"every column",
          false,
          false,
