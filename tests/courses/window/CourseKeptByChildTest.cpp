@@ -34,7 +34,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(
             CreateTables({"USERS", "NOTES", "ORDPAS", "FILINN", "ORGANIZATIONS", "RECEPTIONS",
                           "POSPER", "PARAMETERS", "PARLIS", "CONTRACTS", "VISITS", "VISTYPES",
-                          "PATSALDO", "DOCTEMPLETS", "TEMPGROUPS"}));
+                          "PATSALDO", "DOCTEMPLETS", "TEMPGROUPS", "OSFSBILLS"}));
         Exec("insert into USERS (USE_NO, USE_NAME, USE_PER_NO, USE_ORD_NO_RUN) values "
              "(1, 'DOC', 62, 0)");
         Exec("insert into PAYMETHODS (PMT_NO, PMT_NAME) values (120, 'Наличные')");
@@ -140,6 +140,9 @@ protected:
         const QVariantMap p{{QStringLiteral("K"), leavingKey},
                             {QStringLiteral("K1"), leavingKey + 1},
                             {QStringLiteral("D"), QDateTime(QDate(2026, 3, 1), QTime(0, 0))}};
+        if (Count("select COUNT(*) from OSFSBILLS where OSB_NO = 77") == 0)
+            Exec("insert into OSFSBILLS (OSB_NO, OSB_TYPE, OSB_DATE) values (77, 'MOV', :D)",
+                 {{QStringLiteral("D"), p.value(QStringLiteral("D"))}});
         Exec("insert into ORDSTF (OSF_NO, OSF_OSB_NO, OSF_WAR_NO, OSF_STF_NO, OSF_STF_DEB, "
              "OSF_STF_PRC, OSF_STF_CUR_NO, OSF_DIV_NO_TO, OSF_DATE) values (:K, 77, 3, 401, -5, 7, "
              "100, 4, :D)",
