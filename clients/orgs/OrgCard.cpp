@@ -493,6 +493,15 @@ void TOrgForm::BuildRequisites(QWidget* page)
     }
 }
 
+namespace {
+
+// The card's dynamic properties: whether it was opened inside a caller's transaction, and the
+// connection's count of a child's commits then.
+constexpr char OpenedInTransaction[] = "KvOrgOpenedInTransaction";
+constexpr char CommitsWhenOpened[] = "KvOrgCommitsWhenOpened";
+
+} // namespace
+
 void TOrgForm::showEvent(QShowEvent* event)
 {
     if (!FLoaded) {
@@ -510,6 +519,11 @@ void TOrgForm::showEvent(QShowEvent* event)
         FillAdvSources(FUdi.FieldByName(QStringLiteral("ORG_ADG_NO")).Value());
         TEditorForm::showEvent(event); // shows the record, clears the mark
         FLoaded = true;
+        // Whether the tabs' work is kept by a commit: at once outside a transaction (each
+        // command commits its own), inside a caller's only when a child's commit comes.
+        const TDatabase& db = RequireMainDatabase();
+        setProperty(OpenedInTransaction, db.InTransaction());
+        setProperty(CommitsWhenOpened, QVariant::fromValue(db.ContinuedCommits()));
         NoE->setText(KeyText(OrgNo()));
         const QString type = FUdi.FieldByName(QStringLiteral("ORG_TYPE")).AsString();
         (type == QStringLiteral("INS")   ? TypeInsRB
@@ -660,7 +674,14 @@ bool OrgHasRecords(double orgNo)
 
 void TOrgForm::done(int result)
 {
-    if (result != 1 && (!FMembersBefore.isEmpty() || !FDocsBefore.isEmpty() || FPaymentsChanged)) {
+    // The tabs' work needs a repair only where a commit kept it: inside a caller's transaction
+    // that is a child's commit; else the caller's rollback takes it back with the rest. (The
+    // repair ran whatever came, and its commit stored the caller's open work with it.)
+    const TDatabase& main = RequireMainDatabase();
+    const bool kept = !property(OpenedInTransaction).toBool() ||
+                      main.ContinuedCommits() != property(CommitsWhenOpened).toULongLong();
+    if (result != 1 && kept &&
+        (!FMembersBefore.isEmpty() || !FDocsBefore.isEmpty() || FPaymentsChanged)) {
         const double orgNo = OrgNo();
         const bool isNew = Tag == 1;
         const auto members = std::exchange(FMembersBefore, {});
@@ -701,32 +722,44 @@ void TOrgForm::done(int result)
     }
     // Then, on a new organisation whose tabs stored records in their own editors (a contract, an
     // event, a document, an invoice, a payment): those records were confirmed there and stay, so
-    // the organisation they name is kept as their organisation, stored with its name, type,
-    // currency and payment method and nothing else of the card's unconfirmed work. (Left
-    // unstored, the records pointed at an organisation that was never stored.)
+    // the organisation they name is kept as their organisation, stored whole as a record that
+    // stands on its own: its name (a name the card left empty is made of its number), type,
+    // currency and payment method, and the balance of its stored payments, as its OK stores it,
+    // and nothing else of the card's unconfirmed work. (Left unstored, the records pointed at an
+    // organisation that was never stored; stored without a balance, its balance disagreed with
+    // its payments.)
     if (result != 1 && Tag == 1 && FLoaded) {
         const double orgNo = OrgNo();
-        const QVariantMap key{{QStringLiteral("OrgNo"), orgNo}};
-        TDatabase& main = RequireMainDatabase();
-        if (orgNo != 0 &&
-            SelectInt(QStringLiteral("select count(*) from ORGANIZATIONS where ORG_NO = :OrgNo"),
-                      key) == 0 &&
-            OrgHasRecords(orgNo)) {
-            QVariantMap row = key;
-            const QString name = NameE->text().trimmed();
-            row.insert(QStringLiteral("Name"), name.isEmpty() ? FNameWhenOpened : name);
+        TDatabase& db = RequireMainDatabase();
+        if (orgNo != 0) {
+            QVariantMap row{{QStringLiteral("OrgNo"), orgNo}};
+            QString name = NameE->text().trimmed();
+            if (name.isEmpty())
+                name = FNameWhenOpened.trimmed();
+            if (name.isEmpty())
+                name = QStringLiteral("Организация № %1").arg(qint64(orgNo));
+            row.insert(QStringLiteral("Name"), name.left(128));
             for (const char* field : {"ORG_TYPE", "ORG_KRE_CUR_NO", "ORG_PMT_NO"})
                 row.insert(QLatin1String(field), FUdi.FieldByName(QLatin1String(field)).Value());
-            RunCancelRepair(main, [row](TDatabase& db) {
+            // Asked when it runs: run again after a caller's rollback, it finds what is left.
+            RunCancelRepair(db, [row, orgNo](TDatabase& on) {
+                const QVariantMap key{{QStringLiteral("OrgNo"), orgNo}};
+                if (SelectInt(QStringLiteral("select count(*) from ORGANIZATIONS where ORG_NO = "
+                                             ":OrgNo"),
+                              key) != 0 ||
+                    !OrgHasRecords(orgNo))
+                    return;
+                const TOrgBalance b = OrgBalance(orgNo);
+                QVariantMap p = row;
+                p.insert(QStringLiteral("Now"), QDateTime::currentDateTime());
+                p.insert(QStringLiteral("Rub"), b.Rub);
+                p.insert(QStringLiteral("Usd"), b.Usd);
                 ExecSqlTextOn(QStringLiteral("insert into ORGANIZATIONS (ORG_NO, ORG_NAME, "
                                              "ORG_TYPE, ORG_KRE_CUR_NO, ORG_PMT_NO, "
-                                             "ORG_DATE_CHANGE) values (:OrgNo, :Name, :ORG_TYPE, "
-                                             ":ORG_KRE_CUR_NO, :ORG_PMT_NO, :Now)"),
-                              &db, [&] {
-                                  QVariantMap p = row;
-                                  p.insert(QStringLiteral("Now"), QDateTime::currentDateTime());
-                                  return p;
-                              }());
+                                             "ORG_DATE_CHANGE, ORG_SALDO_RUB, ORG_SALDO_USD) "
+                                             "values (:OrgNo, :Name, :ORG_TYPE, :ORG_KRE_CUR_NO, "
+                                             ":ORG_PMT_NO, :Now, :Rub, :Usd)"),
+                              &on, p);
             });
         }
     }

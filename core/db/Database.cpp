@@ -755,10 +755,43 @@ void EndReleasableLocks(TDatabase& db)
 
 } // namespace
 
+void TDatabase::RedoAfterRollback(std::function<void()> work)
+{
+    if (InTransaction() && work)
+        FRedo.push_back({FSavepoints.size(), std::move(work)});
+}
+
+void TDatabase::RunRedo(const std::vector<TRedo>& redo) noexcept
+{
+    for (const TRedo& r : redo) {
+        try {
+            r.Work();
+        } catch (...) {
+            // The work says its own failures.
+        }
+    }
+}
+
 void TDatabase::Commit()
 {
     if (!InTransaction())
         return;
+    // Committed, the work is kept; a commit that fails ends the transaction undone, and the work
+    // is done again.
+    const std::vector<TRedo> redo = std::exchange(FRedo, {});
+    try {
+        CommitTransaction();
+    } catch (...) {
+        if (!InTransaction())
+            RunRedo(redo);
+        else
+            FRedo = redo;
+        throw;
+    }
+}
+
+void TDatabase::CommitTransaction()
+{
     if (TransactionAborted()) {
         const QString reason = FAbortReason;
         try {
@@ -821,6 +854,7 @@ void TDatabase::Rollback()
     }
     if (FLost)
         engineHasIt = false; // the server ended the transaction with the session
+    const std::vector<TRedo> redo = std::exchange(FRedo, {});
     FTxOpen = false;
     FAborted = false;
     FAbortReason.clear();
@@ -830,6 +864,7 @@ void TDatabase::Rollback()
         RunControl(QStringLiteral("ROLLBACK"));
     if (Engine() == TEngine::PostgreSQL)
         EndReleasableLocks(*this);
+    RunRedo(redo);
 }
 
 QString TDatabase::Savepoint()
@@ -865,6 +900,17 @@ void TDatabase::RollbackToSavepoint(const QString& name)
     CheckIdentifier(name);
     if (TransactionAborted() && Engine() == TEngine::SQLite)
         return; // the engine undid the whole transaction, the savepoint with it
+    // The work named after the savepoint is undone with it and done again below.
+    std::vector<TRedo> redo;
+    if (const qsizetype at = FSavepoints.indexOf(name); at >= 0)
+        for (auto it = FRedo.begin(); it != FRedo.end();) {
+            if (it->Depth > at) {
+                redo.push_back(std::move(*it));
+                it = FRedo.erase(it);
+            } else {
+                ++it;
+            }
+        }
     RunControl(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
     RunControl(QStringLiteral("RELEASE SAVEPOINT ") + name);
     // The rows written after the savepoint are undone: their new files go, and the files of the
@@ -878,12 +924,60 @@ void TDatabase::RollbackToSavepoint(const QString& name)
     // On PostgreSQL undoing to a savepoint set before the failure makes the transaction usable.
     FAborted = false;
     FAbortReason.clear();
+    RunRedo(redo);
+}
+
+void TDatabase::RunBeforeContinue()
+{
+    if (FBeforeContinue.empty())
+        return;
+    // What the windows on the stack keep beside their lines goes with this commit. A hook that
+    // fails leaves nothing of what it wrote for a later commit to store.
+    const QString mark = Savepoint();
+    try {
+        const auto hooks = FBeforeContinue;
+        for (auto it = hooks.rbegin(); it != hooks.rend(); ++it)
+            it->second();
+    } catch (...) {
+        try {
+            RollbackToSavepoint(mark);
+        } catch (const EDatabaseError&) {
+            // Already failing; the hook's error is the one told.
+        }
+        throw;
+    }
+    ReleaseSavepoint(mark);
 }
 
 void TDatabase::CommitAndContinue()
 {
     if (!InTransaction())
         return;
+    RunBeforeContinue();
+    CommitContinuing();
+}
+
+void TDatabase::CommitAndContinue(const QString& savepoint)
+{
+    if (!InTransaction())
+        return;
+    try {
+        RunBeforeContinue();
+    } catch (...) {
+        try {
+            if (InTransaction() && FSavepoints.contains(savepoint))
+                RollbackToSavepoint(savepoint);
+        } catch (const EDatabaseError&) {
+            // Already failing; the hook's error is the one told.
+        }
+        throw;
+    }
+    ReleaseSavepoint(savepoint);
+    CommitContinuing();
+}
+
+void TDatabase::CommitContinuing()
+{
     const QStringList savepoints = FSavepoints;
     const quint64 serial = FTxSerial;
     const int counter = FSavepointCounter;
@@ -899,10 +993,6 @@ void TDatabase::CommitAndContinue()
             FSavepointFiles.insert(name, 0); // everything named after the commit follows it
         }
     };
-    // What the windows on the stack keep beside their lines goes with this commit.
-    const auto hooks = FBeforeContinue;
-    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it)
-        it->second();
     try {
         Commit();
         ++FContinuedCommits;
@@ -1213,6 +1303,7 @@ qint64 TDatabase::NextSequenceValue(const QString& name)
         const qint64 v = q.value(0).toLongLong();
         q.finish();
         st.Done();
+        FDrawn[name.toUpper()].insert(v);
         return v;
     }
     // SQLite: the sequence row is updated in the connection's transaction when one is open (the
@@ -1233,7 +1324,14 @@ qint64 TDatabase::NextSequenceValue(const QString& name)
     q.finish();
     st.Done();
     FHighWater[key] = v;
+    FDrawn[key].insert(v);
     return v;
+}
+
+bool TDatabase::DrewSequenceValue(const QString& name, qint64 value) const
+{
+    const auto it = FDrawn.constFind(name.toUpper());
+    return it != FDrawn.cend() && it->contains(value);
 }
 
 qint64 TDatabase::PeekSequenceValue(const QString& name)

@@ -92,6 +92,12 @@ public:
     // editor opened with the database inside its caller's transaction (the edit protocol).
     // When the commit fails, the error is thrown and the caller still holds a new transaction.
     void CommitAndContinue();
+    // As CommitAndContinue, for a part of the transaction set under `savepoint` (a child editor's
+    // OK): the hooks run while the savepoint still stands, and when one throws, everything after
+    // the savepoint is undone (the child's rows and what the hooks wrote) and the error thrown,
+    // so that nothing of the refused part is stored by a later commit. Else the savepoint is
+    // released and the transaction committed.
+    void CommitAndContinue(const QString& savepoint);
     // How many times CommitAndContinue has stored an open transaction's work on this connection:
     // a window compares the count with the one it began with to know whether a child editor's
     // commit made part of its own work durable meanwhile.
@@ -102,6 +108,13 @@ public:
     // transaction stays open. The id removes it again.
     int AddBeforeContinue(std::function<void()> hook);
     void RemoveBeforeContinue(int id);
+
+    // Work done in the open transaction that must outlive its rollback (a Cancel's removal of
+    // rows a commit kept, run inside a caller's transaction, which it must not commit): a
+    // rollback of the whole transaction runs it again after, with no transaction open; a
+    // rollback to a savepoint set before it runs it again at once; a commit keeps it and forgets
+    // it. The work handles its own errors (whatever it throws is passed over).
+    void RedoAfterRollback(std::function<void()> work);
 
     // Files that follow the rows of the open transaction: a file whose row this transaction
     // deletes is removed when the transaction is committed, and a file written for a row this
@@ -125,6 +138,9 @@ public:
     void CreateSequence(const QString& name, qint64 start);
     bool SequenceExists(const QString& name);
     qint64 NextSequenceValue(const QString& name);
+    // Whether this connection drew the value from the sequence (a row keyed by it was written by
+    // this program, never by another workstation).
+    bool DrewSequenceValue(const QString& name, qint64 value) const;
     // The value the next draw would return, without drawing it.
     qint64 PeekSequenceValue(const QString& name);
     void ResetSequence(const QString& name, qint64 next);
@@ -218,6 +234,18 @@ private:
     quint64 FContinuedCommits = 0;
     int FHookCounter = 0;
     std::vector<std::pair<int, std::function<void()>>> FBeforeContinue;
+    // Runs the hooks of CommitAndContinue; one that throws leaves what it wrote undone.
+    void RunBeforeContinue();
+    void CommitContinuing();
+    // RedoAfterRollback's work, with the number of savepoints set when it was named.
+    struct TRedo
+    {
+        qsizetype Depth;
+        std::function<void()> Work;
+    };
+    std::vector<TRedo> FRedo;
+    static void RunRedo(const std::vector<TRedo>& redo) noexcept;
+    void CommitTransaction();
     std::shared_ptr<TDbFileLock> FFileLock;
     int FSavepointCounter = 0;
     QStringList FSavepoints; // set by Savepoint() and not yet released, oldest first
@@ -238,6 +266,8 @@ private:
     // before the rollback from being handed out again in this run. (A key rolled back before the
     // program ends was never stored anywhere in the database, so a later run may reuse it.)
     QHash<QString, qint64> FHighWater;
+    // Every value each sequence handed out to this connection (see DrewSequenceValue).
+    QHash<QString, QSet<qint64>> FDrawn;
     QSet<TQuery*> FQueries;
     QHash<QString, QVariant> FCache;
 };

@@ -13,6 +13,10 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <exception>
+#include <iterator>
+
 QString RecordChangedMessage(const QString& reason, bool exists)
 {
     return reason + QLatin1Char(' ') +
@@ -22,7 +26,115 @@ QString RecordChangedMessage(const QString& reason, bool exists)
                                     "удалена, сохранить их нельзя."));
 }
 
+// The rows a step (or a watch) wrote, until it ends; see NoteWrittenRow.
+struct TWriteJournal
+{
+    TDatabase* Db = nullptr;
+    TWrittenRows Rows;
+};
+
 namespace {
+
+// Open journals, oldest first: the innermost one of a connection is the last of it.
+std::vector<std::shared_ptr<TWriteJournal>>& Journals()
+{
+    static std::vector<std::shared_ptr<TWriteJournal>> journals;
+    return journals;
+}
+
+std::shared_ptr<TWriteJournal> OpenJournal(TDatabase* db)
+{
+    auto journal = std::make_shared<TWriteJournal>();
+    journal->Db = db;
+    Journals().push_back(journal);
+    return journal;
+}
+
+bool SameRow(const TWrittenRow& a, const QString& table, double key)
+{
+    return a.Key == key && a.Table.compare(table, Qt::CaseInsensitive) == 0;
+}
+
+// A row noted again replaces its note in place.
+void AddRow(TWrittenRows& rows, const TWrittenRow& row)
+{
+    for (TWrittenRow& r : rows)
+        if (SameRow(r, row.Table, row.Key)) {
+            r = row;
+            return;
+        }
+    rows.append(row);
+}
+
+// Ends a journal: its rows pass to the journal that encloses it on the same connection.
+void CloseJournal(const std::shared_ptr<TWriteJournal>& journal)
+{
+    if (!journal)
+        return;
+    auto& all = Journals();
+    const auto it = std::find(all.begin(), all.end(), journal);
+    if (it == all.end())
+        return;
+    for (auto outer = std::make_reverse_iterator(it); outer != all.rend(); ++outer)
+        if ((*outer)->Db == journal->Db) {
+            for (const TWrittenRow& row : std::as_const(journal->Rows))
+                AddRow((*outer)->Rows, row);
+            break;
+        }
+    all.erase(it);
+}
+
+TWriteJournal* InnermostJournal(TDatabase* db)
+{
+    auto& all = Journals();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if ((*it)->Db == db)
+            return it->get();
+    return nullptr;
+}
+
+void CheckName(const QString& name)
+{
+    if (!TDatabase::IsIdentifier(name))
+        throw EDatabaseError(QStringLiteral("Недопустимое имя: %1").arg(name));
+}
+
+// The row as this transaction sees it; no values when it is gone.
+TWrittenRow ReadRow(TDatabase& db, const QString& table, const QString& keyColumn, double key,
+                    bool lock = false)
+{
+    CheckName(table);
+    CheckName(keyColumn);
+    TWrittenRow row{table, keyColumn, key, {}};
+    TQuery q(&db);
+    q.SetSql(QStringLiteral("select * from %1 where %2 = :Key%3")
+                 .arg(table, keyColumn,
+                      lock && db.Engine() == TEngine::PostgreSQL ? QStringLiteral(" for update")
+                                                                 : QString()));
+    q.SetParam(QStringLiteral("Key"), key);
+    q.Open();
+    if (!q.Eof())
+        for (int i = 0; i < q.FieldCount(); ++i)
+            row.Values.insert(q.FieldName(i).toUpper(), q.Fields(i).Value());
+    return row;
+}
+
+bool SameValue(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a == b || a.toString() == b.toString();
+}
+
+bool SameValues(const QVariantMap& now, const QVariantMap& written)
+{
+    if (now.size() != written.size())
+        return false;
+    for (auto it = written.cbegin(); it != written.cend(); ++it)
+        if (!now.contains(it.key()) || !SameValue(now.value(it.key()), it.value()))
+            return false;
+    return true;
+}
 
 // The transaction part that a Begin step took for a single-record query, until its Post or
 // Cancel step ends it.
@@ -34,7 +146,10 @@ struct TEditScope
     // The connection's commit count when the step began, and what its Cancel must do when a
     // child's commit came since.
     quint64 Commits = 0;
-    TCancelRepair Repair;
+    TCancelRemoval Repair;
+    // Set by SetCancelRepair on a step begun without a database: no transaction of its own.
+    bool RepairOnly = false;
+    std::shared_ptr<TWriteJournal> Journal;
 };
 
 QHash<const TQuery*, TEditScope>& Scopes()
@@ -43,37 +158,53 @@ QHash<const TQuery*, TEditScope>& Scopes()
     return scopes;
 }
 
+// Ends the step's part of the protocol: its notes pass to the step that encloses it.
+TEditScope TakeScope(const TQuery& udi)
+{
+    TEditScope scope = Scopes().take(&udi);
+    CloseJournal(scope.Journal);
+    return scope;
+}
+
 void BeginScope(TQuery& udi, TDatabase* db)
 {
-    if (!db || Scopes().contains(&udi))
+    if (!db)
         return;
+    if (const auto it = Scopes().constFind(&udi); it != Scopes().cend()) {
+        if (!it->RepairOnly)
+            return;
+        TakeScope(udi); // left behind by a step that ended elsewhere
+    }
     TEditScope scope;
     scope.Db = db;
     scope.Began = db->StartTransaction();
     if (!scope.Began)
         scope.Savepoint = db->Savepoint();
     scope.Commits = db->ContinuedCommits();
+    scope.Journal = OpenJournal(db);
     Scopes().insert(&udi, scope);
 }
 
 void CommitScope(TQuery& udi)
 {
-    const TEditScope scope = Scopes().take(&udi);
+    const TEditScope scope = TakeScope(udi);
     if (!scope.Db)
         return;
     if (scope.Began) {
         scope.Db->Commit();
     } else if (!scope.Savepoint.isEmpty() && scope.Db->InTransaction()) {
         // Opened with the database inside a caller's transaction: the OK commits, and the
-        // caller's work so far with it; the caller goes on in a new transaction.
-        scope.Db->ReleaseSavepoint(scope.Savepoint);
-        scope.Db->CommitAndContinue();
+        // caller's work so far with it; the caller goes on in a new transaction. A hook of the
+        // commit that fails undoes the step's work under its savepoint (nothing of it is stored
+        // later) and is told as the store's refusal.
+        scope.Db->CommitAndContinue(scope.Savepoint);
     }
 }
 
-void RollbackScope(TQuery& udi) noexcept
+// `repair`: a Cancel; a refused store ends the step without its repair.
+void RollbackScope(TQuery& udi, bool repair = true) noexcept
 {
-    const TEditScope scope = Scopes().take(&udi);
+    const TEditScope scope = TakeScope(udi);
     if (!scope.Db)
         return;
     try {
@@ -85,13 +216,34 @@ void RollbackScope(TQuery& udi) noexcept
         // Already failing; the caller reports the first error.
     }
     // A child's commit kept part of the step's work: the step's repair removes or mends it.
-    if (scope.Repair && scope.Db->ContinuedCommits() != scope.Commits) {
+    if (repair && scope.Repair && scope.Db->ContinuedCommits() != scope.Commits) {
+        const TCancelRemoval removal = scope.Repair;
+        const TWrittenRows written = scope.Journal ? scope.Journal->Rows : TWrittenRows();
         try {
-            RunCancelRepair(*scope.Db, scope.Repair);
+            RunCancelRepair(*scope.Db,
+                            [removal, written](TDatabase& db) { removal(db, written); });
         } catch (...) {
-            // A failure of the repair was shown; nothing else may leave a Cancel.
+            ShowError(QStringLiteral("Отмена не завершена: сохранённые части записи не удалены."));
         }
     }
+}
+
+// Notes the row a single-record query has just stored, on its own step or else on the innermost
+// one of its connection.
+void NoteStoredRow(TQuery& udi)
+{
+    TDatabase* db = udi.Database();
+    if (!db || udi.UpdateTable().isEmpty() || udi.KeyField().isEmpty() ||
+        !udi.HasField(udi.KeyField()))
+        return;
+    const auto it = Scopes().find(&udi);
+    TWriteJournal* journal =
+        it != Scopes().end() && it->Journal ? it->Journal.get() : InnermostJournal(db);
+    if (!journal)
+        return;
+    const double key = udi.FieldByName(udi.KeyField()).AsFloat();
+    if (key != 0)
+        AddRow(journal->Rows, ReadRow(*db, udi.UpdateTable(), udi.KeyField(), key));
 }
 
 void CloseQuietly(TQuery& q) noexcept
@@ -110,38 +262,60 @@ enum class TPostResult { Stored, Refused, Conflict };
 // the step began is rolled back, the query is closed and the refusal is shown; Refused then.
 // With `keepOnConflict`, a record that another user changed or deleted meanwhile is not stored
 // and stays in edit state with the user's values, the step's transaction part still open, the
-// record read again as stored now; the reason is shown and Conflict returned.
-TPostResult PostAndCommitEx(TQuery& udi, bool keepOnConflict)
+// record read again as stored now; the reason is shown and Conflict returned. With
+// `keepDurable`, a step whose work a child's commit made durable is kept so on any refusal of its
+// store. A refusal never runs the step's Cancel repair: only a Cancel removes.
+TPostResult PostAndCommitEx(TQuery& udi, bool keepOnConflict, bool keepDurable = false)
 {
+    const bool durable = keepDurable && StepWorkCommitted(udi);
     try {
         udi.Post();
-        CommitScope(udi);
     } catch (const ERecordChanged& e) {
         // What the refused OK took for its store is given back before anyone waits on the user.
         RunStoreRefusedHooks(udi.Database());
-        if (keepOnConflict) {
+        if (keepOnConflict || durable) {
             bool exists = false;
+            bool kept = true;
             try {
                 exists = udi.RefreshEditedRecord();
             } catch (const EDatabaseError&) {
-                keepOnConflict = false;
+                kept = false;
             }
-            if (keepOnConflict) {
+            if (kept) {
                 ShowError(RecordChangedMessage(e.Message, exists));
                 return TPostResult::Conflict;
             }
         }
-        RollbackScope(udi);
+        RollbackScope(udi, false);
         CloseQuietly(udi);
         ShowError(QStringLiteral("Запись не сохранена: ") + e.Message);
         return TPostResult::Refused;
     } catch (const EDatabaseError& e) {
-        RollbackScope(udi);
+        RunStoreRefusedHooks(udi.Database());
+        if (durable && udi.Active() && udi.State() != TQuery::TState::Browse) {
+            ShowError(QStringLiteral("Запись не сохранена: ") + e.Message +
+                      QStringLiteral("\n\nВаши изменения остались в окне."));
+            return TPostResult::Conflict;
+        }
+        RollbackScope(udi, false);
         CloseQuietly(udi);
         ShowError(QStringLiteral("Запись не сохранена: ") + e.Message);
         return TPostResult::Refused;
     } catch (...) {
-        RollbackScope(udi);
+        RollbackScope(udi, false);
+        CloseQuietly(udi);
+        throw;
+    }
+    try {
+        NoteStoredRow(udi);
+        CommitScope(udi);
+    } catch (const EDatabaseError& e) {
+        RollbackScope(udi, false);
+        CloseQuietly(udi);
+        ShowError(QStringLiteral("Запись не сохранена: ") + e.Message);
+        return TPostResult::Refused;
+    } catch (...) {
+        RollbackScope(udi, false);
         CloseQuietly(udi);
         throw;
     }
@@ -212,7 +386,7 @@ bool PostInsert(TQuery& udi, TQuery* list, TDatabase*)
 void CancelInsert(TQuery& udi, TDatabase*)
 {
     CloseQuietly(udi);
-    RollbackScope(udi);
+    RollbackScope(udi, true);
 }
 
 void CancelEdit(TQuery& udi, TDatabase* db)
@@ -263,23 +437,35 @@ bool InsertViaFormKey(TQuery& udi, TQuery* list, const QString& sequence, const 
 {
     BeginInsert(udi, sequence, keyField, db);
     newKey = udi.FieldByName(keyField).AsFloat();
-    int result;
-    try {
-        result = ShowEditor(editor, 1, udi);
-    } catch (...) {
-        CancelInsert(udi, db);
-        throw;
+    // A refused OK of a record that a child's commit stored already shows the editor again with
+    // what the user typed, until it is stored or the user leaves it.
+    for (bool again = false;; again = true) {
+        int result;
+        QString okSavepoint;
+        try {
+            result = ShowEditor(editor, 1, udi, nullptr, again, &okSavepoint);
+        } catch (...) {
+            CancelInsert(udi, db);
+            throw;
+        }
+        if (result != 1) {
+            CancelInsert(udi, db);
+            return false;
+        }
+        if (udi.Active() && udi.HasField(keyField))
+            newKey = udi.FieldByName(keyField).AsFloat(); // the editor may have set it itself
+        const TPostResult posted = PostAndCommitEx(udi, false, true);
+        if (posted == TPostResult::Conflict) {
+            if (!okSavepoint.isEmpty() && db && db->InTransaction())
+                db->RollbackToSavepoint(okSavepoint);
+            continue;
+        }
+        ReopenQuery(list);
+        if (posted != TPostResult::Stored)
+            return false;
+        LocateKey(list, keyField, newKey);
+        return true;
     }
-    if (result != 1) {
-        CancelInsert(udi, db);
-        return false;
-    }
-    if (udi.Active() && udi.HasField(keyField))
-        newKey = udi.FieldByName(keyField).AsFloat(); // the editor may have set it itself
-    if (!PostInsert(udi, list, db))
-        return false;
-    LocateKey(list, keyField, newKey);
-    return true;
 }
 
 bool InsertViaForm(TQuery& udi, TQuery* list, const QString& sequence, const QString& keyField,
@@ -310,7 +496,7 @@ bool UpdateViaFormKey(TQuery& udi, TQuery* list, TDatabase* db, const QString& k
             CancelEdit(udi, db);
             break;
         }
-        const TPostResult posted = PostAndCommitEx(udi, true);
+        const TPostResult posted = PostAndCommitEx(udi, true, true);
         if (posted == TPostResult::Conflict) {
             // The refused OK's own rows (its audit row) go; the next OK writes them anew.
             if (!okSavepoint.isEmpty() && db && db->InTransaction())
@@ -336,11 +522,32 @@ bool UpdateViaForm(TQuery& udi, TQuery& list, const QString& listKeyField,
 
 // --- Cancel after a child editor's commit ------------------------------------------------------
 
+void SetCancelRepair(const TQuery& udi, TCancelRemoval repair)
+{
+    auto it = Scopes().find(&udi);
+    if (it == Scopes().end()) {
+        // A step begun without a database: the repair runs whenever the step ends unstored.
+        TDatabase* db = udi.Database();
+        if (!db)
+            return;
+        TEditScope scope;
+        scope.Db = db;
+        scope.RepairOnly = true;
+        scope.Commits = db->ContinuedCommits();
+        scope.Journal = OpenJournal(db);
+        it = Scopes().insert(&udi, scope);
+    }
+    it->Repair = std::move(repair);
+}
+
 void SetCancelRepair(const TQuery& udi, TCancelRepair repair)
 {
-    const auto it = Scopes().find(&udi);
-    if (it != Scopes().end())
-        it->Repair = std::move(repair);
+    if (!repair) {
+        SetCancelRepair(udi, TCancelRemoval());
+        return;
+    }
+    SetCancelRepair(udi, TCancelRemoval([repair = std::move(repair)](
+                                            TDatabase& db, const TWrittenRows&) { repair(db); }));
 }
 
 bool StepWorkCommitted(const TQuery& udi)
@@ -349,9 +556,30 @@ bool StepWorkCommitted(const TQuery& udi)
     return it != Scopes().cend() && it->Db && it->Db->ContinuedCommits() != it->Commits;
 }
 
+void NoteWrittenRow(TDatabase* db, const QString& table, const QString& keyColumn, double key)
+{
+    if (!db || key == 0)
+        return;
+    if (TWriteJournal* journal = InnermostJournal(db))
+        AddRow(journal->Rows, ReadRow(*db, table, keyColumn, key));
+}
+
+TWrittenRows StepWrittenRows(const TQuery& udi)
+{
+    const auto it = Scopes().constFind(&udi);
+    return it != Scopes().cend() && it->Journal ? it->Journal->Rows : TWrittenRows();
+}
+
 TChildCommitWatch::TChildCommitWatch(TDatabase* db) : FDb(db)
 {
+    if (db)
+        FJournal = OpenJournal(db);
     Restart();
+}
+
+TChildCommitWatch::~TChildCommitWatch()
+{
+    CloseJournal(FJournal);
 }
 
 bool TChildCommitWatch::Committed() const
@@ -364,19 +592,95 @@ void TChildCommitWatch::Restart()
     FCount = FDb ? FDb->ContinuedCommits() : 0;
 }
 
+TWrittenRows TChildCommitWatch::Written() const
+{
+    return FJournal ? FJournal->Rows : TWrittenRows();
+}
+
+bool RemoveWrittenRecord(TDatabase& db, const TWrittenRows& written, const TWrittenRecord& record)
+{
+    const bool pg = db.Engine() == TEngine::PostgreSQL;
+    const auto noted = [&](const QString& table, double key) -> const TWrittenRow* {
+        for (const TWrittenRow& r : written)
+            if (SameRow(r, table, key))
+                return &r;
+        return nullptr;
+    };
+    // Every row of the record, locked, must be one the window wrote, as it wrote it.
+    TWrittenRows removed;
+    bool foreign = false;
+    for (const TWrittenRecord::TPart& part : record.Parts) {
+        CheckName(part.Table);
+        CheckName(part.KeyColumn);
+        QList<double> keys;
+        {
+            TQuery q(&db);
+            q.SetSql(part.MembersSql + (pg ? QStringLiteral(" for update") : QString()));
+            for (auto it = part.Params.cbegin(); it != part.Params.cend(); ++it)
+                q.SetParam(it.key(), it.value());
+            q.Open();
+            for (; !q.Eof(); q.Next())
+                keys << q.Fields(0).AsFloat();
+        }
+        for (double key : std::as_const(keys)) {
+            const TWrittenRow* mine = noted(part.Table, key);
+            if (!mine || !SameValues(ReadRow(db, part.Table, part.KeyColumn, key, true).Values,
+                                     mine->Values)) {
+                foreign = true;
+                break;
+            }
+            removed << *mine;
+        }
+        if (foreign)
+            break;
+    }
+    const QString kept =
+        QStringLiteral("Отмена не удалила сохранённую запись (%1): ").arg(record.Caption);
+    if (foreign) {
+        ShowWarning(kept +
+                    QStringLiteral("после того как её части были сохранены, другой пользователь "
+                                   "добавил или изменил в ней данные. Запись осталась сохранённой "
+                                   "целиком; если она не нужна, удалите её."));
+        return false;
+    }
+    if (record.Check) {
+        const QString refusal = record.Check(db, removed);
+        if (!refusal.isEmpty()) {
+            ShowWarning(kept + refusal +
+                        QStringLiteral(" Запись осталась сохранённой целиком."));
+            return false;
+        }
+    }
+    for (const TWrittenRow& row : std::as_const(removed)) {
+        TQuery q(&db);
+        q.SetSql(QStringLiteral("delete from %1 where %2 = :Key").arg(row.Table, row.KeyColumn));
+        q.SetParam(QStringLiteral("Key"), row.Key);
+        q.ExecSql();
+    }
+    if (record.PutBack)
+        record.PutBack(db, removed);
+    return true;
+}
+
 bool RunCancelRepair(TDatabase& db, const TCancelRepair& repair)
 {
     try {
         TTransactionScope tx(&db, TTransactionScope::TMode::Savepoint);
         repair(db);
         tx.Commit();
-        // Inside a caller's transaction the repair is kept as a child's OK keeps its work: a
-        // later rollback of the caller must not bring back what it removed.
+        // Inside a caller's transaction the repair stays in it: the caller's commit keeps it, and
+        // its rollback (which would bring back what the repair removed) runs it again after.
         if (!tx.Began() && db.InTransaction())
-            db.CommitAndContinue();
+            db.RedoAfterRollback([&db, repair] { RunCancelRepair(db, repair); });
         return true;
     } catch (const EDatabaseError& e) {
         ShowError(QStringLiteral("Отмена не завершена: ") + e.Message);
+        return false;
+    } catch (const std::exception& e) {
+        ShowError(QStringLiteral("Отмена не завершена: ") + QString::fromLocal8Bit(e.what()));
+        return false;
+    } catch (...) {
+        ShowError(QStringLiteral("Отмена не завершена: непредвиденная ошибка."));
         return false;
     }
 }

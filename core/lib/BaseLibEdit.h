@@ -33,6 +33,7 @@ class TDatabase;
 class TEditorForm;
 class TField;
 class TQuery;
+struct TWriteJournal;
 
 // Creates the editor for one modal showing ("editor class").
 using TEditorFactory = std::function<std::unique_ptr<TEditorForm>()>;
@@ -76,36 +77,102 @@ bool SaveAndContinueEdit(int mode, TQuery& udi, const QString& keyField);
 // A child editor opened with the database commits at its OK, and so stores whatever its caller
 // wrote before it; the caller's rollback then undoes only what came after. What the caller's
 // Cancel must do beyond that is its repair, run in a transaction of its own after the rollback and
-// only when such a commit came between the step's begin and its end without a store:
+// only when such a commit came between the step's begin and its Cancel:
 // - a new record: remove the record and every row that exists only as its part, and put back
 //   what the window wrote into rows that existed before it, as its own delete would; what stands
 //   on its own and was confirmed in a child (a client, an organisation) stays;
 // - an existing record: bring what it stores beside its lines (totals) in line with the lines
 //   that are stored.
+// The removal is no rollback: the rows were committed, other workstations may have seen them and
+// built on them. It removes only the rows the window itself wrote (RemoveWrittenRecord), and only
+// when nobody else wrote or changed a row of the record meanwhile. An OK the database refuses
+// never runs it: the window stays open with its work.
 using TCancelRepair = std::function<void(TDatabase& db)>;
+
+// A row the window wrote: its table, its own key and its values as the window left them.
+struct TWrittenRow
+{
+    QString Table;
+    QString KeyColumn;
+    double Key = 0;
+    QVariantMap Values; // every column, as read back in the writing transaction
+};
+using TWrittenRows = QList<TWrittenRow>;
+// The repair of a step that also gets the rows the step and its children wrote (a commit may have
+// kept them), in the order first written.
+using TCancelRemoval = std::function<void(TDatabase& db, const TWrittenRows& written)>;
+
 // Registers the repair of the step begun on `udi` (BeginInsert / BeginEditRecord with a
-// database); it is forgotten when the step ends.
+// database); it is forgotten when the step ends. A step begun without a database gets one that
+// runs whenever the step ends without a store: a window that posts its record for its own
+// reasons registers the repair when it posts.
 void SetCancelRepair(const TQuery& udi, TCancelRepair repair);
+void SetCancelRepair(const TQuery& udi, TCancelRemoval repair);
 // Whether a commit made part of the step's work durable since the step began.
 bool StepWorkCommitted(const TQuery& udi);
 
+// Notes a row the window wrote (inserted or changed) in the open transaction of `db`: its values
+// are read back now. The note goes to the innermost step (or watch) open on the connection; when
+// a step ends, stored or not, its notes pass to the step that encloses it. A row the protocol
+// stores through a single-record query is noted by the protocol itself; a window notes what it
+// writes with statements of its own (and notes a row again after it changed it).
+void NoteWrittenRow(TDatabase* db, const QString& table, const QString& keyColumn, double key);
+// The rows noted on the step begun on `udi` so far.
+TWrittenRows StepWrittenRows(const TQuery& udi);
+
 // The same for a window that keeps its transaction itself: remembers the commit count when made
-// (or Restart()ed) and tells whether a child's commit came since.
+// (or Restart()ed) and tells whether a child's commit came since; the rows noted meanwhile are
+// its own (Written) until it is destroyed.
 class TChildCommitWatch
 {
 public:
     explicit TChildCommitWatch(TDatabase* db);
+    ~TChildCommitWatch();
+    TChildCommitWatch(const TChildCommitWatch&) = delete;
+    TChildCommitWatch& operator=(const TChildCommitWatch&) = delete;
     bool Committed() const;
     void Restart();
+    TWrittenRows Written() const;
 
 private:
     TDatabase* FDb;
     quint64 FCount = 0;
+    std::shared_ptr<TWriteJournal> FJournal;
 };
 
+// A new record left by Cancel after a commit kept part of it: what RemoveWrittenRecord removes.
+struct TWrittenRecord
+{
+    // How the record is worded in the message ("Документ № 12").
+    QString Caption;
+    // Its tables, in the order their rows go (parts first, the record's own row last), each with
+    // a select of the key column that finds every row of the record now, whoever wrote it.
+    struct TPart
+    {
+        QString Table;
+        QString KeyColumn;
+        QString MembersSql;
+        QVariantMap Params;
+    };
+    QList<TPart> Parts;
+    // Run after the rows are locked and found the window's own, before anything is removed: a
+    // count of what the removal takes (a lot's stock, under the lot's lock); a text refuses the
+    // removal and is told.
+    std::function<QString(TDatabase& db, const TWrittenRows& removed)> Check;
+    // Run after the removal: what the window wrote into rows that existed is put back.
+    std::function<void(TDatabase& db, const TWrittenRows& removed)> PutBack;
+};
+// Removes the rows of the record that the window wrote, by their own keys, in the transaction
+// open on `db`, each locked first (FOR UPDATE; an embedded file is under its write lock). Where
+// the record has a row the window did not write, or one of its rows differs from what the
+// window wrote, or the check refuses, nothing is removed: the record stays whole and stored, and
+// the user is told once. True when removed.
+bool RemoveWrittenRecord(TDatabase& db, const TWrittenRows& written, const TWrittenRecord& record);
+
 // Runs a repair in a transaction of its own and keeps it. Inside a caller's transaction the
-// repair is stored as a child editor's OK is (the caller's work so far with it), so that no
-// caller's rollback brings back what it removed. A failure is shown and undone; false then.
+// repair joins it, so that nothing of the caller's open work is committed by it; the caller's
+// commit keeps it, and a rollback of the caller runs it again after the rollback, so that no
+// rollback brings back what it removed. A failure is shown and undone; false then.
 bool RunCancelRepair(TDatabase& db, const TCancelRepair& repair);
 
 // --- delete and detail maintenance --------------------------------------------------------------

@@ -189,6 +189,11 @@ void SetEditorShownAgain(TEditorForm* form)
         form->setProperty(ShownAgainProperty, true);
 }
 
+bool EditorShownAgain(const TEditorForm* form)
+{
+    return form && form->property(ShownAgainProperty).toBool();
+}
+
 void UndoEditorOkWrites(TEditorForm* form)
 {
     const auto it = OkWrites().find(form);

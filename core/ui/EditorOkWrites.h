@@ -23,3 +23,6 @@ void UndoEditorOkWrites(TEditorForm* form);
 // stored yet, so the editor stays changed whatever its own showing marks (many editors clear the
 // mark as they are shown), and its OK stores them.
 void SetEditorShownAgain(TEditorForm* form);
+// Whether the editor is shown again so (a new record's editor then keeps the values it holds and
+// sets no defaults over them).
+bool EditorShownAgain(const TEditorForm* form);

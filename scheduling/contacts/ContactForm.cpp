@@ -577,16 +577,20 @@ void TContactForm::FillByTemplate()
 {
     // The row must exist before the template's fields can name it; it stays in the caller's
     // transaction, so Cancel still takes it back. A child editor that commits afterwards (a new
-    // client or organisation from the pickers) stores it with the caller's work: Cancel then
-    // removes it itself (done).
+    // client or organisation from the pickers) stores it with the caller's work: the edit
+    // protocol's repair then removes it, however the window ends without its store (a Cancel, a
+    // close, a failure).
     if (Tag == 1 && Udi().State() == TQuery::TState::Insert) {
         if (!CheckRequired())
             return;
         Binder().Store();
         Udi().Post();
         Udi().Edit();
-        FPostedNo = Value("VIS_NO").toDouble();
-        FPostedWatch = std::make_unique<TChildCommitWatch>(Udi().Database());
+        const double visNo = Value("VIS_NO").toDouble();
+        SetCancelRepair(Udi(), [visNo](TDatabase& db) {
+            ExecSqlTextOn(QStringLiteral("delete from VISITS where VIS_NO = :VisNo"), &db,
+                          {{QStringLiteral("VisNo"), visNo}});
+        });
     }
     // The template picker: form, parameter and value; the value's document becomes the body
     // (the values chosen, as text, when the value has no document of its own).
@@ -719,20 +723,4 @@ void TContactForm::keyPressEvent(QKeyEvent* event)
 void TContactForm::Closing()
 {
     FClosing = true;
-}
-
-void TContactForm::done(int result)
-{
-    // Cancel after a child's commit: the row posted for the template was stored by that commit,
-    // and the caller's rollback no longer reaches it. It is removed here, so that a cancelled
-    // new contact leaves nothing in VISITS.
-    if (result != 1 && FPostedWatch && FPostedWatch->Committed() && Udi().Database()) {
-        const double visNo = std::exchange(FPostedNo, 0.0);
-        FPostedWatch.reset();
-        RunCancelRepair(*Udi().Database(), [visNo](TDatabase& db) {
-            ExecSqlTextOn(QStringLiteral("delete from VISITS where VIS_NO = :VisNo"), &db,
-                          {{QStringLiteral("VisNo"), visNo}});
-        });
-    }
-    TVisEditorForm::done(result);
 }

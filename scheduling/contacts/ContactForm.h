@@ -26,7 +26,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QTextEdit;
 class QTimeEdit;
-class TChildCommitWatch;
 class TQuery;
 class TRichEditor;
 
@@ -82,7 +81,6 @@ protected:
     void FirstShown() override;
     void keyPressEvent(QKeyEvent* event) override;
     void Closing() override;
-    void done(int result) override;
 
 private:
     void ShowNames();
@@ -96,10 +94,6 @@ private:
 
     bool FSyncing = false;
     bool FClosing = false;
-    // A new row posted for the template's fields, and whether a child's commit has stored it
-    // since: then the editor's Cancel removes the row itself.
-    double FPostedNo = 0;
-    std::unique_ptr<TChildCommitWatch> FPostedWatch;
     // An attachment chosen from outside the documents folder, copied in when the contact is
     // stored (FCopied: the copy made by an earlier store that was refused; made again when that
     // store's rollback removed it).

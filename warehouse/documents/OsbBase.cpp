@@ -11,6 +11,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/EditorOkWrites.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/GridColumns.h"
 #include "core/ui/LibWidgets.h"
@@ -317,7 +318,8 @@ void TOsbBaseForm::showEvent(QShowEvent* event)
         FFirstShow = false;
         // Localised once the document type's constructor has named and built the window.
         LocalizeForm(this);
-        if (Tag == 1) {
+        // Shown again after a refused OK, a new document keeps what it holds.
+        if (Tag == 1 && !EditorShownAgain(this)) {
             ApplyCommonDefaults();
             ApplyTypeDefaults();
         }
@@ -431,17 +433,23 @@ void TOsbBaseForm::StartCancelRepair()
     FCancel->OsbNo = Key();
     FCancel->New = Tag == 1;
     FCancel->Type = HeaderType();
-    TakeDocumentWrites(FCancel->OsbNo); // what an earlier window of the document noted is its own
+    // What an earlier window of the document noted is its own, unless this window is that
+    // window shown again after a refused OK: it goes on with it.
+    const TDocumentWrites earlier = TakeDocumentWrites(FCancel->OsbNo);
+    if (EditorShownAgain(this))
+        KeepDocumentWrites(FCancel->OsbNo, earlier);
     FStoreHook = FLines->Database()->AddBeforeContinue([this] { StoreWithLines(); });
     const std::shared_ptr<TCancelState> state = FCancel;
-    SetCancelRepair(Header(), [state](TDatabase& db) {
+    SetCancelRepair(Header(), [state](TDatabase& db, const TWrittenRows& written) {
         if (state->New) {
             // A child's commit stored the header with the first lines, the lines, the lots made
-            // for them and the lots' dates: the cancelled document leaves none of it. (A new
-            // receipt's Cancel used to leave the lots "Разнести по партиям" made for its lines, and
-            // the lots the lines took kept their dates as dates of last receipt: a stock card
-            // with lots and receipt dates of a document that never was.)
-            RemoveCancelledDocument(&db, state->OsbNo, state->Writes);
+            // for them and the lots' dates: the cancelled document leaves none of it, as long as
+            // what it removes is its own (the part's leftovers of such a Cancel were lots and
+            // receipt dates of a document that never was). Committed, those rows may have been
+            // seen and used on another workstation: the removal takes only the rows this window
+            // wrote, counts what it takes from their lots, and keeps the document whole and says
+            // so where someone else wrote into it or its lots cannot give the stock back.
+            RemoveCancelledDocument(&db, state->OsbNo, state->Writes, written);
             return;
         }
         // The header keeps its stored payment form: so do the lines that took the new one in its
@@ -497,6 +505,22 @@ void TOsbBaseForm::StoreWithLines()
         q.ExecSql();
         h.AcceptStoredValue(field, value);
     }
+    // What this commit stores of the window's own is noted as it is stored: the header and the
+    // lines whose keys this program drew (the line windows', and the lines the window writes
+    // itself: an issue from a lot, a distribution's parts, a move's other side). A line another
+    // workstation added has a key drawn there, and stays another user's.
+    NoteWrittenRow(db, QStringLiteral("OSFSBILLS"), QStringLiteral("OSB_NO"), key);
+    TQuery lines(db);
+    lines.SetSql(QStringLiteral("select OSF_NO from ORDSTF where OSF_OSB_NO = :No"));
+    lines.SetParam(QStringLiteral("No"), key);
+    lines.Open();
+    QList<double> own;
+    for (; !lines.Eof(); lines.Next())
+        if (db->DrewSequenceValue(QStringLiteral("OSF_NO_SEQ"), lines.Fields(0).AsLargeInt()))
+            own << lines.Fields(0).AsFloat();
+    lines.Close();
+    for (double line : std::as_const(own))
+        NoteWrittenRow(db, QStringLiteral("ORDSTF"), QStringLiteral("OSF_NO"), line);
 }
 
 void TOsbBaseForm::EndStoreHook()
@@ -525,10 +549,11 @@ void TOsbBaseForm::done(int result)
     EndStoreHook();
     TDatabase* db = FLines->Database();
     if (FCancel) {
-        // What the document's lines wrote outside it goes with the Cancel's repair; an OK keeps it.
+        // What the document's lines wrote outside it goes with the Cancel's repair; an OK keeps
+        // it for the window shown again when the OK is refused.
         FCancel->Writes = TakeDocumentWrites(FCancel->OsbNo);
         if (result == 1)
-            FCancel->Writes = TDocumentWrites();
+            KeepDocumentWrites(FCancel->OsbNo, std::exchange(FCancel->Writes, TDocumentWrites()));
     }
     ReleaseHeldLots(db);
     TEditorForm::done(result);

@@ -13,8 +13,11 @@
 // totals as the stored lines give them. The header's OK stores its own fields. Its Cancel
 // discards them; an existing document keeps its stored lines (and the payment form its header
 // keeps goes back into them when the lines took a new one in the header's transaction); a new
-// one is removed with its lines and the lots made for them, and the lots' dates of last receipt
-// its lines wrote are put back.
+// one, which a commit may have stored already, is removed with the lines the window wrote and
+// the lots made for them, and the lots' dates of last receipt are put back: a removal of rows
+// other workstations may have seen, so it keeps the document whole, and says so, where another
+// user wrote into it or its lots cannot give back what it received (RemoveCancelledDocument).
+// A refused OK runs none of it: the window is shown again with its work.
 
 #include "core/lib/BaseLibEdit.h"
 #include "core/ui/EditorForm.h"

@@ -46,6 +46,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 namespace {
@@ -1163,28 +1164,44 @@ bool TOsbGivForm::MoveLinesToHolder(bool room, double holder)
     TDatabase* db = OsfsDM()->Database();
     const QString column = room ? QStringLiteral("OSF_CAB_NO") : QStringLiteral("OSF_DOC_NO");
     try {
-        // A consumption moved to another holder is taken from what that holder has on hand: with
-        // "Контроль остатков" it is counted under the lots' locks (in key order), held to the
-        // commit of the move, as every other take is.
-        if (FKind == TDistributionKind::Consumption && ControlCB->isChecked()) {
+        // The lines' holder changes: every holder whose balance of a lot the change lowers is
+        // counted, with "Контроль остатков", under the lots' locks (in key order), held to the
+        // commit of the change, as every other take is. A line that issued more than it consumed
+        // (an issue) leaves its old holder with that much less; one that consumed more than it
+        // issued (a consumption) takes that much from its new holder. The specialist's and the
+        // room's stock are both counted from the same lines, so only the holders of the column
+        // that changes move.
+        if (ControlCB->isChecked()) {
             TQuery q(db);
-            q.SetSql(QStringLiteral("select OSF_PAR_NO, SUM(OSF_STF_KRE) from ORDSTF where "
-                                    "OSF_OSB_NO = :Osb and OSF_PAR_NO <> 0 and OSF_STF_KRE > 0 "
-                                    "and coalesce(%1, 0) <> :Holder group by OSF_PAR_NO order by "
-                                    "OSF_PAR_NO")
+            q.SetSql(QStringLiteral("select OSF_PAR_NO, coalesce(%1, 0), SUM(coalesce(OSF_STF_GIV, "
+                                    "0) - coalesce(OSF_STF_KRE, 0)) from ORDSTF where OSF_OSB_NO = "
+                                    ":Osb and OSF_PAR_NO <> 0 and coalesce(%1, 0) <> :Holder group "
+                                    "by OSF_PAR_NO, coalesce(%1, 0) order by OSF_PAR_NO")
                          .arg(column));
             q.SetParam(QStringLiteral("Osb"), Key());
             q.SetParam(QStringLiteral("Holder"), holder);
             q.Open();
-            QList<TLotTake> takes;
-            for (; !q.Eof(); q.Next())
-                takes << TLotTake{q.Fields(0).AsFloat(), q.Fields(1).AsFloat(), true, room,
-                                  holder};
+            std::map<std::pair<double, double>, double> lowered; // (lot, holder) -> quantity
+            for (; !q.Eof(); q.Next()) {
+                const double lot = q.Fields(0).AsFloat();
+                const double old = q.Fields(1).AsFloat();
+                const double onHand = q.Fields(2).AsFloat();
+                if (onHand > 0 && old != 0)
+                    lowered[{lot, old}] += onHand;
+                else if (onHand < 0 && holder != 0)
+                    lowered[{lot, holder}] -= onHand;
+            }
             q.Close();
-            for (const TLotTake& take : takes)
-                LockLotStock(db, take.ParNo);
-            for (const TLotTake& take : takes) {
-                const QString refusal = holder == 0 ? QString() : LotTakeRefusal(db, take);
+            QList<double> lots;
+            for (const auto& [side, quantity] : lowered)
+                if (!lots.contains(side.first))
+                    lots << side.first;
+            std::sort(lots.begin(), lots.end());
+            for (double lot : std::as_const(lots))
+                LockLotStock(db, lot);
+            for (const auto& [side, quantity] : lowered) {
+                const QString refusal = LotTakeRefusal(
+                    db, TLotTake{side.first, quantity, true, room, side.second});
                 if (!refusal.isEmpty()) {
                     ReleaseHeldLots(db);
                     ShowWarning(refusal);

@@ -12,8 +12,10 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -192,25 +194,66 @@ TDocumentWrites TakeDocumentWrites(double osbNo)
     return DocumentWrites().take(osbNo);
 }
 
-void RemoveCancelledDocument(TDatabase* db, double osbNo, const TDocumentWrites& writes)
+void KeepDocumentWrites(double osbNo, const TDocumentWrites& writes)
 {
-    Exec(db, QStringLiteral("delete from ORDSTF where OSF_OSB_NO = :No"),
-         {{QStringLiteral("No"), osbNo}});
+    TDocumentWrites& kept = DocumentWrites()[osbNo];
     for (double lot : writes.LotsMade)
-        Exec(db,
-             QStringLiteral("delete from PARTY where PAR_NO = :No and not exists (select 1 from "
-                            "ORDSTF where OSF_PAR_NO = :Used)"),
-             {{QStringLiteral("No"), lot}, {QStringLiteral("Used"), lot}});
-    // A date that another line wrote since stays.
-    for (const auto& [lot, date] : writes.LotDates)
-        Exec(db,
-             QStringLiteral("update PARTY set PAR_DATE_L = :Before where PAR_NO = :No and "
-                            "PAR_DATE_L = :Written"),
-             {{QStringLiteral("Before"), date.Before},
-              {QStringLiteral("No"), lot},
-              {QStringLiteral("Written"), date.Written}});
-    Exec(db, QStringLiteral("delete from OSFSBILLS where OSB_NO = :No"),
-         {{QStringLiteral("No"), osbNo}});
+        if (!kept.LotsMade.contains(lot))
+            kept.LotsMade << lot;
+    for (const auto& date : writes.LotDates) {
+        bool known = false;
+        for (const auto& k : std::as_const(kept.LotDates))
+            known = known || k.first == date.first;
+        if (!known)
+            kept.LotDates << date;
+    }
+}
+
+bool RemoveCancelledDocument(TDatabase* db, double osbNo, const TDocumentWrites& writes,
+                             const TWrittenRows& written)
+{
+    TWrittenRecord record;
+    record.Caption = QStringLiteral("документ ID %1").arg(qint64(osbNo));
+    const QVariantMap key{{QStringLiteral("No"), osbNo}};
+    record.Parts = {
+        {QStringLiteral("ORDSTF"), QStringLiteral("OSF_NO"),
+         QStringLiteral("select OSF_NO from ORDSTF where OSF_OSB_NO = :No"), key},
+        {QStringLiteral("OSFSBILLS"), QStringLiteral("OSB_NO"),
+         QStringLiteral("select OSB_NO from OSFSBILLS where OSB_NO = :No"), key}};
+    record.Check = [](TDatabase& on, const TWrittenRows& removed) {
+        QList<double> lines;
+        for (const TWrittenRow& row : removed)
+            if (row.Table == QLatin1String("ORDSTF"))
+                lines << row.Key;
+        const QString refusal = LinesRemovalRefusal(&on, lines);
+        return refusal.isEmpty() ? refusal : QStringLiteral("удаление строк ") + refusal;
+    };
+    record.PutBack = [&writes](TDatabase& on, const TWrittenRows&) {
+        for (double lot : writes.LotsMade)
+            Exec(&on,
+                 QStringLiteral("delete from PARTY where PAR_NO = :No and not exists (select 1 "
+                                "from ORDSTF where OSF_PAR_NO = :Used)"),
+                 {{QStringLiteral("No"), lot}, {QStringLiteral("Used"), lot}});
+        // A lot's date of last receipt is the date of its receipt line stored last; the date
+        // before the document only when none is left. (Put back only where it still was the date
+        // this document wrote, another receipt of the same day lost the date it wrote.)
+        for (const auto& [lot, date] : writes.LotDates) {
+            TQuery last(&on);
+            last.SetSql(QStringLiteral(
+                "select OSF_DATE from ORDSTF where OSF_NO = (select max(OSF_NO) from ORDSTF inner "
+                "join OSFSBILLS on (OSB_NO = OSF_OSB_NO) where OSF_PAR_NO = :Lot and OSF_STF_DEB > "
+                "0 and OSB_TYPE = 'INP')"));
+            last.SetParam(QStringLiteral("Lot"), lot);
+            last.Open();
+            const QVariant value = last.Eof() || last.Fields(0).IsNull()
+                                       ? date.Before
+                                       : QVariant(last.Fields(0).AsDate());
+            last.Close();
+            Exec(&on, QStringLiteral("update PARTY set PAR_DATE_L = :Date where PAR_NO = :No"),
+                 {{QStringLiteral("Date"), value}, {QStringLiteral("No"), lot}});
+        }
+    };
+    return RemoveWrittenRecord(*db, written, record);
 }
 
 bool LineDatesWritable(const QDate& storedDate, const QDate& newDate)
@@ -291,6 +334,64 @@ double LotAvailable(TDatabase* db, const TLotTake& take, double exceptOsfNo)
         q.SetParam(QStringLiteral("Holder"), take.HolderNo);
     q.Open();
     return q.Eof() ? 0 : q.FieldByName(QStringLiteral("STOCK")).AsFloat();
+}
+
+QString LinesRemovalRefusal(TDatabase* db, const QList<double>& osfNos)
+{
+    // What the removal takes, by lot and by side: the store (holder 0) or a holder's hand.
+    struct TSide
+    {
+        double ParNo;
+        int Kind; // 0 the store, 1 a specialist, 2 a room
+        double Holder;
+        bool operator<(const TSide& o) const
+        {
+            return std::tie(ParNo, Kind, Holder) < std::tie(o.ParNo, o.Kind, o.Holder);
+        }
+    };
+    std::map<TSide, double> takes;
+    TQuery q(db);
+    q.SetSql(QStringLiteral("select OSF_PAR_NO, OSF_STF_DEB, OSF_STF_GIV, OSF_STF_KRE, OSF_DOC_NO, "
+                            "OSF_CAB_NO from ORDSTF where OSF_NO = :No"));
+    for (double no : osfNos) {
+        q.SetParam(QStringLiteral("No"), no);
+        q.Open();
+        if (!q.Eof() && q.Fields(0).AsFloat() != 0) {
+            const double lot = q.Fields(0).AsFloat();
+            const double deb = q.Fields(1).AsFloat();
+            const double giv = q.Fields(2).AsFloat();
+            const double kre = q.Fields(3).AsFloat();
+            takes[{lot, 0, 0}] += deb - giv;
+            if (const double doc = q.Fields(4).AsFloat(); doc != 0)
+                takes[{lot, 1, doc}] += giv - kre;
+            if (const double cab = q.Fields(5).AsFloat(); cab != 0)
+                takes[{lot, 2, cab}] += giv - kre;
+        }
+        q.Close();
+    }
+    QList<double> lots;
+    for (const auto& [side, quantity] : takes)
+        if (quantity > QuantityTolerance && !lots.contains(side.ParNo))
+            lots << side.ParNo;
+    std::sort(lots.begin(), lots.end());
+    for (double lot : std::as_const(lots))
+        LockLotStock(db, lot);
+    for (const auto& [side, quantity] : takes) {
+        if (quantity <= QuantityTolerance)
+            continue;
+        const TLotTake take{side.ParNo, quantity, side.Kind != 0, side.Kind == 2, side.Holder};
+        const double left = LotAvailable(db, take);
+        if (quantity <= left + QuantityTolerance)
+            continue;
+        const QString where = side.Kind == 0   ? QStringLiteral("на складе")
+                              : side.Kind == 1 ? QStringLiteral("у специалиста")
+                                               : QStringLiteral("в кабинете");
+        return QStringLiteral("забрало бы из партии %1 %2 %3, а там осталось %4: остаток ушёл "
+                              "бы ниже нуля.")
+            .arg(QString::number(qint64(side.ParNo)), where,
+                 QString::number(quantity, 'g', 12), QString::number(left, 'g', 12));
+    }
+    return {};
 }
 
 QString LotTakeRefusal(TDatabase* db, const TLotTake& take, double exceptOsfNo)

@@ -4,7 +4,7 @@
 // of the six types are registered here by OSB_TYPE and opened through the edit protocol on the
 // stock module's header row. A change of the lines is stored at once, whatever the header does
 // next: the header's OK stores its own fields, its Cancel discards them and, for a new document,
-// deletes the lines it got.
+// removes the lines it wrote (RemoveCancelledDocument).
 
 #include "core/lib/BaseLibEdit.h"
 
@@ -75,10 +75,28 @@ void NoteLotMade(double osbNo, double parNo);
 // Before a line of the document writes `written` as the lot's date of last receipt.
 void NoteLotDate(TDatabase* db, double osbNo, double parNo, const QDate& written);
 TDocumentWrites TakeDocumentWrites(double osbNo);
-// A new document cancelled after a child's commit stored part of it: its lines, the lots made
-// for them that no other line took since, its header; the lots' dates put back where no other
-// line wrote one since. Runs in the caller's transaction.
-void RemoveCancelledDocument(TDatabase* db, double osbNo, const TDocumentWrites& writes);
+// Gives back what TakeDocumentWrites took (a window shown again after a refused OK goes on with
+// what the first showing noted).
+void KeepDocumentWrites(double osbNo, const TDocumentWrites& writes);
+// A new document cancelled after a child's commit stored part of it: a removal of committed rows
+// that other workstations may already see, not a rollback. It removes, by their own keys, the
+// header and the lines the window wrote (`written`, as the edit protocol noted them), counting
+// what the removal takes from their lots under the lots' locks, as every take is counted; then
+// the lots made for them that no other line took since, and puts back each lot's date of last
+// receipt as the lot's last stored receipt line gives it (the date before the document only when
+// no such line is left). Where another user added or changed a row of the document, or the
+// removal would take a lot or a holder below zero, nothing is removed: the document stays whole
+// and stored and the user is told once. Runs in the caller's transaction; true when removed.
+bool RemoveCancelledDocument(TDatabase* db, double osbNo, const TDocumentWrites& writes,
+                             const TWrittenRows& written);
+
+// What removing the stock lines takes from their lots: the store's stock of a lot falls by what
+// the lines received less what they issued, what a specialist or a room has on hand of it by what
+// the lines issued to them less what they consumed. Every lot and holder whose balance the
+// removal lowers is counted under the lot's lock (LockLotStock, in key order; held to the end of
+// the transaction). Empty when none would go below zero; else the reason, told as a sentence
+// that follows "удаление строк".
+QString LinesRemovalRefusal(TDatabase* db, const QList<double>& osfNos);
 
 // Whether a line may be written: its stored date (invalid for a new line) and its new date are
 // both checked against the back-dating right of lines.

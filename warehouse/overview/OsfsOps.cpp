@@ -3,6 +3,7 @@
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/ui/Dialogs.h"
+#include "warehouse/documents/StockDocs.h"
 #include "warehouse/ledger/StockRoutines.h"
 
 bool CopyOfferedFor(TStockCopy kind, const QString& sourceType)
@@ -27,6 +28,27 @@ bool DeleteStockDocuments(TDatabase* db, const QList<TDocToDelete>& docs)
             return false;
     try {
         TTransactionScope tx(db);
+        // Removing a line is a take from its lot (a receipt's line takes back what it received,
+        // an issue's what it gave a holder): counted under the lots' locks as every take is, all
+        // documents together, before anything is deleted.
+        QList<double> keys;
+        {
+            TQuery owned(db);
+            owned.SetSql(QStringLiteral("select OSF_NO from ORDSTF where OSF_OSB_NO = :OsbNo"));
+            for (const TDocToDelete& d : docs) {
+                if (d.OsbNo == 0)
+                    continue;
+                owned.SetParam(QStringLiteral("OsbNo"), d.OsbNo);
+                owned.Open();
+                for (; !owned.Eof(); owned.Next())
+                    keys << owned.Fields(0).AsFloat();
+                owned.Close();
+            }
+        }
+        if (const QString refusal = LinesRemovalRefusal(db, keys); !refusal.isEmpty()) {
+            ShowWarning(QStringLiteral("Ничего не удалено: удаление строк документов ") + refusal);
+            return false;
+        }
         TQuery lines(db);
         lines.SetSql(QStringLiteral("delete from ORDSTF where OSF_OSB_NO = :OsbNo"));
         TQuery header(db);

@@ -25,7 +25,9 @@ struct TDocToDelete
     QDate Date;
 };
 // Deletes the documents with their lines in one transaction. Refused as a whole (said so, nothing
-// deleted) when one of them is back-dated for a holder of right 100083, as its editor refuses it.
+// deleted) when one of them is back-dated for a holder of right 100083, as its editor refuses it,
+// or when removing their lines would take a lot or a holder below zero (counted under the lots'
+// locks, LinesRemovalRefusal).
 // A failure rolls everything back and is shown. True when deleted.
 bool DeleteStockDocuments(TDatabase* db, const QList<TDocToDelete>& docs);
 

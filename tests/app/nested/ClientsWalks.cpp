@@ -433,8 +433,6 @@ KV_NESTED_WALK(
                   wasNew && !ok ? MemberOrgBefore() : key);
         EXPECT_EQ(
             CountOf(QStringLiteral("select count(*) from PATSALDO where PSA_ORG_NO = :K"), key), 1);
-        if (wasNew)
-            return;
         const TOrgBalance b = OrgBalance(key);
         EXPECT_NEAR(SelectFloat(QStringLiteral("select ORG_SALDO_RUB from ORGANIZATIONS where "
                                                "ORG_NO = :K"),
