@@ -1,14 +1,40 @@
 #pragma once
 
-// What a window's Cancel must never leave behind, whatever its child editors committed: rows that
-// exist only as parts of a record that is not there (an entry's values, a contract's or a
-// course's lines, a person's employment rows, a list's addressees, a document's lines, the lots a
-// receipt made), and stored totals that differ from the lines that are stored.
+// The database's invariants, which no test may leave broken and a window's Cancel must never break
+// whatever its child editors committed:
+// - no row that exists only as a part of another record without that record (an entry's values, a
+//   contract's or a course's lines, a person's employment rows, a list's addressees, a document's
+//   lines, the lots a receipt made);
+// - no stored total that differs from the lines that are stored;
+// - every line of a move paired with its other side (what leaves one store or room arrives in
+//   the other, as much of the same material);
+// - no lot below zero in its store, and no specialist or room holding less than nothing of a lot;
+// - every table the check looks for is there when the database holds the program's schema (a
+//   database that holds only the tables its test named is checked where its tables allow).
+// The tests' main runs every one of them on each test's databases (see BreaksInvariant in
+// TestDb.h for a fixture that breaks one on purpose).
 
 #include <QString>
 #include <QStringList>
 
 class TDatabase;
 
-// One line per fault found ("ORDPAS.OPA_NOTE_NO -> NOTES: 1 row"); empty when all is whole.
+enum class TInvariant {
+    Parents,
+    Totals,
+    MovePairs,
+    Stock,
+    Tables,
+};
+
+inline constexpr TInvariant AllInvariants[] = {TInvariant::Tables, TInvariant::Parents,
+                                               TInvariant::Totals, TInvariant::MovePairs,
+                                               TInvariant::Stock};
+
+const char* InvariantName(TInvariant invariant);
+
+// One line per fault of the invariant ("ORDPAS.OPA_NOTE_NO -> NOTES: 1 row"); empty when it holds.
+QStringList InvariantFaults(TDatabase& db, TInvariant invariant);
+
+// The faults of every invariant; empty when all is whole.
 QStringList OrphanRows(TDatabase& db);

@@ -6,8 +6,28 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 int ConnectionCounter = 0;
+
+std::vector<TTestDatabase*>& Live()
+{
+    static std::vector<TTestDatabase*> databases;
+    return databases;
+}
+
+std::function<void(TTestDatabase&)>& DropCheck()
+{
+    static std::function<void(TTestDatabase&)> check;
+    return check;
+}
+
+std::map<TInvariant, std::string>& BrokenOnPurpose()
+{
+    static std::map<TInvariant, std::string> invariants;
+    return invariants;
+}
 
 QString NextConnectionName()
 {
@@ -33,12 +53,39 @@ std::string EngineName(const ::testing::TestParamInfo<TEngine>& info)
     return info.param == TEngine::SQLite ? "SQLite" : "PostgreSQL";
 }
 
+void BreaksInvariant(TInvariant invariant, const char* why)
+{
+    ASSERT_TRUE(why && *why) << "say why the test breaks \"" << InvariantName(invariant) << '"';
+    BrokenOnPurpose()[invariant] = why;
+}
+
+const std::map<TInvariant, std::string>& InvariantsBrokenOnPurpose()
+{
+    return BrokenOnPurpose();
+}
+
+void ForgetInvariantsBrokenOnPurpose()
+{
+    BrokenOnPurpose().clear();
+}
+
+const std::vector<TTestDatabase*>& LiveTestDatabases()
+{
+    return Live();
+}
+
+void SetDatabaseDropCheck(std::function<void(TTestDatabase&)> check)
+{
+    DropCheck() = std::move(check);
+}
+
 TTestDatabase::TTestDatabase(TEngine engine) : FEngine(engine)
 {
     FDb = std::make_unique<TDatabase>(NextConnectionName());
     if (engine == TEngine::SQLite) {
         FParams = TConnectionParams::SQLiteFile(FDir.filePath(QStringLiteral("test.db")));
         FDb->Open(FParams);
+        Live().push_back(this);
         return;
     }
     FParams = TConnectionParams::FromPgConnString(qEnvironmentVariable("KARVELIN_TEST_PG"));
@@ -47,6 +94,7 @@ TTestDatabase::TTestDatabase(TEngine engine) : FEngine(engine)
     FDb->Exec(QStringLiteral("CREATE SCHEMA ") + FSchema);
     FDb->Exec(QStringLiteral("SET search_path TO ") + FSchema);
     FParams.Options += QStringLiteral(";options=-csearch_path=") + FSchema;
+    Live().push_back(this);
 }
 
 std::unique_ptr<TDatabase> TTestDatabase::OpenSecond(const QString& name)
@@ -56,8 +104,25 @@ std::unique_ptr<TDatabase> TTestDatabase::OpenSecond(const QString& name)
     return db;
 }
 
+TDatabase& TTestDatabase::CheckConnection()
+{
+    if (FDb->Connected()) {
+        FDb->Rollback();
+        return *FDb;
+    }
+    if (!FCheckDb)
+        FCheckDb = OpenSecond(NextConnectionName());
+    return *FCheckDb;
+}
+
 TTestDatabase::~TTestDatabase()
 {
+    // The check runs while the database is still there, whatever the engine.
+    if (DropCheck())
+        DropCheck()(*this);
+    Live().erase(std::remove(Live().begin(), Live().end(), this), Live().end());
+    if (FCheckDb)
+        FCheckDb->Close();
     if (FEngine == TEngine::PostgreSQL && FDb->Connected()) {
         try {
             FDb->Rollback();
