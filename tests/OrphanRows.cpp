@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <gtest/gtest.h>
+
 namespace {
 
 // A row of `Child` that holds in `Column` the key of a `Parent` row (a key of 0 or null holds
@@ -315,6 +317,30 @@ QStringList InvariantFaults(TDatabase& db, TInvariant invariant)
         return TableFaults(db);
     }
     return {};
+}
+
+namespace {
+std::map<TInvariant, std::string>& BrokenOnPurpose()
+{
+    static std::map<TInvariant, std::string> invariants;
+    return invariants;
+}
+} // namespace
+
+void BreaksInvariant(TInvariant invariant, const char* why)
+{
+    ASSERT_TRUE(why && *why) << "say why the test breaks \"" << InvariantName(invariant) << '"';
+    BrokenOnPurpose()[invariant] = why;
+}
+
+const std::map<TInvariant, std::string>& InvariantsBrokenOnPurpose()
+{
+    return BrokenOnPurpose();
+}
+
+void ForgetInvariantsBrokenOnPurpose()
+{
+    BrokenOnPurpose().clear();
 }
 
 QStringList OrphanRows(TDatabase& db)

@@ -11,11 +11,14 @@
 // - no lot below zero in its store, and no specialist or room holding less than nothing of a lot;
 // - every table the check looks for is there when the database holds the program's schema (a
 //   database that holds only the tables its test named is checked where its tables allow).
-// The tests' main runs every one of them on each test's databases (see BreaksInvariant in
-// TestDb.h for a fixture that breaks one on purpose).
+// The tests' main runs every one of them on each test's databases (TTestDatabase) before they are
+// dropped; BreaksInvariant below is for a fixture that breaks one on purpose.
 
 #include <QString>
 #include <QStringList>
+
+#include <map>
+#include <string>
 
 class TDatabase;
 
@@ -38,3 +41,13 @@ QStringList InvariantFaults(TDatabase& db, TInvariant invariant);
 
 // The faults of every invariant; empty when all is whole.
 QStringList OrphanRows(TDatabase& db);
+
+// A test that builds a state breaking one of the database's invariants on purpose says so, naming
+// the invariant and why (a fixture of raw rows that issues from a lot it never received, a test
+// that unticks "Контроль остатков" to take a lot below zero): the check after the test leaves that
+// invariant out, for this test only.
+void BreaksInvariant(TInvariant invariant, const char* why);
+
+// For the tests' main: the invariants the running test said it breaks, with their reasons.
+const std::map<TInvariant, std::string>& InvariantsBrokenOnPurpose();
+void ForgetInvariantsBrokenOnPurpose();

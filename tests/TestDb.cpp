@@ -1,5 +1,6 @@
 #include "TestDb.h"
 
+#include "TestDbChecks.h"
 #include "core/db/MonitorRole.h"
 #include "core/db/SharedQueries.h"
 
@@ -10,6 +11,11 @@
 
 namespace {
 int ConnectionCounter = 0;
+
+QString NextConnectionName()
+{
+    return QStringLiteral("test_%1").arg(++ConnectionCounter);
+}
 
 std::vector<TTestDatabase*>& Live()
 {
@@ -23,16 +29,6 @@ std::function<void(TTestDatabase&)>& DropCheck()
     return check;
 }
 
-std::map<TInvariant, std::string>& BrokenOnPurpose()
-{
-    static std::map<TInvariant, std::string> invariants;
-    return invariants;
-}
-
-QString NextConnectionName()
-{
-    return QStringLiteral("test_%1").arg(++ConnectionCounter);
-}
 } // namespace
 
 bool PgConfigured()
@@ -51,22 +47,6 @@ std::vector<TEngine> TestEngines()
 std::string EngineName(const ::testing::TestParamInfo<TEngine>& info)
 {
     return info.param == TEngine::SQLite ? "SQLite" : "PostgreSQL";
-}
-
-void BreaksInvariant(TInvariant invariant, const char* why)
-{
-    ASSERT_TRUE(why && *why) << "say why the test breaks \"" << InvariantName(invariant) << '"';
-    BrokenOnPurpose()[invariant] = why;
-}
-
-const std::map<TInvariant, std::string>& InvariantsBrokenOnPurpose()
-{
-    return BrokenOnPurpose();
-}
-
-void ForgetInvariantsBrokenOnPurpose()
-{
-    BrokenOnPurpose().clear();
 }
 
 const std::vector<TTestDatabase*>& LiveTestDatabases()
@@ -104,15 +84,18 @@ std::unique_ptr<TDatabase> TTestDatabase::OpenSecond(const QString& name)
     return db;
 }
 
-TDatabase& TTestDatabase::CheckConnection()
+void WithCheckConnection(TTestDatabase& testDb, const std::function<void(TDatabase&)>& check)
 {
-    if (FDb->Connected()) {
-        FDb->Rollback();
-        return *FDb;
+    // The test's own connection, with what it left open rolled back (the database is about to be
+    // dropped with it), or a new one when the test closed its own.
+    if (testDb.Db()->Connected()) {
+        testDb.Db()->Rollback();
+        check(*testDb.Db());
+        return;
     }
-    if (!FCheckDb)
-        FCheckDb = OpenSecond(NextConnectionName());
-    return *FCheckDb;
+    const std::unique_ptr<TDatabase> db = testDb.OpenSecond(NextConnectionName());
+    check(*db);
+    db->Close();
 }
 
 TTestDatabase::~TTestDatabase()
@@ -121,8 +104,6 @@ TTestDatabase::~TTestDatabase()
     if (DropCheck())
         DropCheck()(*this);
     Live().erase(std::remove(Live().begin(), Live().end(), this), Live().end());
-    if (FCheckDb)
-        FCheckDb->Close();
     if (FEngine == TEngine::PostgreSQL && FDb->Connected()) {
         try {
             FDb->Rollback();

@@ -9,7 +9,6 @@
 // skips them. Each PostgreSQL fixture works in a schema of its own, dropped afterwards with the
 // SQL monitor's role of that schema.
 
-#include "OrphanRows.h"
 #include "core/db/Database.h"
 
 #include <QDateTime>
@@ -18,8 +17,6 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,9 +26,7 @@ std::vector<TEngine> TestEngines();
 std::string EngineName(const ::testing::TestParamInfo<TEngine>& info);
 bool PgConfigured();
 
-// A fresh, empty database on one engine. While it lives it is one of the running test's
-// databases: the tests' main checks the database's invariants (OrphanRows.h) on it before it is
-// dropped, and at the end of every test it outlives.
+// A fresh, empty database on one engine.
 class TTestDatabase
 {
 public:
@@ -44,32 +39,13 @@ public:
     // How to reach this database (for code that opens its own connection).
     const TConnectionParams& Params() const { return FParams; }
 
-    // The connection the invariants are read through: the test's own, with what it left open
-    // rolled back (the database is about to be dropped with it), or a new one when the test
-    // closed its own.
-    TDatabase& CheckConnection();
-
 private:
     TEngine FEngine;
     QTemporaryDir FDir;
     QString FSchema;
     TConnectionParams FParams;
     std::unique_ptr<TDatabase> FDb;
-    std::unique_ptr<TDatabase> FCheckDb;
 };
-
-// A test that builds a state breaking one of the database's invariants on purpose says so, naming
-// the invariant and why (a fixture of raw rows that issues from a lot it never received, a test
-// that unticks "Контроль остатков" to take a lot below zero): the check after the test leaves that
-// invariant out, for this test only.
-void BreaksInvariant(TInvariant invariant, const char* why);
-
-// For the tests' main: the invariants the running test said it breaks, with their reasons; the
-// databases alive now; the check run on each database just before it is dropped.
-const std::map<TInvariant, std::string>& InvariantsBrokenOnPurpose();
-void ForgetInvariantsBrokenOnPurpose();
-const std::vector<TTestDatabase*>& LiveTestDatabases();
-void SetDatabaseDropCheck(std::function<void(TTestDatabase&)> check);
 
 // Base fixture for tests parameterised by engine:
 //   class MyTest : public TDbTest {};

@@ -6,7 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "TestDb.h"
+#include "OrphanRows.h"
+#include "TestDbChecks.h"
 #include "core/db/DbError.h"
 #include "core/db/Dialect.h"
 #include "core/lib/IniFile.h"
@@ -74,15 +75,17 @@ private:
         if (!::testing::UnitTest::GetInstance()->current_test_info())
             return;
         try {
-            TDatabase& db = testDb.CheckConnection();
-            for (const TInvariant invariant : AllInvariants) {
-                if (InvariantsBrokenOnPurpose().count(invariant))
-                    continue;
-                const QStringList faults = InvariantFaults(db, invariant);
-                if (!faults.isEmpty())
-                    ADD_FAILURE() << "the database breaks \"" << InvariantName(invariant)
-                                  << "\":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
-            }
+            WithCheckConnection(testDb, [](TDatabase& db) {
+                for (const TInvariant invariant : AllInvariants) {
+                    if (InvariantsBrokenOnPurpose().count(invariant))
+                        continue;
+                    const QStringList faults = InvariantFaults(db, invariant);
+                    if (!faults.isEmpty())
+                        ADD_FAILURE() << "the database breaks \"" << InvariantName(invariant)
+                                      << "\":\n  "
+                                      << faults.join(QStringLiteral("\n  ")).toStdString();
+                }
+            });
         } catch (const EDatabaseError& e) {
             ADD_FAILURE() << "the database's invariants could not be checked: " << e.what() << ' '
                           << e.Detail.toStdString() << ' ' << e.Sql.toStdString();
