@@ -205,6 +205,12 @@ void OnBenchEnginesAndCases(benchmark::internal::Benchmark* b, int cases)
 
 QString BenchFilePath(const QString& fileName)
 {
+    // KARVELIN_BENCH_DIR names a folder that keeps the files between runs (data made once).
+    const QString kept = qEnvironmentVariable("KARVELIN_BENCH_DIR");
+    if (!kept.isEmpty()) {
+        QDir().mkpath(kept);
+        return QDir(kept).filePath(fileName);
+    }
     static QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("karvelin-bench-XXXXXX")));
     if (!dir.isValid())
         qFatal("the benchmark's temporary folder: %s", qPrintable(dir.errorString()));

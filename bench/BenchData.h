@@ -94,7 +94,8 @@ template <int Cases> void OnBenchEnginesWith(benchmark::internal::Benchmark* b)
     OnBenchEnginesAndCases(b, Cases);
 }
 
-// A file's path in the program's own temporary folder (removed when the program ends).
+// A file's path in the program's own temporary folder (removed when the program ends), or in the
+// folder KARVELIN_BENCH_DIR names, where it stays for the next run.
 QString BenchFilePath(const QString& fileName);
 
 // A program's database: its connection name and SQLite file name, its PostgreSQL schema, and the

@@ -191,7 +191,8 @@ struct TListCase
 TOrvsFilters Day()
 {
     TOrvsFilters f;
-    f.DateS = f.DateF = Today();
+    f.DateS = Today();
+    f.DateF = Today().addDays(1); // "по:" holds the next day, whose midnight ends the period
     return f;
 }
 TOrvsFilters NoPeriod()
@@ -204,7 +205,7 @@ TOrvsFilters Month()
 {
     TOrvsFilters f;
     f.DateS = MonthStart();
-    f.DateF = MonthEnd();
+    f.DateF = MonthStart().addMonths(1);
     return f;
 }
 

@@ -24,6 +24,7 @@
 #include "core/db/QueryModel.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/LibData.h"
+#include "schema/LotStock.h"
 #include "schema/SchemaDef.h"
 #include "schema/SchemaSql.h"
 #include "warehouse/documents/OsbGiv.h"
@@ -40,6 +41,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -183,6 +185,10 @@ void PrepareStock(TDatabase& db)
     if (StockIndexCount(db) != indexes)
         Analyse(db);
     EnsureBenchTables(db, {QStringLiteral("ORGANIZATIONS")});
+    // Each lot's stock as stored, computed once over data made before it.
+    EnsureLotStock(db);
+    if (!LotStockKept(db))
+        qFatal("the lots' stock could not be stored");
     // The stock lines' keys, which the one-click issue draws.
     QSqlQuery q(db.Handle());
     if (q.exec(QStringLiteral("select count(*) from TABLESS where TAB_NO = 143")) && q.next() &&
@@ -482,10 +488,25 @@ void Issue(benchmark::State& state)
             db.StartTransaction();
             const auto start = std::chrono::steady_clock::now();
             QString refusal;
-            benchmark::DoNotOptimize(InsertIssueLine(&db, d, &refusal));
+            const double line = InsertIssueLine(&db, d, &refusal);
             benchmark::DoNotOptimize(DocumentTotals(&db, d.OsbNo, QStringLiteral("OSF_STF_GIV")));
             readLots(store);
             total += Since(start);
+            // What was issued: the line of the lot with its quantity.
+            QSqlQuery issued(db.Handle());
+            issued.prepare(QStringLiteral("select OSF_STF_GIV, OSF_PAR_NO from ORDSTF where "
+                                          "OSF_NO = ?"));
+            issued.addBindValue(line);
+            if (line == 0 || !issued.exec() || !issued.next() ||
+                std::abs(issued.value(0).toDouble() - d.Quantity) > 1e-9 ||
+                issued.value(1).toDouble() != d.ParNo) {
+                state.SkipWithError(
+                    ("the one-click issue stored no line of its quantity: " + refusal.toStdString())
+                        .c_str());
+                db.Rollback();
+                break;
+            }
+            issued.finish();
             ReleaseHeldLots(&db);
             db.Rollback();
         }

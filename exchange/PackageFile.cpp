@@ -349,20 +349,23 @@ bool TPackageReader::ReadBytes(QByteArray& bytes)
     if (FDevice->atEnd())
         return false;
     // At most the limit and its line end: a file without line breaks is never read whole. The
-    // line is read in pieces, as a read of the limit at once reserves the whole limit for every
-    // line however short.
+    // line is read in pieces into one buffer kept for the whole file: a piece read into a new
+    // array allocates (and the system then clears) the piece's whole size for every line however
+    // short, which cost more than the reading itself.
     constexpr qint64 Piece = 64 * 1024;
+    if (FPiece.size() < Piece + 1)
+        FPiece.resize(Piece + 1);
     bytes.clear();
     bool ended = false;
     while (!ended && bytes.size() <= FMaxRowBytes + 2) {
-        const QByteArray piece = FDevice->readLine(Piece);
-        if (piece.isEmpty()) {
+        const qint64 n = FDevice->readLine(FPiece.data(), Piece + 1);
+        if (n <= 0) {
             if (!FDevice->atEnd())
                 throw EPackageError(
                     QStringLiteral("Ошибка чтения файла обмена: %1").arg(FDevice->errorString()));
             break;
         }
-        bytes += piece;
+        bytes.append(FPiece.constData(), n);
         ended = bytes.endsWith('\n');
     }
     ++FLineNumber;
@@ -453,6 +456,9 @@ bool TPackageReader::ReadWholeRecord(QString& line)
         if (row.size() + next.size() > FMaxRowBytes)
             TooLong();
         const qsizetype from = row.size();
+        // Grown by doubling, so a row of many lines is copied a bounded number of times.
+        if (row.size() + next.size() > row.capacity())
+            row.reserve(2 * (row.size() + next.size()));
         row += next;
         at = row.indexOf(terminator, from);
     }

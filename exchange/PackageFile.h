@@ -158,4 +158,5 @@ private:
     int FLineNumber = 0;
     bool FEndSeen = false;
     QByteArray FLastBytes; // the last line as the file holds it
+    QByteArray FPiece;     // one buffer for every piece read, allocated once
 };

@@ -239,6 +239,13 @@ struct TImportState
 {
     // Keys (key 1) of the rows refused, by table.
     QHash<QString, QSet<qint64>> Refused;
+    // Keys (key 1) of the rows stored, by table. A key the package lists twice is judged copy by
+    // copy: once one copy of a record is stored, the record is imported, and a refused copy of
+    // it refuses none of its parts.
+    QHash<QString, QSet<qint64>> Stored;
+    // Keys of the records whose parts this pass refused while only a refused copy of the record
+    // had been read: a copy of it stored later makes the file be read again.
+    QHash<QString, QSet<qint64>> PartsRefused;
     // Keys of the records that rows stored in this pass are parts of, by the record's table.
     QHash<QString, QSet<qint64>> PartsStored;
     // A record was refused after parts of it had been stored (a file that holds the parts before
@@ -310,11 +317,14 @@ public:
             if (!record || *record == 0)
                 continue;
             const QString parent = QString::fromLatin1(part->Parent);
-            if (FState.Refused.value(parent).contains(*record))
+            if (FState.Refused.value(parent).contains(*record) &&
+                !FState.Stored.value(parent).contains(*record)) {
+                FState.PartsRefused[parent].insert(*record);
                 return Skip(line, QStringLiteral("это часть записи таблицы %1 (%2 = %3), "
                                                  "которая не импортирована")
                                       .arg(parent, QString::fromLatin1(part->Column))
                                       .arg(*record));
+            }
             records << qMakePair(parent, *record);
         }
 
@@ -396,6 +406,9 @@ public:
         }
         ++FResult.RowsStored;
         ++FBlock.Stored;
+        FState.Stored[table].insert(*key1);
+        if (FState.PartsRefused.value(table).contains(*key1))
+            FState.ReadAgain = true;
         for (const auto& [parent, record] : records)
             FState.PartsStored[parent].insert(record);
     }
@@ -403,12 +416,13 @@ public:
 private:
     void Skip(const QString& line, const QString& reason)
     {
-        // The row's parts that follow are refused with it; parts stored before it make the file
-        // be read again.
+        // The row's parts that follow are refused with it, unless another copy of the record is
+        // stored; parts stored before it make the file be read again.
         if (FKey) {
             const QString& table = FBlock.Entry->Name;
             FState.Refused[table].insert(*FKey);
-            if (FState.PartsStored.value(table).contains(*FKey))
+            if (FState.PartsStored.value(table).contains(*FKey) &&
+                !FState.Stored.value(table).contains(*FKey))
                 FState.ReadAgain = true;
         }
         // A package of a million bad rows lists the first ones, not a million lines.
@@ -637,6 +651,7 @@ TImportResult ImportExchangeFile(TDatabase* db, const TExchangeCatalogue& catalo
             return result;
         }
         state.PartsStored.clear();
+        state.PartsRefused.clear();
         state.AnswersUsed.clear();
         state.ReadAgain = false;
         db->StartTransaction();

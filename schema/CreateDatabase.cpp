@@ -1,5 +1,6 @@
 #include "CreateDatabase.h"
 
+#include "LotStock.h"
 #include "SchemaDef.h"
 #include "SchemaSql.h"
 #include "core/db/Database.h"
@@ -211,6 +212,8 @@ TCreatedDatabase CreateDatabase(TDatabase& db, const TCreateDatabaseOptions& opt
         step(QStringLiteral("Индекс %1").arg(index.Name));
         db.Exec(CreateIndexSql(index));
     }
+    // Ours: each lot's stock, kept by the lines' triggers (LotStock.h).
+    CreateLotStock(db);
     for (const TSequenceDef& seq : schema.Sequences) {
         step(QStringLiteral("Последовательность %1").arg(seq.Name));
         db.CreateSequence(seq.Name, seq.Start);
@@ -278,6 +281,8 @@ void EnsureSchemaAdditions(TDatabase& db)
         if (index.Name == u"IND_USE_NAME_UPPER")
             attempt(CreateIndexSql(index).replace(QStringLiteral("INDEX "),
                                                   QStringLiteral("INDEX IF NOT EXISTS ")));
+    // Ours: each lot's stock, its rows computed once (LotStock.h).
+    EnsureLotStock(db);
 }
 
 int EnsureCalendar(TDatabase& db, const QDate& until)

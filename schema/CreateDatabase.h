@@ -62,7 +62,8 @@ bool IsRestrictingRight(const QString& functionName);
 // What this program added to the schema of version 463 (schema/NOTES.md): the table LOGINFAILS
 // and the unique index on the upper-cased user name. A new database has them; a database made
 // before them gets them here, each on its own, and keeps going without what cannot be added (the
-// index, while two accounts share a name in different letter case).
+// index, while two accounts share a name in different letter case). The stored stock of the lots
+// (LotStock.h) comes here too, its rows computed once.
 void EnsureSchemaAdditions(TDatabase& db);
 
 // Adds the days missing from DATES after its last day, up to and including `until`, and returns

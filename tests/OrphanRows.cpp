@@ -285,6 +285,36 @@ QStringList ListedFaults(TDatabase& db, const TTotalOf (&list)[N], int columns,
 
 } // namespace
 
+// --- each lot's stored stock ---------------------------------------------------------------------
+
+QStringList LotStockFaults(TDatabase& db)
+{
+    if (!db.TableExists(QStringLiteral("PARSTOCK")) || !db.TableExists(QStringLiteral("ORDSTF")))
+        return {};
+    // The stored rows against their lines (sums and count), and lots of lines without a row.
+    const char* const sql[] = {
+        "select PST_PAR_NO from PARSTOCK left join (select OSF_PAR_NO, "
+        "coalesce(sum(OSF_STF_DEB), 0) L_DEB, coalesce(sum(OSF_STF_GIV), 0) L_GIV, "
+        "coalesce(sum(OSF_STF_KRE), 0) L_KRE, count(*) L_LINES from ORDSTF where OSF_PAR_NO <> 0 "
+        "group by OSF_PAR_NO) L on (L.OSF_PAR_NO = PST_PAR_NO) where PST_LINES <> "
+        "coalesce(L_LINES, 0) or abs(PST_DEB - coalesce(L_DEB, 0)) > 0.000001 or abs(PST_GIV - "
+        "coalesce(L_GIV, 0)) > 0.000001 or abs(PST_KRE - coalesce(L_KRE, 0)) > 0.000001 "
+        "order by PST_PAR_NO",
+        "select distinct OSF_PAR_NO from ORDSTF where OSF_PAR_NO <> 0 and not exists (select 1 "
+        "from PARSTOCK where PST_PAR_NO = OSF_PAR_NO) order by OSF_PAR_NO"};
+    QStringList keys;
+    for (const char* text : sql) {
+        TQuery q(&db);
+        q.SetSql(QString::fromLatin1(text));
+        for (q.Open(); !q.Eof(); q.Next())
+            keys << q.Fields(0).AsString();
+    }
+    if (keys.isEmpty())
+        return {};
+    return {QStringLiteral("PARSTOCK differs from the lots' lines: %1")
+                .arg(keys.join(QStringLiteral(", ")))};
+}
+
 const char* InvariantName(TInvariant invariant)
 {
     switch (invariant) {
@@ -298,6 +328,8 @@ const char* InvariantName(TInvariant invariant)
         return "no lot or holder below zero";
     case TInvariant::Tables:
         return "every table the check looks for is there";
+    case TInvariant::LotStock:
+        return "each lot's stored stock equals its lines";
     }
     return "?";
 }
@@ -315,6 +347,8 @@ QStringList InvariantFaults(TDatabase& db, TInvariant invariant)
         return ListedFaults(db, StocksOf, 3);
     case TInvariant::Tables:
         return TableFaults(db);
+    case TInvariant::LotStock:
+        return LotStockFaults(db);
     }
     return {};
 }

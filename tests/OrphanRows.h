@@ -28,11 +28,12 @@ enum class TInvariant {
     MovePairs,
     Stock,
     Tables,
+    LotStock, // each lot's stored stock (PARSTOCK) against its lines
 };
 
 inline constexpr TInvariant AllInvariants[] = {TInvariant::Tables, TInvariant::Parents,
                                                TInvariant::Totals, TInvariant::MovePairs,
-                                               TInvariant::Stock};
+                                               TInvariant::Stock, TInvariant::LotStock};
 
 const char* InvariantName(TInvariant invariant);
 
@@ -41,6 +42,10 @@ QStringList InvariantFaults(TDatabase& db, TInvariant invariant);
 
 // The faults of every invariant; empty when all is whole.
 QStringList OrphanRows(TDatabase& db);
+
+// Each lot's stored stock (PARSTOCK) against the lot's lines: one line naming the lots whose sums
+// or count differ, or whose lines have no stored row; empty when all agree or nothing is stored.
+QStringList LotStockFaults(TDatabase& db);
 
 // A test that builds a state breaking one of the database's invariants on purpose says so, naming
 // the invariant and why (a fixture of raw rows that issues from a lot it never received, a test

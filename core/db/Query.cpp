@@ -1,4 +1,5 @@
 #include "core/db/Query.h"
+#include "core/db/QueryWhole.h"
 
 #include "core/db/ColumnWidths.h"
 #include "core/db/Database.h"
@@ -573,6 +574,21 @@ void TQuery::FetchAll()
 
 // --- reading in pages --------------------------------------------------------------------------
 
+namespace {
+// The switch of a list read whole, kept with the query object itself.
+const char* const ReadWholeProperty = "kvReadWhole";
+} // namespace
+
+void SetReadWhole(TQuery& query, bool on)
+{
+    query.setProperty(ReadWholeProperty, on);
+}
+
+bool ReadsWhole(const TQuery& query)
+{
+    return query.property(ReadWholeProperty).toBool();
+}
+
 void TQuery::SetPaging(int pageRows, int maxPageRows, int rowsInMemory)
 {
     FPageRows = std::max(1, pageRows);
@@ -586,7 +602,7 @@ std::unique_ptr<QSqlQuery> TQuery::OpenPaged(const TParsed& parsed)
     // A summary is worked out whole before its first row, so each page would run all of it
     // again: it runs once per Open, and its rows are read as they are asked for (SQLite steps
     // it; PostgreSQL's driver has taken them at once).
-    if (!select.Pageable() || IsSummarySelect(parsed.Text))
+    if (ReadsWhole(*this) || !select.Pageable() || IsSummarySelect(parsed.Text))
         return nullptr;
     QVector<QVariant> binds;
     for (const QString& name : parsed.Names)

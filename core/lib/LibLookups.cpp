@@ -105,7 +105,7 @@ const TNamedSql NamedSql[] = {
      "update ORDSTF set OSF_STF_PRC = (select ((STUFF_PRICE) * (CP.CUR_RATE_USD) / "
      "(CI.CUR_RATE_USD)) from STUFF, CURRENCY CP, CURRENCY CI where ((STUFF_NO = OSF_STF_NO) and "
      "(CP.CURRENCY_NO = STUFF_CUR_NO) and (CI.CURRENCY_NO = :OrdCurNo))), OSF_STF_CUR_NO = "
-     ":OrdCurNo where (OSF_ORD_NO = :OrdNo)"},
+     ":OrdCurNo where (OSF_ORD_NO = :OrdNo) and (OSF_OSB_NO is null)"},
 };
 
 // Opens a one-parameter query for the key; closes it when the guard goes.

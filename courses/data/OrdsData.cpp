@@ -237,7 +237,7 @@ TOrdSql StfListSql(double ordNo, double ojbNo, const QString& order, bool desc)
 {
     static const QStringList cols = Columns(StfSelect);
     TOrdSql s;
-    s.Text = QString::fromLatin1(StfSelect) + QStringLiteral("\nwhere (OSF_ORD_NO = :OrdNo)");
+    s.Text = QString::fromLatin1(StfSelect) + QStringLiteral("\nwhere ") + CourseStfsWhere();
     s.Params.insert(QStringLiteral("OrdNo"), ordNo);
     if (ojbNo != 0) {
         s.Text += QStringLiteral("\nand (OSF_OJB_NO = :OjbNo)");
@@ -283,11 +283,43 @@ void ReadStfSums(TDatabase* db, double ordNo, double& price, double& count)
 {
     TQuery q(db);
     q.SetSql(QStringLiteral("select SUM(OSF_STF_PRC*OSF_STF_KRE) SUM_STF_PRC, SUM(OSF_STF_KRE) "
-                            "SUM_STF_KRE from ORDSTF where (OSF_ORD_NO = :OrdNo)"));
+                            "SUM_STF_KRE from ORDSTF where ") +
+             CourseStfsWhere());
     q.SetParam(QStringLiteral("OrdNo"), ordNo);
     q.Open();
     price = q.FieldByName(QStringLiteral("SUM_STF_PRC")).AsFloat();
     count = q.FieldByName(QStringLiteral("SUM_STF_KRE")).AsFloat();
+}
+
+QString CourseStfsWhere(const QString& param)
+{
+    return QStringLiteral("(OSF_ORD_NO = :%1) and (OSF_OSB_NO is null)").arg(param);
+}
+
+QList<double> CourseStfKeys(TDatabase* db, double ordNo)
+{
+    TQuery q(db);
+    q.SetSql(QStringLiteral("select OSF_NO from ORDSTF where ") + CourseStfsWhere() +
+             QStringLiteral(" order by OSF_NO"));
+    q.SetParam(QStringLiteral("OrdNo"), ordNo);
+    QList<double> keys;
+    for (q.Open(); !q.Eof(); q.Next())
+        keys << q.Fields(0).AsFloat();
+    return keys;
+}
+
+void DeleteStfsByKeys(TDatabase* db, const QList<double>& keys)
+{
+    if (keys.isEmpty())
+        return;
+    TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
+    TQuery q(db);
+    q.SetSql(QStringLiteral("delete from ORDSTF where OSF_NO = :No"));
+    for (const double key : keys) {
+        q.SetParam(QStringLiteral("No"), key);
+        q.ExecSql();
+    }
+    tx.Commit();
 }
 
 bool LineValuesRefused(double ko, double quantity)

@@ -148,6 +148,18 @@ TJobSums ReadJobSums(TDatabase* db, double ordNo, bool doneOnly);
 void ReadStfSums(TDatabase* db, double ordNo, double& price, double& count);
 // Computes the totals of the course from its lines and stores them in its row; returns them.
 TOrdTotals StoreOrdTotals(TDatabase* db, double ordNo);
+
+// --- a course's own material lines ---------------------------------------------------------------
+// The condition that names the course's own material lines, the course's key bound as `param`:
+// the lines of the course that belong to no stock document. A store move's arriving line keeps
+// its leaving line's key in OSF_ORD_NO, and course keys and stock-line keys meet as a rule, so the
+// course's key alone names lines of other documents too.
+QString CourseStfsWhere(const QString& param = QStringLiteral("OrdNo"));
+// The keys of the course's own material lines as they are stored now.
+QList<double> CourseStfKeys(TDatabase* db, double ordNo);
+// Deletes material lines, each by its own key; joins the open transaction (one of its own when
+// none is open).
+void DeleteStfsByKeys(TDatabase* db, const QList<double>& keys);
 // A new service line's coefficient and quantity out of their ranges: says which and gives true.
 bool LineValuesRefused(double ko, double quantity);
 

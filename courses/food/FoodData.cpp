@@ -4,9 +4,9 @@
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
+#include "core/lib/Amounts.h"
 #include "core/lib/BaseData.h"
 #include "core/lib/BaseLib.h"
-#include "core/lib/Amounts.h"
 #include "core/lib/BaseLibEdit.h"
 #include "core/lib/LibData.h"
 #include "core/shell/MainState.h"
@@ -471,11 +471,12 @@ bool DeleteFoodOrder(TDatabase* db, double ordNo)
                           patNo, docNo, ordNo, 0),
                db);
     }
+    // The products by their own keys: the order's key in OSF_ORD_NO names a store move's
+    // arriving lines as well.
+    DeleteStfsByKeys(db, CourseStfKeys(db, ordNo));
     TQuery work(db);
-    CascadeDelete(
-        work, {QStringLiteral("ORDSTF"), QStringLiteral("ORDJOB"), QStringLiteral("ORDERS")},
-        {QStringLiteral("OSF_ORD_NO"), QStringLiteral("OJB_ORD_NO"), QStringLiteral("ORD_NO")},
-        ordNo, db);
+    CascadeDelete(work, {QStringLiteral("ORDJOB"), QStringLiteral("ORDERS")},
+                  {QStringLiteral("OJB_ORD_NO"), QStringLiteral("ORD_NO")}, ordNo, db);
     tx.Commit();
     return true;
 }

@@ -900,10 +900,9 @@ void TOrvsForm::RightBtnClick()
 
 void TOrvsForm::DayBtnClick()
 {
-    // One day: the period's end day is listed whole, so both edits hold the chosen day.
+    // One day: the chosen day, and its next day in "по:", whose midnight ends the period.
     if (!PickDayRange(DateSE, DateFE))
         return;
-    DateFE->setText(DateSE->text());
     TickOrRefresh(PeriodCB);
 }
 
@@ -973,15 +972,15 @@ bool TOrvsForm::UpdNoteClick()
 
 bool TOrvsForm::DelNoteClick()
 {
-    TDatabase* db = FNot->Database();
-    const bool done =
-        ForEachSelectedRow(*FNot, NotGrid, QStringLiteral("NOTE_NO"),
-                           U("Удалить выделенные записи в карте?"), [db](const TField& key) {
-                               TQuery q(db);
-                               q.SetSql(QStringLiteral("delete from NOTES where NOTE_NO = :No"));
-                               q.SetParam(QStringLiteral("No"), key.AsFloat());
-                               q.ExecSql();
-                           });
+    // Each entry goes as the card deletes it: with its values and attachment links.
+    const TCardEntryDelete& del = CardEntryDelete();
+    if (!del) {
+        ShowMessage(U("Удаление записей в карте в этой версии недоступно."));
+        return false;
+    }
+    const bool done = ForEachSelectedRow(*FNot, NotGrid, QStringLiteral("NOTE_NO"),
+                                         U("Удалить выделенные записи в карте?"),
+                                         [&del](const TField& key) { del(key.AsFloat()); });
     if (done)
         InitRefreshNots();
     return done;
@@ -1002,12 +1001,34 @@ double GeneralNds(TDatabase* db)
     }
 }
 
+// Runs a material line's editor so that the bill is stored with the line: inside the register's
+// transaction the editor's OK stores the line with a commit that reprices the bill's materials and
+// stores its totals first, as the course window stores a course's totals with every line its
+// children store.
+bool StoredWithBill(TDatabase* db, double ordNo, double curNo, const std::function<bool()>& edit)
+{
+    TTransactionScope tx(db);
+    const int hook =
+        db->AddBeforeContinue([db, ordNo, curNo] { RepriceBillMaterials(db, ordNo, curNo); });
+    bool stored = false;
+    try {
+        stored = edit();
+    } catch (...) {
+        db->RemoveBeforeContinue(hook);
+        throw;
+    }
+    db->RemoveBeforeContinue(hook);
+    tx.Commit();
+    return stored;
+}
+
 } // namespace
 
 void TOrvsForm::AfterStfsChanged(double ordNo, double curNo)
 {
-    // The bill's materials take the catalogue's prices in the bill's currency.
-    ChgStfPrice(ordNo, curNo);
+    // The bill's materials take the catalogue's prices in the bill's currency, and the bill's
+    // totals follow them.
+    RepriceBillMaterials(EnsureOsfsDM(this)->Database(), ordNo, curNo);
     InitRefreshStfs();
 }
 
@@ -1031,9 +1052,10 @@ bool TOrvsForm::InsStfClick()
     d.CurNo = Number(*FOrv, "ORD_CRN_NO");
     d.LineNdsPreset = GeneralNds(dm->Database());
     const double curNo = d.CurNo;
-    const bool stored =
-        InsertViaForm(dm->UdiQuery(), FStf.get(), QStringLiteral("OSF_NO_SEQ"),
-                      QStringLiteral("OSF_NO"), EditorOf<TOsvOutForm>(), dm->Database());
+    const bool stored = StoredWithBill(dm->Database(), ordNo, curNo, [this, dm] {
+        return InsertViaForm(dm->UdiQuery(), FStf.get(), QStringLiteral("OSF_NO_SEQ"),
+                             QStringLiteral("OSF_NO"), EditorOf<TOsvOutForm>(), dm->Database());
+    });
     d.PmtNo = 0;
     d.CurNo = 0;
     if (stored)
@@ -1048,10 +1070,13 @@ bool TOrvsForm::UpdStfClick()
         return false;
     TOsfsDM* dm = EnsureOsfsDM(this);
     const double ordNo = CurrentOrdNo();
-    const bool stored = UpdateViaFormKey(dm->UdiQuery(), FStf.get(), dm->Database(),
-                                         QStringLiteral("OSF_NO"), EditorOf<TOsvOutForm>(), osfNo);
+    const double curNo = Number(*FOrv, "ORD_CRN_NO");
+    const bool stored = StoredWithBill(dm->Database(), ordNo, curNo, [this, dm, osfNo] {
+        return UpdateViaFormKey(dm->UdiQuery(), FStf.get(), dm->Database(),
+                                QStringLiteral("OSF_NO"), EditorOf<TOsvOutForm>(), osfNo);
+    });
     // Repriced after every change dialog, stored or not.
-    AfterStfsChanged(ordNo, Number(*FOrv, "ORD_CRN_NO"));
+    AfterStfsChanged(ordNo, curNo);
     return stored;
 }
 
@@ -1061,13 +1086,18 @@ bool TOrvsForm::DelStfClick()
     TDatabase* db = dm->Database();
     const double ordNo = CurrentOrdNo();
     const double curNo = Number(*FOrv, "ORD_CRN_NO");
+    // The lines go with the bill's repriced materials and totals, in one transaction.
+    TTransactionScope tx(db);
     const bool done = ForEachSelectedRow(
         *FStf, StfGrid, QStringLiteral("OSF_NO"),
         U("Удалить выделенные записи о расходе материалов?"), [dm, db](const TField& key) {
             DeleteByKey(dm->UdiQuery(), nullptr, QStringLiteral("OSF_NO"), key.AsFloat(), db);
         });
     if (done)
-        AfterStfsChanged(ordNo, curNo);
+        RepriceBillMaterials(db, ordNo, curNo);
+    tx.Commit();
+    if (done)
+        InitRefreshStfs();
     return done;
 }
 

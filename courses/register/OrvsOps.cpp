@@ -1,4 +1,5 @@
 #include "courses/register/OrvsOps.h"
+#include "courses/data/OrdsData.h"
 
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
@@ -89,7 +90,7 @@ bool StampBillMaterials(TDatabase* db, double ordNo, const TStampChoices& c)
             p.insert(QStringLiteral("OrdNo3"), ordNo);
         }
     }
-    sql += QStringLiteral(" where OSF_ORD_NO = :OrdNo");
+    sql += QStringLiteral(" where ") + CourseStfsWhere();
     Exec(db, sql, p);
     return true;
 }
@@ -110,6 +111,7 @@ bool AddBillNormMaterials(TDatabase* db, double ordNo)
     TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
     if (!AddOsfNorms(ordNo, pat, pmt) || !ChgStfPrice(ordNo, cur))
         return false; // the scope undoes the bill's half-done work
+    StoreOrdTotals(db, ordNo);
     tx.Commit();
     return true;
 }
@@ -118,8 +120,40 @@ void ClearBillMaterials(TDatabase* db, double ordNo)
 {
     if (ordNo == 0)
         return;
-    Exec(db, QStringLiteral("delete from ORDSTF where OSF_ORD_NO = :No"),
-         {{QStringLiteral("No"), ordNo}});
+    TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
+    DeleteStfsByKeys(db, CourseStfKeys(db, ordNo));
+    StoreOrdTotals(db, ordNo);
+    tx.Commit();
+}
+
+void RepriceBillMaterials(TDatabase* db, double ordNo, double curNo)
+{
+    if (ordNo == 0)
+        return;
+    TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
+    ChgStfPrice(ordNo, curNo);
+    StoreOrdTotals(db, ordNo);
+    tx.Commit();
+}
+
+namespace {
+
+TCardEntryDelete& InstalledCardEntryDelete()
+{
+    static TCardEntryDelete del;
+    return del;
+}
+
+} // namespace
+
+void InstallCardEntryDelete(TCardEntryDelete del)
+{
+    InstalledCardEntryDelete() = std::move(del);
+}
+
+const TCardEntryDelete& CardEntryDelete()
+{
+    return InstalledCardEntryDelete();
 }
 
 void SetTransferMark(TDatabase* db, double ordNo, int value)
@@ -160,8 +194,10 @@ void SetBillMaterialsStore(TDatabase* db, double ordNo)
         return;
     Exec(db,
          QStringLiteral("update ORDSTF set OSF_WAR_NO = (select ORD_DIV_NO from ORDERS where "
-                        "ORD_NO = :No) where OSF_ORD_NO = :No2 and exists (select 1 from ORDERS "
-                        "where ORD_NO = :No3 and ORD_DIV_NO <> 0)"),
+                        "ORD_NO = :No) where ") +
+             CourseStfsWhere(QStringLiteral("No2")) +
+             QStringLiteral(" and exists (select 1 from ORDERS where ORD_NO = :No3 and "
+                            "ORD_DIV_NO <> 0)"),
          {{QStringLiteral("No"), ordNo},
           {QStringLiteral("No2"), ordNo},
           {QStringLiteral("No3"), ordNo}});

@@ -3,10 +3,13 @@
 // The bills register's work on one bill at a time, without a window: the norm materials added and
 // repriced, the material lines stamped, cleared and put in the bill's store, the transfer mark,
 // the division from the lead specialist and the organisation of cashless bills. Every value is
-// bound; each routine is one transaction.
+// bound; each routine is one transaction. A bill's material lines are its own lines (those of no
+// stock document), and what changes them stores the bill's totals with them.
 
 #include <QDate>
 #include <QString>
+
+#include <functional>
 
 class TDatabase;
 
@@ -44,10 +47,19 @@ bool ParseStampDate(const QString& text, QDate& date);
 // Stamps every material line of the bill in one statement; false when there was nothing to do.
 bool StampBillMaterials(TDatabase* db, double ordNo, const TStampChoices& c);
 // The norm materials of the bill's services, then the bill's materials repriced into its
-// currency, together or not at all; false (the step's message shown) when either failed.
+// currency, together or not at all, with the bill's totals; false (the step's message shown) when
+// either failed.
 bool AddBillNormMaterials(TDatabase* db, double ordNo);
-// Deletes every material line of the bill.
+// Deletes every material line of the bill (its own lines, by their keys) and stores its totals.
 void ClearBillMaterials(TDatabase* db, double ordNo);
+// The bill's materials repriced into its currency `curNo` (a failure is shown) and the bill's
+// totals counted from its lines, together.
+void RepriceBillMaterials(TDatabase* db, double ordNo, double curNo);
+// A card entry with its values and attachment links, as the card deletes one. Installed by the
+// subsystem that keeps the card's entries; without it the register deletes none (and says so).
+using TCardEntryDelete = std::function<void(double noteNo)>;
+void InstallCardEntryDelete(TCardEntryDelete del);
+const TCardEntryDelete& CardEntryDelete();
 // The bill's ORD_MOVE and the PSA_MOVE of its payment operations, together. Setting the mark
 // (1) needs right OrvSetMoveRight, clearing it (0) OrvClearMoveRight: without it nothing is
 // written and EDatabaseError says which right is missing.

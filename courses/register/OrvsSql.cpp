@@ -1,4 +1,5 @@
 #include "courses/register/OrvsSql.h"
+#include "courses/data/OrdsData.h"
 
 #include "core/db/NumberText.h"
 
@@ -165,14 +166,15 @@ void Bound(QStringList& lines, QVariantMap& params, bool ticked, double value,
     params.insert(param, value);
 }
 
-// Both days whole: from the first day's midnight up to, not including, the day after the last.
+// From the first date's midnight up to, not including, the "по:" date's midnight: the default
+// (today..tomorrow) and the day commands (which put the next day into "по:") list each day once.
 void Period(QStringList& lines, QVariantMap& params, const TOrvsFilters& f, const QString& column)
 {
     if (!f.ByPeriod || !f.DateS.isValid() || !f.DateF.isValid())
         return;
     lines << QStringLiteral("and (%1 >= :DateS) and (%1 < :DateF)").arg(column);
     params.insert(QStringLiteral("DateS"), QDateTime(f.DateS, QTime(0, 0)));
-    params.insert(QStringLiteral("DateF"), QDateTime(f.DateF.addDays(1), QTime(0, 0)));
+    params.insert(QStringLiteral("DateF"), QDateTime(f.DateF, QTime(0, 0)));
 }
 
 TOrvsSql Finish(QStringList& lines, QVariantMap& params)
@@ -252,7 +254,7 @@ constexpr qint64 WalkedPeriodDays = 28;
 
 bool ShortPeriod(const TOrvsFilters& f)
 {
-    return HasPeriod(f) && f.DateS.daysTo(f.DateF) + 1 < WalkedPeriodDays;
+    return HasPeriod(f) && f.DateS.daysTo(f.DateF) < WalkedPeriodDays;
 }
 
 // The client's name order is walked from the clients' names while no condition narrows the
@@ -438,7 +440,8 @@ TOrvsSql BuildOrvsStfsSql(double ordNo, bool byJob, double ojbNo)
                        "  left join CABINETS on OSF_CAB_NO = CAB_NO\n"
                        "  left join PERSONS on OSF_DOC_NO = PER_NO\n") +
         (job ? QStringLiteral("where (OSF_OJB_NO = :Key)\n")
-             : QStringLiteral("where (OSF_ORD_NO = :Key)\n")) +
+             : QStringLiteral("where ") + CourseStfsWhere(QStringLiteral("Key")) +
+                   QLatin1Char('\n')) +
         QStringLiteral("order by OSF_DATE, STUFF_NAME, OSF_NO");
     sql.Params.insert(QStringLiteral("Key"), job ? ojbNo : ordNo);
     return sql;

@@ -21,7 +21,7 @@ struct TOrvsFilters
 {
     bool ByNo = false; // "ID:" (an integer; empty: no condition; any other text: no bill)
     QString NoText;
-    bool ByPeriod = true; // "Выполненные с:" ... "по:", both days whole
+    bool ByPeriod = true; // "Выполненные с:" ... "по:", up to the "по:" date's midnight
     QDate DateS, DateF;
     bool ByPat = false; // "Клиент:"
     double PatNo = 0;

@@ -4,7 +4,6 @@
 
 #include "catalogue/diagnoses/DiasSel.h"
 #include "clients/card/PatCardCourses.h"
-#include "core/shell/ModuleNames.h"
 #include "core/db/ColumnWidths.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -25,6 +24,7 @@
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/DivSel.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/PreData.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
@@ -52,11 +52,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStyle>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -130,8 +130,8 @@ void TOrdWindowForm::ApplyDivision(double divNo)
     // Every material line of the course moves to the new store and loses its batch, also the
     // lines the list does not show.
     const int moved =
-        ExecSqlText(QStringLiteral("update ORDSTF set OSF_WAR_NO = :DivNo, OSF_PAR_NO "
-                                   "= 0 where OSF_ORD_NO = :OrdNo"),
+        ExecSqlText(QStringLiteral("update ORDSTF set OSF_WAR_NO = :DivNo, OSF_PAR_NO = 0 where ") +
+                        CourseStfsWhere(),
                     {{QStringLiteral("DivNo"), divNo}, {QStringLiteral("OrdNo"), dm.OrdNo()}});
     if (moved > 0)
         RefreshStfs();
@@ -142,8 +142,8 @@ void TOrdWindowForm::DivSelBtnClick()
 {
     TOrdsDM& dm = Dm();
     const int lines =
-        SelectInt(QStringLiteral("select count(*) from ORDSTF where OSF_ORD_NO = :No"),
-                  {{QStringLiteral("No"), dm.OrdNo()}});
+        SelectInt(QStringLiteral("select count(*) from ORDSTF where ") + CourseStfsWhere(),
+                  {{QStringLiteral("OrdNo"), dm.OrdNo()}});
     if (lines > 0 &&
         !AskYesNo(L("При изменении подразделения (склада) ВСЕ уже внесенные в счет материалы "
                     "будут прикреплены к другому складу. Продолжить операцию?")))

@@ -4,7 +4,6 @@
 
 #include "catalogue/diagnoses/DiasSel.h"
 #include "clients/card/PatCardCourses.h"
-#include "core/shell/ModuleNames.h"
 #include "core/db/ColumnWidths.h"
 #include "core/db/Database.h"
 #include "core/db/Query.h"
@@ -25,6 +24,7 @@
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/DivSel.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/PreData.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
@@ -135,35 +135,35 @@ namespace {
 
 // A new course left without storing. The protocol has undone everything written since the last
 // inner editor (a card entry, a line's editor) stored its work; what such a store kept of the
-// course goes now, as the window's Cancel says: its diagnosis, service and material lines, and
-// the row with the rest of what refers to it, unless card entries stay with the row (an entry
-// keeps its course; the row's totals are then those of no lines).
+// course goes now, as the window's Cancel says: its diagnosis, service and material lines, its
+// estimates and values, and the row. The card entries made from it stand on their own: they stay
+// in the card, with their values and attachments, with no course. The material lines go by their
+// own keys: the course's key in OSF_ORD_NO names a store move's arriving lines as well.
 void DiscardKeptPartOfNewCourse(TDatabase& db, double ordNo)
 {
-    auto rows = [&db, ordNo](const char* sql) {
-        TQuery q(&db);
-        q.SetSql(QLatin1String(sql));
-        q.SetParam(QStringLiteral("No"), ordNo);
-        q.Open();
-        return q.Fields(0).AsInteger();
-    };
-    if (rows("select COUNT(*) from ORDERS where ORD_NO = :No") == 0)
-        return; // nothing of it was kept
-    const bool entries = rows("select COUNT(*) from NOTES where NOTE_ORD_NO = :No") > 0;
-    QStringList tables{QStringLiteral("ORDDIA"), QStringLiteral("ORDJOB"),
-                       QStringLiteral("ORDSTF")};
-    QStringList keys{QStringLiteral("ODI_ORD_NO"), QStringLiteral("OJB_ORD_NO"),
-                     QStringLiteral("OSF_ORD_NO")};
-    if (!entries) {
-        tables << QStringLiteral("ORDEST") << QStringLiteral("ORDPAS") << QStringLiteral("ORDERS");
-        keys << QStringLiteral("ORE_ORD_NO") << QStringLiteral("OPA_ORD_NO") << OrdNoF;
+    const QVariantMap key{{QStringLiteral("No"), ordNo}};
+    {
+        TQuery kept(&db);
+        kept.SetSql(QStringLiteral("select COUNT(*) from ORDERS where ORD_NO = :No"));
+        kept.SetParam(QStringLiteral("No"), ordNo);
+        kept.Open();
+        if (kept.Fields(0).AsInteger() == 0)
+            return; // nothing of it was kept
     }
     TTransactionScope tx(&db, TTransactionScope::TMode::Savepoint);
+    ExecSqlTextOn(QStringLiteral("update NOTES set NOTE_ORD_NO = NULL where NOTE_ORD_NO = :No"),
+                  &db, key);
+    ExecSqlTextOn(QStringLiteral("update ORDPAS set OPA_ORD_NO = NULL where OPA_ORD_NO = :No and "
+                                 "OPA_NOTE_NO is not null"),
+                  &db, key);
+    DeleteStfsByKeys(&db, CourseStfKeys(&db, ordNo));
     TQuery work(&db);
-    CascadeDelete(work, tables, keys, ordNo, &db);
-    // A row that stays says what it holds now: no lines, nothing to pay.
-    if (entries)
-        StoreOrdTotals(&db, ordNo);
+    CascadeDelete(work,
+                  {QStringLiteral("ORDDIA"), QStringLiteral("ORDJOB"), QStringLiteral("ORDEST"),
+                   QStringLiteral("ORDPAS"), QStringLiteral("ORDERS")},
+                  {QStringLiteral("ODI_ORD_NO"), QStringLiteral("OJB_ORD_NO"),
+                   QStringLiteral("ORE_ORD_NO"), QStringLiteral("OPA_ORD_NO"), OrdNoF},
+                  ordNo, &db);
     tx.Commit();
     // Inside a caller's transaction these deletes are kept as the stores they undo were: that
     // transaction was stored up to the inner store already, and nothing of the caller's came
@@ -172,12 +172,20 @@ void DiscardKeptPartOfNewCourse(TDatabase& db, double ordNo)
         db.CommitAndContinue();
 }
 
+// The course's fields its lines are made from: the currency and tariff that price them, the
+// division whose store they leave, the client and payment form they are written for, and whether
+// the materials count in the totals.
+const char* const LinesHeaderFields[] = {"ORD_CRN_NO", "ORD_TRF_NO", "ORD_DIV_NO",
+                                         "ORD_PAT_NO", "ORD_PMT_NO", "ORD_INC_STFS"};
+
 // While the window holds the course's row in edit state, every commit that a child editor makes
-// of the open transaction (a card entry's OK, a line editor's OK, a confirmed delete) stores the
-// course's totals counted from its stored lines with it: a Cancel afterwards undoes only what came
-// after that commit, and a program killed after it leaves totals that count the stored lines. The
-// row's edit buffer takes the stored values as its own, so that the window's store does not take
-// them for another user's change.
+// of the open transaction (a card entry's OK, a line editor's OK, a confirmed delete) stores with
+// it what the course keeps beside its lines: the header fields the lines were made from (a new
+// tariff or division reprices or moves the stored lines at once) and the totals counted from its
+// stored lines. A Cancel afterwards undoes only what came after that commit, and a program killed
+// after it leaves a course that agrees with its stored lines. The row's edit buffer takes the
+// stored values as its own, so that the window's store does not take them for another user's
+// change.
 void StoreTotalsWithCommit(TOrdsDM& dm)
 {
     TQuery& udi = dm.UdiQuery();
@@ -194,6 +202,21 @@ void StoreTotalsWithCommit(TOrdsDM& dm)
     // A closed course whose lines nobody may change here keeps the totals it was closed with.
     if (!dm.LinesWritable(TOrdLineKind::Jobs) && !dm.LinesWritable(TOrdLineKind::Stfs))
         return;
+    // A course another workstation holds is only viewed here: its header is that user's.
+    if (!CourseOpenContext().LockRefused) {
+        QStringList sets;
+        QVariantMap header{{QStringLiteral("OrdNo"), dm.OrdNo()}};
+        for (const char* field : LinesHeaderFields) {
+            const QString name = QLatin1String(field);
+            sets << name + QStringLiteral(" = :") + name;
+            header.insert(name, udi.FieldByName(name).Value());
+        }
+        ExecSqlTextOn(QStringLiteral("update ORDERS set ") + sets.join(QStringLiteral(", ")) +
+                          QStringLiteral(" where ORD_NO = :OrdNo"),
+                      dm.Database(), header);
+        for (const char* field : LinesHeaderFields)
+            udi.AcceptStoredValue(QLatin1String(field), header.value(QLatin1String(field)));
+    }
     const TOrdTotals t = StoreOrdTotals(dm.Database(), dm.OrdNo());
     const std::pair<const char*, double> stored[] = {
         {"ORD_JOBS_PRICE", t.JobsPrice},      {"ORD_JOBS_COUNT", t.JobsCount},

@@ -31,6 +31,7 @@
 #include "core/ui/RequiredFields.h"
 #include "core/ui/RichEditor.h"
 #include "courses/data/OrdsData.h"
+#include "courses/register/OrvsOps.h"
 #include "records/cards/NotesData.h"
 
 #include <QAction>
@@ -864,4 +865,6 @@ void RegisterNoteFormOpeners()
     RegisterRecordOpener(RecordForm::Lab, [](double key) {
         return OpenNoteEditor<TLabForm>(kUdiLab, "LAB_NO", key);
     });
+    // The bills register deletes an entry as the card does.
+    InstallCardEntryDelete([](double noteNo) { DeleteNote(noteNo); });
 }

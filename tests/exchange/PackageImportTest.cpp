@@ -521,6 +521,11 @@ TEST_P(PackageImportTest, TheRowsOfARefusedRecordAreRefusedWithIt)
     const TPkgBlock receiptLines =
         block("ORDSTF", {"OSF_NO", "OSF_OSB_NO", "OSF_STF_DEB", "OSF_STF_SUM"},
               {{"71", "7", "100", "500"}, {"72", "7", "100", "500"}});
+    // The same receipt listed twice, one copy sound and one out of range, in either order.
+    const TPkgBlock soundThenBad = block("OSFSBILLS", {"OSB_NO", "OSB_TYPE", "OSB_SUM"},
+                                         {{"7", "INP", "1000"}, {"7", "INP", "1e300"}});
+    const TPkgBlock badThenSound = block("OSFSBILLS", {"OSB_NO", "OSB_TYPE", "OSB_SUM"},
+                                         {{"7", "INP", "1e300"}, {"7", "INP", "1000"}});
     // An examination list whose date is none, its examination and values: one value of the
     // examination, one of the list itself, and one of another list that is whole.
     const TPkgBlock list =
@@ -585,6 +590,29 @@ TEST_P(PackageImportTest, TheRowsOfARefusedRecordAreRefusedWithIt)
           {"<90 ", part("LABORATORY (NOTE_LAB_NO = 40)")},
           {"<91 ", part("LABLISTS (NOTE_LLI_NO = 30)")}},
          {"LABLISTS 31", "NOTES 92"},
+         {}},
+        // Each copy of a key listed twice is judged on its own: the record is imported by its
+        // sound copy, so its lines are too, wherever they stand in the file.
+        {"a receipt listed twice keeps its lines by its sound copy",
+         {soundThenBad, receiptLines},
+         QStringLiteral("OSFSBILLS"),
+         {"OSFSBILLS", "ORDSTF"},
+         {{"<7 ", range}},
+         {"OSFSBILLS 7", "ORDSTF 71", "ORDSTF 72"},
+         {}},
+        {"a receipt listed twice, its refused copy first, keeps its lines",
+         {badThenSound, receiptLines},
+         QStringLiteral("OSFSBILLS"),
+         {"OSFSBILLS", "ORDSTF"},
+         {{"<7 ", range}},
+         {"OSFSBILLS 7", "ORDSTF 71", "ORDSTF 72"},
+         {}},
+        {"lines before a receipt listed twice are kept by its sound copy",
+         {receiptLines, badThenSound},
+         QStringLiteral("OSFSBILLS"),
+         {"ORDSTF", "OSFSBILLS"},
+         {{"<7 ", range}},
+         {"OSFSBILLS 7", "ORDSTF 71", "ORDSTF 72"},
          {}},
         {"a value stored before its examination is refused",
          {lateValues, lateExams, org},

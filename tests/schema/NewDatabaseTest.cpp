@@ -7,6 +7,7 @@
 #include "core/db/TableKeys.h"
 #include "core/shell/PasswordHash.h"
 #include "schema/CreateDatabase.h"
+#include "schema/LotStock.h"
 #include "schema/SchemaDef.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +121,10 @@ TEST_P(NewDatabase, MatchesTheDescriptionInTheEngineCatalogue)
         expectedTables.insert(t.Name);
     if (db->Engine() == TEngine::SQLite)
         expectedTables.insert(QStringLiteral("KV_SEQUENCES")); // the layer's table of sequences
+    // Ours beside the description: each lot's stock, kept by the lines' triggers.
+    expectedTables.insert(QStringLiteral("PARSTOCK"));
     EXPECT_EQ(EngineTables(db), expectedTables);
+    EXPECT_TRUE(LotStockKept(*db));
 
     for (const TTableDef& t : s.Tables) {
         const QVector<TEngineColumn> cols = EngineColumns(db, t.Name);
@@ -156,8 +160,9 @@ TEST_P(NewDatabase, MatchesTheDescriptionInTheEngineCatalogue)
         EXPECT_EQ(got.Columns, want.Columns) << want.Name.toStdString();
         EXPECT_EQ(got.Unique, want.Unique) << want.Name.toStdString();
     }
-    // Nothing beyond the description (SQLite's own key index of KV_SEQUENCES aside).
-    const int layerIndexes = db->Engine() == TEngine::SQLite ? 1 : 0;
+    // Nothing beyond the description (SQLite's own key index of KV_SEQUENCES and the key of
+    // PARSTOCK aside).
+    const int layerIndexes = (db->Engine() == TEngine::SQLite ? 1 : 0) + 1;
     EXPECT_EQ(indexes.size(), s.Indexes.size() + primaryKeys + layerIndexes);
 
     // Sequences: every one, no other, each at its start unless the creation drew from it.

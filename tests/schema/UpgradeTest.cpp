@@ -223,13 +223,17 @@ void ExpectSameSchema(TDatabase* upgraded, TDatabase* fresh)
     for (auto it = freshIndexes.cbegin(); it != freshIndexes.cend(); ++it)
         EXPECT_TRUE(upgradedIndexes.value(it.key()) == it.value()) << it.key().toStdString();
     EXPECT_EQ(EngineSequences(upgraded).keys(), EngineSequences(fresh).keys());
-    // The key-filling triggers of the older schema are gone (keys come from the sequences).
+    // The key-filling triggers of the older schema are gone (keys come from the sequences); the
+    // lots' stock keeps its own (PST_OSF_...).
     EXPECT_EQ(Count(upgraded, upgraded->Engine() == TEngine::SQLite
                                   ? QStringLiteral("select count(*) from sqlite_master where "
-                                                   "type = 'trigger'")
+                                                   "type = 'trigger' and upper(name) not like "
+                                                   "'PST\\_OSF\\_%' escape '\\'")
                                   : QStringLiteral("select count(*) from "
                                                    "information_schema.triggers where "
-                                                   "trigger_schema = current_schema()")),
+                                                   "trigger_schema = current_schema() and "
+                                                   "upper(trigger_name) not like "
+                                                   "'PST\\_OSF\\_%' escape '\\'")),
               0);
     for (const TRowSetDef& set : Schema463().RowSets)
         EXPECT_EQ(FixedRows(upgraded, set), FixedRows(fresh, set)) << set.Table.toStdString();

@@ -11,6 +11,7 @@
 #include "core/lib/LibData.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
+#include "schema/LotStock.h"
 #include "warehouse/StockUi.h"
 #include "warehouse/ledger/OsfsData.h"
 #include "warehouse/ledger/StockState.h"
@@ -55,6 +56,8 @@ protected:
             CreateTables({"TABLESS", "ORDSTF", "PARTY", "WARSTF", "OSFSBILLS", "STUFF", "UNITS",
                           "CURRENCY", "DIVISIONS", "CABINETS", "PAYMETHODS", "MESSAGES", "STFLIS",
                           "STFLISTS", "ORGANIZATIONS", "PERSONS", "JOBSTF", "ORDJOB", "JOBS"}));
+        // What a real database keeps of the lines: each lot's stock.
+        CreateLotStock(*Db());
         Exec("insert into TABLESS (TAB_NO, TAB_KEY1, TAB_NAME, TAB_SEQ_ORA) values "
              "(143, 'OSF_NO', 'ORDSTF', 'OSF_NO_SEQ'), (147, 'OSB_NO', 'OSFSBILLS', 'OSB_NO_SEQ'), "
              "(153, 'PAR_NO', 'PARTY', 'PAR_NO_SEQ'), (190, 'WSF_NO', 'WARSTF', 'WSF_NO_SEQ')");

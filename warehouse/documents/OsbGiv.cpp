@@ -5,6 +5,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
+#include "core/db/QueryWhole.h"
 #include "core/db/TableKeys.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/LibData.h"
@@ -23,6 +24,7 @@
 #include "warehouse/ledger/OsfsData.h"
 #include "warehouse/ledger/StockLine.h"
 #include "warehouse/ledger/StockState.h"
+#include "warehouse/ledger/StoredStock.h"
 #include "warehouse/lots/LotPick.h"
 
 #include <QAction>
@@ -127,6 +129,17 @@ std::optional<TLineSums> NewLineSums(const TIssueLineDefaults& d)
                                d.Prc, RoundToCentsSetting);
 }
 
+// Empty when the take fits, else the refusal to show. The store's stock of the lot is read as the
+// database keeps it; only a take that it refuses is counted over the lot's lines for the
+// refusal's words (the two agree: the invariant check holds them equal).
+QString TakeRefusal(TDatabase* db, const TLotTake& take)
+{
+    constexpr double tolerance = 0.0005;
+    if (!take.OnHand && take.Quantity <= StoredLotStock(db, take.ParNo) + tolerance)
+        return {};
+    return LotTakeRefusal(db, take);
+}
+
 } // namespace
 
 TLotTake LineTake(const TIssueLineDefaults& d)
@@ -149,7 +162,7 @@ double InsertIssueLine(TDatabase* db, const TIssueLineDefaults& d, QString* refu
     if (d.ControlStock && take.ParNo != 0 && take.Quantity > 0) {
         // Held to the commit: the count and the write are one step for every workstation.
         LockLotStock(db, take.ParNo);
-        const QString refused = LotTakeRefusal(db, take);
+        const QString refused = TakeRefusal(db, take);
         if (!refused.isEmpty()) {
             ReleaseHeldLots(db);
             if (refusal)
@@ -198,24 +211,23 @@ double InsertIssueLine(TDatabase* db, const TIssueLineDefaults& d, QString* refu
 
 QString StoreLotsSql(const QString& filter, const QString& order)
 {
-    // Each lot's sums are read by its key from the index of the quantities: the list costs its
-    // lots, not a grouping of every line the store ever had.
-    return QStringLiteral(
-               "select L.*, %1 SUM_AVAIL from (\n"
-               "select PAR_NO, PAR_CODE, PAR_DIV_NO, PAR_STF_NO, PAR_STF_PRC, STUFF_NO, STUFF_NAME, "
-               "UNIT_DENOTE, CURRENCY_NO, CUR_DENOTE, COALESCE(%2, 0) SUM_DEB, COALESCE(%3, 0) "
-               "SUM_GIV\n"
-               "from PARTY\n"
-               "join STUFF on (STUFF_NO = PAR_STF_NO)\n"
-               "join UNITS on (UNIT_NO = STUFF_UNIT_NO)\n"
-               "join CURRENCY on (CURRENCY_NO = PAR_CUR_NO)\n"
-               "where (PAR_DIV_NO = :DivNo)\n"
-               "  and exists (select 1 from ORDSTF where OSF_PAR_NO = PAR_NO)\n%4"
-               ") L\n"
-               "order by %5")
-        .arg(StockBalance::OfSums(QStringLiteral("SUM_DEB"), QStringLiteral("SUM_GIV")),
-             StockBalance::LotSide("OSF_STF_DEB", QStringLiteral("PAR_NO")),
-             StockBalance::LotSide("OSF_STF_GIV", QStringLiteral("PAR_NO")), filter, order);
+    // Each lot's sums as the database keeps them: the list costs its lots, not their history.
+    // The lot's key ends the order, so that its ties stand the same at every refresh.
+    return QStringLiteral("select L.* from (\n"
+                          "select PAR_NO, PAR_CODE, PAR_DIV_NO, DIV_CODE, PAR_STF_NO, PAR_STF_PRC, "
+                          "STUFF_NO, STUFF_NAME, UNIT_DENOTE, CURRENCY_NO, CUR_DENOTE, "
+                          "PST_DEB SUM_DEB, PST_GIV SUM_GIV, PST_DEB - PST_GIV SUM_AVAIL\n"
+                          "from PARTY\n"
+                          "join PARSTOCK on (PST_PAR_NO = PAR_NO)\n"
+                          "join STUFF on (STUFF_NO = PAR_STF_NO)\n"
+                          "join UNITS on (UNIT_NO = STUFF_UNIT_NO)\n"
+                          "join CURRENCY on (CURRENCY_NO = PAR_CUR_NO)\n"
+                          "left join DIVISIONS on (DIV_NO = PAR_DIV_NO)\n"
+                          "where (PAR_DIV_NO = :DivNo)\n"
+                          "  and (PST_LINES > 0)\n%1"
+                          ") L\n"
+                          "order by %2")
+        .arg(filter, LotOrderByKey(order));
 }
 
 // --- the header
@@ -399,6 +411,9 @@ TOsbGivForm::TOsbGivForm(TDistributionKind kind)
     }
     ll->addLayout(search);
     FLots = std::make_unique<TQuery>(OsfsDM()->Database());
+    // A store's lots are read by one run of the list's statement per refresh, and the lot kept is
+    // found among them.
+    SetReadWhole(*FLots, true);
     LotsGrid = NewQueryGrid(lots, "LotsGrid", FLots.get(), this, &FLotsModel);
     KeepColumnFitted(LotsGrid, QStringLiteral("STUFF_NAME"), 8);
     // The write-off's lots follow a click on a column title, each click turning the order; the
@@ -851,8 +866,8 @@ void TOsbGivForm::RefreshLots()
         filter += QStringLiteral(
             "  and (STUFF_NO in (select SIL_STF_NO from STFLIS where SIL_SLI_NO = :SliNo))\n");
     const QString columns = QStringLiteral(
-        "PAR_NO, PAR_CODE, PAR_DIV_NO, PAR_STF_NO, PAR_STF_PRC, STUFF_NO, STUFF_NAME, UNIT_DENOTE, "
-        "CURRENCY_NO, CUR_DENOTE");
+        "PAR_NO, PAR_CODE, PAR_DIV_NO, DIV_CODE, PAR_STF_NO, PAR_STF_PRC, STUFF_NO, STUFF_NAME, "
+        "UNIT_DENOTE, CURRENCY_NO, CUR_DENOTE");
     const bool onHand = FKind == TDistributionKind::Consumption;
     const bool atCab = onHand && AtCabRB->isChecked();
     if (onHand)
@@ -864,6 +879,7 @@ void TOsbGivForm::RefreshLots()
                                 "join STUFF on (STUFF_NO = OSF_STF_NO)\n"
                                 "join UNITS on (UNIT_NO = STUFF_UNIT_NO)\n"
                                 "join CURRENCY on (CURRENCY_NO = OSF_STF_CUR_NO)\n"
+                                "left join DIVISIONS on (DIV_NO = PAR_DIV_NO)\n"
                                 "where (%5 = :Holder)\n%6"
                                 "group by %1\n"
                                 "order by %7")
@@ -893,7 +909,7 @@ void TOsbGivForm::RefreshLots()
     if (keep != 0)
         l.Locate(QStringLiteral("PAR_NO"), keep);
     ShowGridColumns(LotsGrid, FLotsModel, l,
-                    {{QStringLiteral("PAR_DIV_NO"), QStringLiteral("Скл")},
+                    {{QStringLiteral("DIV_CODE"), QStringLiteral("Скл")},
                      {QStringLiteral("PAR_NO"), QStringLiteral("Партия")},
                      {QStringLiteral("STUFF_NAME"), QStringLiteral("Материал")},
                      {QStringLiteral("PAR_STF_PRC"), QStringLiteral("Цена")},

@@ -53,9 +53,11 @@ struct TIssueLineDefaults
     bool AtRoom = false;
 };
 
-// The requisition-invoice's list of the sending store's lots that have lines (:DivNo), with
-// their received and issued sums and what lies in the store (SUM_DEB, SUM_GIV, SUM_AVAIL);
-// `filter` adds conditions ("  and (...)\n" lines) on the lot and its material.
+// The requisition-invoice's list of the sending store's lots that have lines (:DivNo), with the
+// store's code (DIV_CODE) and their received and issued sums and what lies in the store
+// (SUM_DEB, SUM_GIV, SUM_AVAIL) as the database keeps them (StoredStock.h); `filter` adds
+// conditions ("  and (...)\n" lines) on the lot and its material; `order` is made unique by the
+// lot's key.
 QString StoreLotsSql(const QString& filter, const QString& order);
 
 class TOsbGivForm : public TOsbBaseForm

@@ -730,4 +730,35 @@ TEST_P(OreTest, AStoredOrdersTotalsCountTheLinesACommitKeptWhenItIsCancelled)
     }
 }
 
+// A stored order repriced by another tariff (its dish repriced in the database at once), the dish
+// marked by "Выполнить выбр." (which stores the order's transaction), then left without storing:
+// the stored order has the tariff its stored dish was priced by.
+TEST_P(OreTest, AStoredOrderKeepsTheTariffItsStoredDishesWerePricedBy)
+{
+    Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_DOC1_NO, ORD_TRF_NO, ORD_CRN_NO, "
+         "ORD_PMT_NO, ORD_ARGENCY_FACTOR, ORD_INC_STFS, ORD_TYPE, ORD_STRT) values "
+         "(632, 0, 62, 2, 100, 120, 1, 0, 106, :Strt)",
+         {{"Strt", QDateTime(QDate::currentDate(), QTime(12, 0))}});
+    Exec("insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_PAT_NO, OJB_JOB_NO, OJB_JOB_QNT, "
+         "OJB_JOB_KO, OJB_CHECK, OJB_JOB_PRC, OJB_TRF_NO) values "
+         "(31, 632, 0, 202, 1, 1, 0, 100, 2)");
+    Runner.Queue([&](QDialog* d) {
+        TOreForm* f = Form(d);
+        const int trf = f->TrfCB->findData(1.0);
+        f->TrfCB->setCurrentIndex(trf);
+        Q_EMIT f->TrfCB->activated(trf);
+        EXPECT_EQ(Line(31, "OJB_JOB_PRC").toDouble(), 900); // 10 dollars at 90
+        f->JobG->selectAll();
+        f->DoneBtn->click();
+        Dialogs_.QueueAnswer(QMessageBox::Yes); // "Выйти без сохранения изменений?"
+        f->CancelBtn->click();
+        return 2;
+    });
+    EXPECT_FALSE(OpenFoodOrder(632));
+    EXPECT_TRUE(Dialogs_.AllAnswersUsed());
+    EXPECT_EQ(Line(31, "OJB_JOB_PRC").toDouble(), 900);
+    EXPECT_EQ(Number("select ORD_TRF_NO from ORDERS where ORD_NO = 632"), 1);
+    EXPECT_EQ(Number("select ORD_TOTAL_PRICE from ORDERS where ORD_NO = 632"), 900);
+}
+
 KV_INSTANTIATE_ENGINES(OreTest);

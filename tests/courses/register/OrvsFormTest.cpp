@@ -11,6 +11,7 @@
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
+#include "records/cards/NoteForms.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -242,8 +243,15 @@ TEST_P(OrvsFormTest, ClientCardOnTheBill)
     EXPECT_TRUE(CardStartPage.isEmpty());
 }
 
+// The selected entries go as the card deletes them: with their values and attachment links.
 TEST_P(OrvsFormTest, CardEntriesDeletedBySelection)
 {
+    ASSERT_NO_FATAL_FAILURE(CreateTables({"ORDPAS", "FILINN"}));
+    Exec("insert into ORDPAS (OPA_NO, OPA_NOTE_NO, OPA_PAS_TEXT) values (1, 31, 'да'), "
+         "(2, 32, 'нет')");
+    Exec("insert into FILINN (FIN_FIL_NO, FIN_TAB_KEY, FIN_TAB_NO) values (5, 'NOTE', 31), "
+         "(5, 'PERS', 61)");
+    RegisterNoteFormOpeners(); // the records subsystem installs the card's delete
     TOrvsForm& f = Open();
     f.BottomPC->setCurrentIndex(1);
     f.ByOrdCB->setChecked(false);
@@ -253,6 +261,30 @@ TEST_P(OrvsFormTest, CardEntriesDeletedBySelection)
     f.NotGrid->selectAll();
     EXPECT_TRUE(f.DelNoteClick());
     EXPECT_EQ(Count("select count(*) from NOTES"), 0);
+    EXPECT_EQ(Count("select count(*) from ORDPAS"), 0);
+    // The link of the client's own file stays.
+    EXPECT_EQ(Count("select count(*) from FILINN"), 1);
+    EXPECT_EQ(Count("select count(*) from FILINN where FIN_TAB_KEY = 'PERS'"), 1);
+    InstallCardEntryDelete(nullptr);
+}
+
+// The period ends at the "по:" date's midnight: with the default today..tomorrow and the day
+// commands (both dates a day on or back) each day's bills are listed once, a bill stamped at
+// midnight in the day it opens.
+TEST_P(OrvsFormTest, TheDayCommandsListEachDayOnce)
+{
+    Exec("insert into ORDERS (ORD_NO, ORD_STRT, ORD_PAT_NO, ORD_PMT_NO, ORD_TRF_NO, ORD_CRN_NO) "
+         "values (5, :T, 61, 120, 1, 100), (6, :M, 61, 120, 1, 100)",
+         {{QStringLiteral("T"), Today(0).addDays(1)}, {QStringLiteral("M"), Today(0)}});
+    TOrvsForm& f = Open();
+    EXPECT_EQ(Bills(), (QStringList{"6", "1", "2"}));
+    f.RightBtnClick();
+    EXPECT_EQ(f.DateFE->text(),
+              QDate::currentDate().addDays(2).toString(QStringLiteral("dd.MM.yyyy")));
+    EXPECT_EQ(Bills(), (QStringList{"5"}));
+    f.LeftBtnClick();
+    f.LeftBtnClick();
+    EXPECT_EQ(Bills(), (QStringList{"4"}));
 }
 
 TEST_P(OrvsFormTest, StampRefusesABadDateBeforeAsking)

@@ -46,9 +46,9 @@ protected:
                  {"ORD_MOVE", 1}});
         // 2: today, client 62, method 121, division 0.
         AddBill(2, At(0, 11), 62, 121, {{"ORD_DIV_NO", 0}});
-        // 3: the last minute of the day: inside the whole end day.
+        // 3: the last minute of the day: inside it.
         AddBill(3, At(0, 23, 59), 62, 130, {{"ORD_DOC2_NO", 71}, {"ORD_DOC1_NO", 74}});
-        // 4: tomorrow's midnight: outside today.
+        // 4: tomorrow's midnight: outside today, which ends at the "по:" date's midnight.
         AddBill(4, At(1, 0), 61, 120, {{"ORD_DIV_NO", 5}});
         // 5: today, but without a tariff row: never listed.
         AddBill(5, At(0, 10), 61, 120, {});
@@ -74,11 +74,12 @@ protected:
         ExecSqlText(QStringLiteral("insert into ORDERS (%1) values (%2)").arg(cols, vals), p);
     }
 
+    // Today as the register's default and day commands give it: today..tomorrow.
     static TOrvsFilters Today()
     {
         TOrvsFilters f;
         f.DateS = At(0, 0).date();
-        f.DateF = At(0, 0).date();
+        f.DateF = At(1, 0).date();
         return f;
     }
 
@@ -105,7 +106,14 @@ TEST_P(OrvsSqlTest, EachFilterListsItsBills)
     };
     const std::vector<TCase> cases = {
         // Bills of every payment method, 121 among them; a bill without its tariff never.
-        {"today, its whole day; no tariff never", nullptr, {1, 2, 3}},
+        {"today up to tomorrow's midnight; no tariff never", nullptr, {1, 2, 3}},
+        {"tomorrow: its midnight",
+         [](TOrvsFilters& f) {
+             f.DateS = At(1, 0).date();
+             f.DateF = At(2, 0).date();
+         },
+         {4}},
+        {"the same date in both: no day", [](TOrvsFilters& f) { f.DateF = f.DateS; }, {}},
         {"period off", [](TOrvsFilters& f) { f.ByPeriod = false; }, {1, 2, 3, 4}},
         {"empty end date: no period", [](TOrvsFilters& f) { f.DateF = QDate(); }, {1, 2, 3, 4}},
         {"ID as a number",
@@ -384,7 +392,7 @@ TEST_P(OrvsSqlTest, ClientNameOrderWalksTheNameIndex)
     ASSERT_TRUE(EnsureBillIndexes(Db()));
     TOrvsFilters month;
     month.DateS = At(-27, 0).date(); // 28 days
-    month.DateF = At(0, 0).date();
+    month.DateF = At(1, 0).date();
     TOrvsFilters weeks = month;
     weeks.DateS = At(-26, 0).date(); // 27 days
     TOrvsFilters none;
@@ -563,12 +571,15 @@ TEST_P(OrvsSqlTest, LinesOfTheBill)
 TEST_P(OrvsSqlTest, CardEntries)
 {
     // Entry 31 of bill 1 (client 61 of organisation 7, specialist 71 of none); 32 of no bill,
-    // today (client 62, specialist 72 of organisation 7); 33 yesterday.
+    // today (client 62, specialist 72 of organisation 7); 33 yesterday; 34 at tomorrow's
+    // midnight, outside today as the bills are.
     Exec("insert into NOTES (NOTE_NO, NOTE_ORD_NO, NOTE_DATE, NOTE_PER_NO, NOTE_DOC_NO) values "
-         "(31, 1, :D1, 61, 71), (32, NULL, :D2, 62, 72), (33, NULL, :D3, 61, 71)",
+         "(31, 1, :D1, 61, 71), (32, NULL, :D2, 62, 72), (33, NULL, :D3, 61, 71), "
+         "(34, NULL, :D4, 62, 71)",
          {{QStringLiteral("D1"), At(-5, 9)},
           {QStringLiteral("D2"), At(0, 23, 30)},
-          {QStringLiteral("D3"), At(-1, 9)}});
+          {QStringLiteral("D3"), At(-1, 9)},
+          {QStringLiteral("D4"), At(1, 0)}});
     const TOrvsFilters today = Today();
     auto notes = [&](const TOrvsSql& sql) { return Column(sql, "NOTE_NO"); };
     EXPECT_EQ(notes(BuildOrvsNotesSql(today, true, 1)), (QStringList{"31"}));

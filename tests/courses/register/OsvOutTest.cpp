@@ -218,6 +218,29 @@ TEST_P(OsvOutTest, LotAndMaterialButtons)
     EXPECT_EQ(lots.Requests().first().DivNo, 11);
 }
 
+// The bill's stored material total follows its lines through the register's commands: a line
+// added (3 x 5), then deleted.
+TEST_P(OsvOutTest, TheBillsTotalsAreStoredWithItsMaterialLines)
+{
+    Runner.Queue([&](QDialog* d) {
+        TOsvOutForm* f = Editor(d);
+        f->StfBtn->click();
+        Type(f->KreE, QStringLiteral("3"));
+        f->OKBtn->click();
+        return 0;
+    });
+    ASSERT_TRUE(Form->InsStfClick());
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_EQ(Number("select ORD_STFS_PRICE from ORDERS where ORD_NO = 1"), 15);
+    EXPECT_EQ(Number("select ORD_MATS_COUNT from ORDERS where ORD_NO = 1"), 3);
+    Form->StfGrid->selectAll();
+    Dialogs_.QueueAnswer(QMessageBox::Yes);
+    ASSERT_TRUE(Form->DelStfClick());
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_EQ(Count("select count(*) from ORDSTF"), 0);
+    EXPECT_EQ(Number("select ORD_STFS_PRICE from ORDERS where ORD_NO = 1"), 0);
+}
+
 KV_INSTANTIATE_ENGINES(OsvOutTest);
 
 } // namespace

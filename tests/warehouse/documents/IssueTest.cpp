@@ -138,9 +138,9 @@ TEST_P(TIssue, OneClickIssuesTheLotAndDistributionSplitsByFifo)
 }
 
 // The store's lot list, read again after every line, costs the lots it lists: each lot's sums
-// are read by its key, with no grouping of the store's lines, and give the rows the grouping
-// gives (a lot of another store, a lot without lines and a search left out; a lot issued beyond
-// its stock shows it below 0).
+// are read as stored, by its key, with no line of the store read, and give the rows the grouping
+// of the lines gives (a lot of another store, a lot without lines and a search left out; a lot
+// issued beyond its stock shows it below 0).
 TEST_P(TIssue, TheStoresLotListSumsEachLotByItsKey)
 {
     const qint64 gauze = AddStuff(QStringLiteral("Марля"), 1.5);
@@ -190,10 +190,11 @@ TEST_P(TIssue, TheStoresLotListSumsEachLotByItsKey)
                                                                    ":Search)")
                                                   : QString()),
                                params));
-        // Each lot's lines are read by its key (a correlated sum), not grouped.
+        // Each lot's stock is read as stored, by its key: none of the lines is read or grouped.
         const QString plan = StatementPlan(Db(), sql, params);
-        EXPECT_TRUE(plan.contains(QStringLiteral("CORRELATED SCALAR SUBQUERY")) ||
-                    plan.contains(QStringLiteral("SubPlan")))
+        EXPECT_TRUE(plan.contains(QStringLiteral("PARSTOCK"), Qt::CaseInsensitive))
+            << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QStringLiteral("ORDSTF"), Qt::CaseInsensitive))
             << plan.toStdString();
         EXPECT_FALSE(plan.contains(QStringLiteral("Group Key"), Qt::CaseInsensitive))
             << plan.toStdString();
