@@ -349,6 +349,10 @@ TEST_P(LibWriters, TaskStatesRunTheProcedureForThePeriod)
 
 TEST_P(LibWriters, WarehouseStatementsAddAndCopyMovements)
 {
+    BreaksInvariant(TInvariant::Parents,
+                    "the lines name a course the fixture never stores: only the lines are under test");
+    BreaksInvariant(TInvariant::Stock, "the copies issue and consume from lot 77, which the fixture "
+                                       "never receives: only the copies' columns are under test");
     // A course with a line of 3 services of the norms above.
     InsertRow("ORDJOB", {{"OJB_NO", 10},
                          {"OJB_ORD_NO", 1234},
@@ -391,6 +395,8 @@ TEST_P(LibWriters, WarehouseStatementsAddAndCopyMovements)
 
 TEST_P(LibWriters, ExaminationRowsFromAParameterList)
 {
+    BreaksInvariant(TInvariant::Parents, "the rows name an examination list the fixture never "
+                                         "stores: only the rows are under test");
     InsertRow("PARAMETERS", {{"PAS_NO", 31},
                              {"PAS_CODE", "HB"},
                              {"PAS_NAME", "Гемоглобин"},
