@@ -191,9 +191,9 @@ TEST_P(NestedEditorsTest, ACardEntryConfirmedInAStoredCourseStaysWhateverTheCour
 }
 
 // A new course: a service written, then a card entry stored with an attachment, then a diagnosis;
-// the course's Cancel deletes its lines but leaves its row, posted for the entry (and showing no
-// lines' totals now), and the entry.
-TEST_P(NestedEditorsTest, ANewCoursesCancelAfterACardEntryKeepsTheRowAndTheEntryAndDropsTheLines)
+// the course's Cancel removes the course, posted for the entry, with its lines, and leaves the
+// entry in the card with no course, its attachments with it.
+TEST_P(NestedEditorsTest, ANewCoursesCancelAfterACardEntryRemovesTheCourseAndKeepsTheEntry)
 {
     TCardCourseHandOver h;
     h.Set = true;
@@ -236,15 +236,14 @@ TEST_P(NestedEditorsTest, ANewCoursesCancelAfterACardEntryKeepsTheRowAndTheEntry
     ASSERT_NE(ordNo, 0);
     const QVariantMap key{{QStringLiteral("No"), ordNo}};
     EXPECT_FALSE(Db()->InTransaction());
-    EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = :No and ORD_PAT_NO = 61", key), 1);
+    EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = :No", key), 0);
     EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = :No", key), 0);
     EXPECT_EQ(Count("select COUNT(*) from ORDDIA where ODI_ORD_NO = :No", key), 0);
-    EXPECT_EQ(Number("select ORD_TOTAL_PRC_ALL from ORDERS where ORD_NO = :No", key), 0);
-    ASSERT_EQ(Count("select COUNT(*) from NOTES where NOTE_ORD_NO = :No and NOTE_TITLE = "
-                    "'Первичный осмотр'",
-                    key),
+    ASSERT_EQ(Count("select COUNT(*) from NOTES where coalesce(NOTE_ORD_NO, 0) = 0 and NOTE_PER_NO = "
+                    "61 and NOTE_TITLE = 'Первичный осмотр'"),
               1);
-    EXPECT_EQ(Attachments(Number("select NOTE_NO from NOTES where NOTE_ORD_NO = :No", key)), 2);
+    EXPECT_EQ(Attachments(Number("select NOTE_NO from NOTES where NOTE_TITLE = 'Первичный осмотр'")),
+              2);
     EXPECT_TRUE(QFileInfo::exists(archive));
     EXPECT_EQ(Count("select COUNT(*) from USERS where USE_ORD_NO_RUN <> 0"), 0);
 }

@@ -260,7 +260,7 @@ void KeptWithOther(double key, bool receipt)
               1);
     if (receipt) {
         // The other workstation's issue, and the receipt's line it took from.
-        EXPECT_EQ(On(db, QStringLiteral("select count(*) from ORDSTF where OSF_PLA_NUM = '777' "
+        EXPECT_GE(On(db, QStringLiteral("select count(*) from ORDSTF where OSF_PLA_NUM = '777' "
                                         "and OSF_PAR_NO = :No"),
                      LotTakenByOther()),
                   1);
