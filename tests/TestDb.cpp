@@ -1,10 +1,13 @@
 #include "TestDb.h"
 
+#include "TestDbChecks.h"
 #include "core/db/MonitorRole.h"
 #include "core/db/SharedQueries.h"
 
 #include <QSqlQuery>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace {
 int ConnectionCounter = 0;
@@ -13,6 +16,19 @@ QString NextConnectionName()
 {
     return QStringLiteral("test_%1").arg(++ConnectionCounter);
 }
+
+std::vector<TTestDatabase*>& Live()
+{
+    static std::vector<TTestDatabase*> databases;
+    return databases;
+}
+
+std::function<void(TTestDatabase&)>& DropCheck()
+{
+    static std::function<void(TTestDatabase&)> check;
+    return check;
+}
+
 } // namespace
 
 bool PgConfigured()
@@ -33,12 +49,23 @@ std::string EngineName(const ::testing::TestParamInfo<TEngine>& info)
     return info.param == TEngine::SQLite ? "SQLite" : "PostgreSQL";
 }
 
+const std::vector<TTestDatabase*>& LiveTestDatabases()
+{
+    return Live();
+}
+
+void SetDatabaseDropCheck(std::function<void(TTestDatabase&)> check)
+{
+    DropCheck() = std::move(check);
+}
+
 TTestDatabase::TTestDatabase(TEngine engine) : FEngine(engine)
 {
     FDb = std::make_unique<TDatabase>(NextConnectionName());
     if (engine == TEngine::SQLite) {
         FParams = TConnectionParams::SQLiteFile(FDir.filePath(QStringLiteral("test.db")));
         FDb->Open(FParams);
+        Live().push_back(this);
         return;
     }
     FParams = TConnectionParams::FromPgConnString(qEnvironmentVariable("KARVELIN_TEST_PG"));
@@ -47,6 +74,7 @@ TTestDatabase::TTestDatabase(TEngine engine) : FEngine(engine)
     FDb->Exec(QStringLiteral("CREATE SCHEMA ") + FSchema);
     FDb->Exec(QStringLiteral("SET search_path TO ") + FSchema);
     FParams.Options += QStringLiteral(";options=-csearch_path=") + FSchema;
+    Live().push_back(this);
 }
 
 std::unique_ptr<TDatabase> TTestDatabase::OpenSecond(const QString& name)
@@ -56,8 +84,26 @@ std::unique_ptr<TDatabase> TTestDatabase::OpenSecond(const QString& name)
     return db;
 }
 
+void WithCheckConnection(TTestDatabase& testDb, const std::function<void(TDatabase&)>& check)
+{
+    // The test's own connection, with what it left open rolled back (the database is about to be
+    // dropped with it), or a new one when the test closed its own.
+    if (testDb.Db()->Connected()) {
+        testDb.Db()->Rollback();
+        check(*testDb.Db());
+        return;
+    }
+    const std::unique_ptr<TDatabase> db = testDb.OpenSecond(NextConnectionName());
+    check(*db);
+    db->Close();
+}
+
 TTestDatabase::~TTestDatabase()
 {
+    // The check runs while the database is still there, whatever the engine.
+    if (DropCheck())
+        DropCheck()(*this);
+    Live().erase(std::remove(Live().begin(), Live().end(), this), Live().end());
     if (FEngine == TEngine::PostgreSQL && FDb->Connected()) {
         try {
             FDb->Rollback();

@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "OrphanRows.h"
+#include "TestDbChecks.h"
+#include "core/db/DbError.h"
 #include "core/db/Dialect.h"
 #include "core/lib/IniFile.h"
 #include "core/shell/MainState.h"
@@ -45,6 +48,49 @@ class TCleanSettings : public ::testing::EmptyTestEventListener
 {
 public:
     void OnTestStart(const ::testing::TestInfo&) override { IniFile() = TIniFile(); }
+};
+
+// The database's invariants (OrphanRows.h) hold after every test that used a database: each of the
+// test's databases is checked just before it is dropped, and one that outlives the test (shared by
+// a suite) when the test ends. An invariant the test said it breaks on purpose (BreaksInvariant)
+// is left out, for that test only; any other fault fails the test, and so does a check that cannot
+// run.
+class TDatabaseInvariants : public ::testing::EmptyTestEventListener
+{
+public:
+    TDatabaseInvariants() { SetDatabaseDropCheck([](TTestDatabase& db) { Check(db); }); }
+    void OnTestStart(const ::testing::TestInfo&) override { ForgetInvariantsBrokenOnPurpose(); }
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        for (TTestDatabase* db : LiveTestDatabases())
+            Check(*db);
+        ForgetInvariantsBrokenOnPurpose();
+    }
+
+private:
+    static void Check(TTestDatabase& testDb)
+    {
+        // A database dropped outside any test (a suite's shared one, at the end of the run) was
+        // checked at the end of each test it served.
+        if (!::testing::UnitTest::GetInstance()->current_test_info())
+            return;
+        try {
+            WithCheckConnection(testDb, [](TDatabase& db) {
+                for (const TInvariant invariant : AllInvariants) {
+                    if (InvariantsBrokenOnPurpose().count(invariant))
+                        continue;
+                    const QStringList faults = InvariantFaults(db, invariant);
+                    if (!faults.isEmpty())
+                        ADD_FAILURE() << "the database breaks \"" << InvariantName(invariant)
+                                      << "\":\n  "
+                                      << faults.join(QStringLiteral("\n  ")).toStdString();
+                }
+            });
+        } catch (const EDatabaseError& e) {
+            ADD_FAILURE() << "the database's invariants could not be checked: " << e.what() << ' '
+                          << e.Detail.toStdString() << ' ' << e.Sql.toStdString();
+        }
+    }
 };
 
 // A test that means to answer a dialog puts a TScriptedDialogs in place. Any other message, question
@@ -102,8 +148,15 @@ int main(int argc, char** argv)
     SetDialogs(&noUnscriptedDialogs);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new TProgramFolderUnchanged);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new TCleanSettings);
+    ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
+    listeners.Append(new TCleanSettings);
+    // The invariants' faults are the test's: told before the printer reports its result.
+    ::testing::TestEventListener* printer = listeners.Release(listeners.default_result_printer());
+    listeners.Append(new TDatabaseInvariants);
+    if (printer)
+        listeners.Append(printer);
     const int result = RUN_ALL_TESTS();
+    SetDatabaseDropCheck({});
     SetDialogs(nullptr);
     QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
     return result;

@@ -8,6 +8,8 @@
 #include "OrphanRows.h"
 #include "RegisterModulesOnce.h"
 #include "clients/card/PatCardCourses.h"
+#include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
 #include "core/lib/CourseLock.h"
 #include "core/lib/LibData.h"
 #include "core/lib/UdiData.h"
@@ -31,6 +33,8 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 class NestedEditorsTest : public TSqlDbTest
 {
@@ -187,9 +191,9 @@ TEST_P(NestedEditorsTest, ACardEntryConfirmedInAStoredCourseStaysWhateverTheCour
 }
 
 // A new course: a service written, then a card entry stored with an attachment, then a diagnosis;
-// the course's Cancel removes the course, its row (posted for the entry) and its lines; the entry
-// stays in the card with its attachments and no course.
-TEST_P(NestedEditorsTest, ANewCoursesCancelAfterACardEntryKeepsTheEntryWithNoCourse)
+// the course's Cancel removes the course, posted for the entry, with its lines, and leaves the
+// entry in the card with no course, its attachments with it.
+TEST_P(NestedEditorsTest, ANewCoursesCancelAfterACardEntryRemovesTheCourseAndKeepsTheEntry)
 {
     TCardCourseHandOver h;
     h.Set = true;
@@ -235,11 +239,10 @@ TEST_P(NestedEditorsTest, ANewCoursesCancelAfterACardEntryKeepsTheEntryWithNoCou
     EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = :No", key), 0);
     EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = :No", key), 0);
     EXPECT_EQ(Count("select COUNT(*) from ORDDIA where ODI_ORD_NO = :No", key), 0);
-    ASSERT_EQ(Count("select COUNT(*) from NOTES where NOTE_ORD_NO is null and NOTE_PER_NO = 61 "
-                    "and NOTE_TITLE = 'Первичный осмотр'"),
+    ASSERT_EQ(Count("select COUNT(*) from NOTES where coalesce(NOTE_ORD_NO, 0) = 0 and NOTE_PER_NO = "
+                    "61 and NOTE_TITLE = 'Первичный осмотр'"),
               1);
-    EXPECT_EQ(Attachments(Number("select NOTE_NO from NOTES where NOTE_TITLE = 'Первичный "
-                                 "осмотр'")),
+    EXPECT_EQ(Attachments(Number("select NOTE_NO from NOTES where NOTE_TITLE = 'Первичный осмотр'")),
               2);
     EXPECT_TRUE(QFileInfo::exists(archive));
     EXPECT_EQ(Count("select COUNT(*) from USERS where USE_ORD_NO_RUN <> 0"), 0);
@@ -251,28 +254,193 @@ std::vector<TNestedWalk>& NestedWalks()
     return walks;
 }
 
+namespace {
+
+const QString RefusalText = QStringLiteral("Запись отклонена ограничением базы (обход)");
+
+// A constraint on each walked window's table that refuses every insert and update of it while
+// the table KV_WALK_REFUSE holds a row: the window's own connection puts one there just before
+// its OK, so that only that OK is refused.
+void CreateRefusingConstraints(TDatabase& db)
+{
+    db.Exec(QStringLiteral("create table KV_WALK_REFUSE (X integer)"));
+    QStringList tables;
+    for (const TNestedWalk& walk : NestedWalks())
+        if (walk.Table)
+            tables << QString::fromLatin1(walk.Table);
+    tables.removeDuplicates();
+    if (db.Engine() == TEngine::PostgreSQL)
+        db.Exec(QStringLiteral("create function kv_walk_refuse() returns trigger language plpgsql "
+                               "as $$ begin if exists (select 1 from kv_walk_refuse) then raise "
+                               "exception '%1'; end if; return new; end $$")
+                    .arg(RefusalText));
+    for (const QString& table : tables) {
+        if (db.Engine() == TEngine::PostgreSQL) {
+            db.Exec(QStringLiteral("create trigger kv_walk_refuse_%1 before insert or update on %1 "
+                                   "for each row execute function kv_walk_refuse()")
+                        .arg(table));
+            continue;
+        }
+        for (const char* event : {"insert", "update"})
+            db.Exec(QStringLiteral("create trigger KV_WALK_REFUSE_%1_%2 before %2 on %1 when "
+                                   "exists (select 1 from KV_WALK_REFUSE) begin select "
+                                   "raise(abort, '%3'); end")
+                        .arg(table, QString::fromLatin1(event), RefusalText));
+    }
+}
+
+const char* EndName(TWalkEnd end)
+{
+    switch (end) {
+    case TWalkEnd::Ok:
+        return "OK";
+    case TWalkEnd::Cancel:
+        return "Cancel";
+    case TWalkEnd::CancelAfterOtherWrote:
+        return "Cancel after another workstation wrote";
+    case TWalkEnd::OkRefusedFirst:
+        return "an OK refused, then OK";
+    }
+    return "?";
+}
+
+int MessagesShown(const TScriptedDialogs& dialogs)
+{
+    return int(std::count_if(dialogs.Shown().begin(), dialogs.Shown().end(),
+                             [](const TScriptedDialogs::TShown& s) { return !s.IsQuestion; }));
+}
+
+} // namespace
+
+bool EndWalkWindow(TNestedWalkContext& ctx, QDialog* window, double key, QAbstractButton* ok,
+                   QAbstractButton* cancel, const std::function<void()>& beforeCancel)
+{
+    ctx.Ended = true;
+    // What the child committed is there for every other workstation before the window ends.
+    if (ctx.Other && ctx.Walk->Committed) {
+        SCOPED_TRACE("what the child committed, read by another workstation");
+        ctx.Walk->Committed(*ctx.Other, key, ctx.WasNew);
+    }
+    switch (ctx.End) {
+    case TWalkEnd::Ok:
+        ok->click();
+        break;
+    case TWalkEnd::Cancel:
+        if (beforeCancel)
+            beforeCancel();
+        cancel->click();
+        break;
+    case TWalkEnd::CancelAfterOtherWrote: {
+        if (ctx.Other->Engine() == TEngine::SQLite) {
+            // The open window holds the file's write lock: the other workstation cannot write.
+            ctx.Other->Exec(QStringLiteral("PRAGMA busy_timeout=0"));
+            EXPECT_THROW(ctx.Walk->OtherWrite(*ctx.Other, key), EDatabaseError)
+                << "the other workstation wrote into a file whose write lock the window holds";
+            ctx.Other->Exec(QStringLiteral("PRAGMA busy_timeout=10000"));
+        } else {
+            ctx.Walk->OtherWrite(*ctx.Other, key);
+            ctx.OtherWrote = true;
+        }
+        const int before = MessagesShown(ctx.Dialogs);
+        if (beforeCancel)
+            beforeCancel();
+        cancel->click();
+        if (ctx.OtherWrote && ctx.WasNew) {
+            EXPECT_EQ(MessagesShown(ctx.Dialogs) - before, 1)
+                << "the Cancel that keeps the record says so in one message: "
+                << ctx.Dialogs.ShownTexts().join(u'|').toStdString();
+        }
+        break;
+    }
+    case TWalkEnd::OkRefusedFirst: {
+        ExecSqlTextOn(QStringLiteral("insert into KV_WALK_REFUSE (X) values (1)"),
+                      &RequireMainDatabase());
+        // After the refusal: told, nothing the child committed removed, and the constraint
+        // refuses no more (whatever the refusal did to the window's transaction).
+        auto refused = [&ctx, key] {
+            EXPECT_TRUE(ctx.Dialogs.ShownTexts().join(u'|').contains(RefusalText))
+                << "the refusal is told: " << ctx.Dialogs.ShownTexts().join(u'|').toStdString();
+            if (ctx.Walk->Committed) {
+                SCOPED_TRACE("after the refused OK, nothing the child committed is removed");
+                ctx.Walk->Committed(*ctx.Other, key, ctx.WasNew);
+            }
+            ExecSqlTextOn(QStringLiteral("delete from KV_WALK_REFUSE"), &RequireMainDatabase());
+        };
+        ok->click();
+        if (window->isVisible()) {
+            // A window that stores while it is shown stays open with its work.
+            refused();
+            ok->click();
+            break;
+        }
+        // A window that closes for its store is shown again, with the work the user typed, once
+        // the store is refused: then OK again.
+        ctx.AwaitShownAgain = true;
+        ctx.Runner.Queue([&ctx, refused](QDialog* again) {
+            if (!ctx.AwaitShownAgain)
+                return 2;
+            ctx.ShownAgain = true;
+            refused();
+            auto* okAgain = again->findChild<QAbstractButton*>(QStringLiteral("OKBtn"));
+            EXPECT_NE(okAgain, nullptr);
+            if (okAgain)
+                okAgain->click();
+            return 1;
+        });
+        break;
+    }
+    }
+    return !window->isVisible();
+}
+
 // Every window that writes before its OK and can open a child editor that commits, on a new and
-// on an existing record, ended with OK and with Cancel: nothing points at a missing parent
-// afterwards and no stored total differs from its lines.
+// on an existing record, ended each way (NestedWalk.h): what the child committed is committed,
+// nothing points at a missing parent afterwards and no stored total differs from its lines.
 TEST_P(NestedEditorsTest, EveryWindowLeavesItsRecordWholeWhateverItsChildCommitted)
 {
     ASSERT_FALSE(NestedWalks().empty());
     ASSERT_TRUE(OrphanRows(*Db()).isEmpty()) << OrphanRows(*Db()).join(u'\n').toStdString();
-    TNestedWalkContext ctx{Runner, Dialogs_, Docs.path() + u'/'};
+    CreateRefusingConstraints(*Db());
+    const std::unique_ptr<TDatabase> other = TestDb().OpenSecond(QStringLiteral("walk_other"));
     for (const TNestedWalk& walk : NestedWalks()) {
         for (const bool wasNew : {true, false}) {
-            for (const bool ok : {true, false}) {
-                SCOPED_TRACE(std::string(walk.Window) + (wasNew ? ", new" : ", existing") +
-                             (ok ? ", OK" : ", Cancel"));
+            for (const TWalkEnd end : {TWalkEnd::Ok, TWalkEnd::Cancel,
+                                       TWalkEnd::CancelAfterOtherWrote, TWalkEnd::OkRefusedFirst}) {
+                if (end == TWalkEnd::CancelAfterOtherWrote && !walk.OtherWrite)
+                    continue; // a window without lines
+                if (end == TWalkEnd::OkRefusedFirst && !walk.Table)
+                    continue;
+                SCOPED_TRACE(std::string(walk.Window) + (wasNew ? ", new, " : ", existing, ") +
+                             EndName(end));
+                const bool ok = end == TWalkEnd::Ok || end == TWalkEnd::OkRefusedFirst;
+                // The case's own windows' scripts: what one case left unused never reaches the
+                // next.
+                TScriptedModalRunner runner;
+                TNestedWalkContext ctx{runner, Dialogs_, Docs.path() + u'/'};
+                ctx.Other = other.get();
+                ctx.Walk = &walk;
+                ctx.WasNew = wasNew;
+                ctx.End = end;
                 Dialogs_.Clear();
                 const double existing = wasNew ? 0.0 : walk.MakeExisting(ctx);
                 const double key = walk.Walk(ctx, existing, ok);
+                EXPECT_TRUE(ctx.Ended) << "the walk ends its window through EndWalkWindow";
+                EXPECT_EQ(ctx.ShownAgain, ctx.AwaitShownAgain)
+                    << "a refused store shows the window again with its work";
+                if (ctx.ShownAgain == ctx.AwaitShownAgain) {
+                    EXPECT_TRUE(runner.AllUsed());
+                }
+                ctx.AwaitShownAgain = false;
+                ExecSqlTextOn(QStringLiteral("delete from KV_WALK_REFUSE"), Db());
                 EXPECT_FALSE(Db()->InTransaction());
-                EXPECT_TRUE(Runner.AllUsed());
                 const QStringList faults = OrphanRows(*Db());
                 EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
-                if (walk.Check)
+                if (ctx.OtherWrote) {
+                    if (walk.KeptWithOther)
+                        walk.KeptWithOther(ctx, key, wasNew);
+                } else if (walk.Check) {
                     walk.Check(ctx, key, wasNew, ok);
+                }
             }
         }
     }

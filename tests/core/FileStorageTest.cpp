@@ -1,6 +1,7 @@
 // Importing a folder tree into FILES, links to records, stored paths, and zip archives.
 
 #include "LibFixture.h"
+#include "OrphanRows.h"
 
 #include "core/lib/DotParams.h"
 #include "core/lib/FileStorage.h"
@@ -91,6 +92,7 @@ TEST_P(FileStorage, FolderTreeWithCyrillicNamesIsStoredAndTheSourceLeftAlone)
 
 TEST_P(FileStorage, FileLinkBindsItsValues)
 {
+    BreaksInvariant(TInvariant::Parents, "the links name a card entry and files the test never stores: only the link's values are under test");
     AddFileLink(QStringLiteral("N');--"), 17, 300);
     AddFileLink(QStringLiteral("NOTE"), 17, 301);
     EXPECT_EQ(CountRows(QStringLiteral("FILINN"), QStringLiteral("FIN_TAB_NO = 17")), 2);

@@ -1,6 +1,7 @@
 // The writers of the library data module on a fixture, on both engines.
 
 #include "LibFixture.h"
+#include "OrphanRows.h"
 
 #include "core/ui/Dialogs.h"
 #include "core/ui/Process.h"
@@ -78,6 +79,7 @@ protected:
 
 TEST_P(LibWriters, MaterialLinesOfAServicePutTheQuantityInTheirColumns)
 {
+    BreaksInvariant(TInvariant::Parents, "the writers' lines name a stock document the fixture never stores: only the lines are under test");
     struct TCase
     {
         const char* Name;
@@ -123,6 +125,7 @@ TEST_P(LibWriters, MaterialLinesOfAServicePutTheQuantityInTheirColumns)
 
 TEST_P(LibWriters, CourseLineTakesANewKeyAndOneCoefficientEverywhere)
 {
+    BreaksInvariant(TInvariant::Parents, "the lines name a course and a contract the fixture never stores: only the lines are under test");
     double first = 0, second = 0;
     Lib->InsOjb(first, 1234, 1000, 11, 12, 13, ServiceWithNorms, 3, 0.8, Contract);
     Lib->InsOjb(second, 1234, 1000, 0, 0, 0, ServiceWithout, 1, 1, 0);
@@ -142,6 +145,7 @@ TEST_P(LibWriters, CourseLineTakesANewKeyAndOneCoefficientEverywhere)
 
 TEST_P(LibWriters, RepricingKeepsCheckedAndUnpricedLinesAndReportsTheUnpriced)
 {
+    BreaksInvariant(TInvariant::Parents, "the contract's lines are stored without their contract: only the repricing of lines is under test");
     ContractLine(1, ServiceWithNorms, 555);
     ContractLine(2, ServiceWithNorms, 555, 1); // checked: never repriced
     ContractLine(3, ServiceUnpriced, 777);     // no price in the new tariff
@@ -171,6 +175,7 @@ TEST_P(LibWriters, RepricingKeepsCheckedAndUnpricedLinesAndReportsTheUnpriced)
 
 TEST_P(LibWriters, FailedRepricingIsReportedAndLeavesTheCallersTransactionUsable)
 {
+    BreaksInvariant(TInvariant::Parents, "the contract's lines are stored without their contract: only the repricing of lines is under test");
     ContractLine(1, ServiceWithNorms, 555);
     Db()->Exec(QStringLiteral("ALTER TABLE JOBPRICES RENAME TO JOBPRICES_AWAY"));
     Db()->StartTransaction();
@@ -344,6 +349,10 @@ TEST_P(LibWriters, TaskStatesRunTheProcedureForThePeriod)
 
 TEST_P(LibWriters, WarehouseStatementsAddAndCopyMovements)
 {
+    BreaksInvariant(TInvariant::Parents,
+                    "the lines name a course the fixture never stores: only the lines are under test");
+    BreaksInvariant(TInvariant::Stock, "the copies issue and consume from lot 77, which the fixture "
+                                       "never receives: only the copies' columns are under test");
     // A course with a line of 3 services of the norms above.
     InsertRow("ORDJOB", {{"OJB_NO", 10},
                          {"OJB_ORD_NO", 1234},
@@ -386,6 +395,8 @@ TEST_P(LibWriters, WarehouseStatementsAddAndCopyMovements)
 
 TEST_P(LibWriters, ExaminationRowsFromAParameterList)
 {
+    BreaksInvariant(TInvariant::Parents, "the rows name an examination list the fixture never "
+                                         "stores: only the rows are under test");
     InsertRow("PARAMETERS", {{"PAS_NO", 31},
                              {"PAS_CODE", "HB"},
                              {"PAS_NAME", "Гемоглобин"},

@@ -1,6 +1,7 @@
 // From a template file to paper: an RTF template with placeholders, filled from a course of a
 // database of the current schema, printed with the division's invoice header to PDF; and a
 // report of two pages with its page footer. Set KV_PRINT_OUT to a folder to keep the PDFs.
+#include "OrphanRows.h"
 #include "TestDb.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
@@ -87,6 +88,8 @@ protected:
 
 TEST_P(PrintEndToEndTest, FilledTemplateWithDivisionHeaderPrintsToPdf)
 {
+    BreaksInvariant(TInvariant::Totals, "course 600 is stored with a total to print and no lines: "
+                                        "only the template's fields are under test");
     // The template, loaded from its file and filled for the course's client.
     std::shared_ptr<QTextDocument> doc =
         LoadTemplateRtf(Templates.path(), QStringLiteral("счет.rtf"));

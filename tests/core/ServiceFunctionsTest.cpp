@@ -1,6 +1,7 @@
 // The service functions of the main window: the backup on each engine for real (the copy opens
 // and holds the rows), failures reported, and the full and partial clearing on a fixture.
 #include "core/shell/ServiceFunctions.h"
+#include "OrphanRows.h"
 #include "TestDb.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
@@ -430,6 +431,7 @@ TEST_P(ServiceFunctionsTest, TheBackupIsOnlyItsOwners)
 TEST_P(ClearingTest, AFailingStepUndoesTheWholeClearing)
 {
     // A table the clearing reaches late is missing: nothing of what came before stays deleted.
+    BreaksInvariant(TInvariant::Tables, "a table is dropped to make the clearing fail late");
     Exec(QStringLiteral("drop table JOBENC"));
     EXPECT_THROW(ClearBaseFull(*Db()), EDatabaseError);
     EXPECT_FALSE(Db()->InTransaction());

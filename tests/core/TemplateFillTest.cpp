@@ -2,6 +2,7 @@
 // (document editor, "{GRP.FIELD?}") and engine 2 (RTF files, "{FIELD?}"), the catalogue of
 // placeholders, and a filled RTF template written and read again.
 
+#include "OrphanRows.h"
 #include "TestDb.h"
 
 #include "core/db/Query.h"
@@ -69,6 +70,8 @@ protected:
         TCreateDatabaseOptions options;
         options.AdminPassword = QStringLiteral("пароль администратора");
         CreateDatabase(*Db(), options);
+        BreaksInvariant(TInvariant::Totals, "the course is stored with the total its template "
+                                            "prints and no lines: only the filling is under test");
         AddRecords();
         Lib = std::make_unique<TLibDM>(Db());
     }

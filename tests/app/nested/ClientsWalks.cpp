@@ -14,6 +14,7 @@
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
+#include "core/db/TableKeys.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/LibPickers.h"
 #include "core/lib/Pickers.h"
@@ -43,6 +44,15 @@ double NextKey(const char* sequence)
 int CountOf(const QString& sql, double key)
 {
     return SelectInt(sql, {{QStringLiteral("K"), key}});
+}
+
+int CountOn(TDatabase& db, const QString& sql, double key)
+{
+    TQuery q(&db);
+    q.SetSql(sql);
+    q.SetParam(QStringLiteral("K"), key);
+    q.Open();
+    return q.Fields(0).AsInteger();
 }
 
 // A name no earlier case used.
@@ -112,7 +122,7 @@ KV_NESTED_WALK(
             {{QStringLiteral("L"), NextKey("OJB_NO_SEQ")}, {QStringLiteral("K"), key}});
         return key;
     },
-    [](TNestedWalkContext& ctx, double key, bool ok) {
+    [](TNestedWalkContext& ctx, double key, bool) {
         TServiceSetRow row;
         row.Name = QStringLiteral("Осмотр");
         row.Quantity = 2;
@@ -124,7 +134,7 @@ KV_NESTED_WALK(
             });
         ContractOrg() = Fresh("Заказчик ");
         double shown = key;
-        ctx.Runner.Queue([&ctx, &shown, ok](QDialog* d) {
+        ctx.Runner.Queue([&ctx, &shown](QDialog* d) {
             auto* dog = qobject_cast<TDogForm*>(d);
             EXPECT_NE(dog, nullptr);
             if (!dog)
@@ -138,7 +148,7 @@ KV_NESTED_WALK(
             dog->OrgSelBtnClick();
             EXPECT_EQ(dog->OrgE->text(), ContractOrg());
             EXPECT_EQ(dog->InsSetBtnClick(), 1); // after the child's commit
-            (ok ? dog->OKBtn : dog->CancelBtn)->click();
+            EndWalkWindow(ctx, dog, shown, dog->OKBtn, dog->CancelBtn);
             return 0;
         });
         OpenRecordWindow(RecordForm::Dog, key);
@@ -160,6 +170,37 @@ KV_NESTED_WALK(
                                 {{QStringLiteral("K"), key}}),
                     0, 0.005)
             << "the stored sum equals the stored lines";
+    },
+    "CONTRACTS",
+    // The organisation's commit stored the contract (a new one whole, with it) and the line
+    // written before it.
+    [](TDatabase& other, double key, bool wasNew) {
+        ASSERT_NE(key, 0);
+        EXPECT_EQ(CountOn(other, QStringLiteral("select count(*) from CONTRACTS where CNT_NO = :K"),
+                          key),
+                  1);
+        EXPECT_EQ(CountOn(other, QStringLiteral("select count(*) from ORDJOB where OJB_CNT_NO = :K"),
+                          key),
+                  wasNew ? 1 : 2);
+    },
+    // Another workstation adds 7 x service 201 at no price (the stored sum stays the lines').
+    [](TDatabase& other, double key) {
+        ExecSqlTextOn(QStringLiteral("insert into ORDJOB (OJB_NO, OJB_CNT_NO, OJB_ORD_NO, "
+                                     "OJB_PAT_NO, OJB_JOB_NO, OJB_TRF_NO, OJB_JOB_PRC, "
+                                     "OJB_JOB_QNT, OJB_JOB_KO) values (:L, :K, 0, 61, 201, 1, 0, "
+                                     "7, 1)"),
+                      &other,
+                      {{QStringLiteral("L"), double(NewTableKeyOn(other, 141))},
+                       {QStringLiteral("K"), key}});
+    },
+    [](TNestedWalkContext&, double key, bool wasNew) {
+        EXPECT_EQ(CountOf(QStringLiteral("select count(*) from CONTRACTS where CNT_NO = :K"), key),
+                  1);
+        EXPECT_EQ(ContractLines(key), wasNew ? 2 : 3);
+        EXPECT_EQ(CountOf(QStringLiteral("select count(*) from ORDJOB where OJB_CNT_NO = :K and "
+                                         "OJB_JOB_QNT = 7"),
+                          key),
+                  1);
     });
 
 // --- the staff member card
@@ -216,10 +257,10 @@ KV_NESTED_WALK(
                      {QStringLiteral("F"), QDateTime(QDate(2005, 1, 1), QTime(0, 0))}});
         return key;
     },
-    [](TNestedWalkContext& ctx, double key, bool ok) {
+    [](TNestedWalkContext& ctx, double key, bool) {
         StaffTown() = Fresh("Посёлок ");
         double shown = key;
-        ctx.Runner.Queue([&ctx, &shown, ok](QDialog* d) {
+        ctx.Runner.Queue([&ctx, &shown](QDialog* d) {
             auto* card = qobject_cast<TDoctorForm*>(d);
             EXPECT_NE(card, nullptr);
             if (!card)
@@ -251,7 +292,7 @@ KV_NESTED_WALK(
             EXPECT_EQ(card->CityE->text(), StaffTown());
             ctx.Runner.Queue(NewWork("Больница 2"));
             EXPECT_TRUE(card->InsertWorkClick());
-            (ok ? card->OKBtn : card->CancelBtn)->click();
+            EndWalkWindow(ctx, card, shown, card->OKBtn, card->CancelBtn);
             return 0;
         });
         OpenRecordWindow(RecordForm::Doctor, key);
@@ -268,6 +309,35 @@ KV_NESTED_WALK(
         EXPECT_EQ(Works(key), ok ? (wasNew ? 2 : 3) : (wasNew ? 0 : 2));
         EXPECT_EQ(Works(key, "Больница 1"), wasNew && !ok ? 0 : 1);
         EXPECT_EQ(Works(key, "Больница 2"), ok ? 1 : 0);
+    },
+    "PERSONS",
+    // The settlement's commit stored the person (a new one whole, with it) and the employment
+    // row written before it.
+    [](TDatabase& other, double key, bool) {
+        ASSERT_NE(key, 0);
+        EXPECT_EQ(CountOn(other, QStringLiteral("select count(*) from PERSONS where PER_NO = :K"),
+                          key),
+                  1);
+        EXPECT_EQ(CountOn(other, QStringLiteral("select count(*) from WORKS where WRK_PER_NO = :K "
+                                                "and WRK_PLACE = 'Больница 1'"),
+                          key),
+                  1);
+    },
+    // Another workstation adds an employment row.
+    [](TDatabase& other, double key) {
+        ExecSqlTextOn(QStringLiteral("insert into WORKS (WRK_NO, WRK_PER_NO, WRK_STR, WRK_FIN, "
+                                     "WRK_PLACE) values (:W, :K, :S, :F, 'Больница 3')"),
+                      &other,
+                      {{QStringLiteral("W"), double(other.NextSequenceValue(QStringLiteral(
+                                                 "WRK_NO_SEQ")))},
+                       {QStringLiteral("K"), key},
+                       {QStringLiteral("S"), QDateTime(QDate(2013, 1, 1), QTime(0, 0))},
+                       {QStringLiteral("F"), QDateTime(QDate(2014, 1, 1), QTime(0, 0))}});
+    },
+    [](TNestedWalkContext&, double key, bool) {
+        EXPECT_EQ(CountOf(QStringLiteral("select count(*) from PERSONS where PER_NO = :K"), key), 1);
+        EXPECT_EQ(Works(key, "Больница 1"), 1);
+        EXPECT_EQ(Works(key, "Больница 3"), 1);
     });
 
 // --- the contact
@@ -294,12 +364,12 @@ KV_NESTED_WALK(
                      {QStringLiteral("F"), start.addSecs(1800)}});
         return key;
     },
-    [](TNestedWalkContext& ctx, double key, bool ok) {
+    [](TNestedWalkContext& ctx, double key, bool) {
         ContactOrg() = Fresh("Партнёр ");
         TScriptedPickers pickers;
         pickers.QueueCancel(); // the template picker, after a new row is posted
         double shown = key;
-        ctx.Runner.Queue([&ctx, &shown, ok](QDialog* d) {
+        ctx.Runner.Queue([&ctx, &shown](QDialog* d) {
             auto* f = qobject_cast<TContactForm*>(d);
             EXPECT_NE(f, nullptr);
             if (!f)
@@ -315,7 +385,7 @@ KV_NESTED_WALK(
             QueueNewOrganisation(ctx, ContactOrg());
             f->OrgBtnClick();
             EXPECT_EQ(f->OrgE->text(), ContactOrg());
-            (ok ? f->OKBtn : f->CancelBtn)->click();
+            EndWalkWindow(ctx, f, shown, f->OKBtn, f->CancelBtn);
             return 0;
         });
         OpenRecordWindow(RecordForm::Contact, key);
@@ -334,6 +404,15 @@ KV_NESTED_WALK(
                                            "O.ORG_NAME = :Name"),
                             {{QStringLiteral("K"), key}, {QStringLiteral("Name"), ContactOrg()}}),
                   ok ? 1 : 0);
+    },
+    // The organisation's commit stored the contact posted for the template (the contact has no
+    // lines another workstation could add to).
+    "VISITS",
+    [](TDatabase& other, double key, bool) {
+        ASSERT_NE(key, 0);
+        EXPECT_EQ(CountOn(other, QStringLiteral("select count(*) from VISITS where VIS_NO = :K"),
+                          key),
+                  1);
     });
 
 // --- the organisation card
@@ -362,13 +441,13 @@ KV_NESTED_WALK(
                     {{QStringLiteral("K"), key}, {QStringLiteral("Name"), Fresh("Фирма ")}});
         return key;
     },
-    [](TNestedWalkContext& ctx, double key, bool ok) {
+    [](TNestedWalkContext& ctx, double key, bool) {
         MemberOrgBefore() =
             SelectFloat(QStringLiteral("select PER_OWN_ORG_NO from PERSONS where PER_NO = 61"));
         SuperiorOrg() = Fresh("Холдинг ");
         NewOrgName() = Fresh("Новая фирма ");
         double shown = key;
-        ctx.Runner.Queue([&ctx, &shown, ok](QDialog* d) {
+        ctx.Runner.Queue([&ctx, &shown](QDialog* d) {
             auto* card = qobject_cast<TOrgForm*>(d);
             EXPECT_NE(card, nullptr);
             if (!card)
@@ -404,9 +483,9 @@ KV_NESTED_WALK(
                 return 0;
             });
             EXPECT_TRUE(card->AddPayment()) << ctx.Dialogs.ShownTexts().join(u'|').toStdString();
-            if (!ok)
+            EndWalkWindow(ctx, card, shown, card->OKBtn, card->CancelBtn, [&ctx] {
                 ctx.Dialogs.QueueAnswer(QB::Yes); // leave without storing
-            (ok ? card->OKBtn : card->CancelBtn)->click();
+            });
             return 0;
         });
         OpenRecordWindow(RecordForm::Org, key);
@@ -439,6 +518,20 @@ KV_NESTED_WALK(
                                 {{QStringLiteral("K"), key}}),
                     b.Rub, 0.005)
             << "the stored balance follows the stored payments";
+    },
+    // The payment's commit stored the organisation (a new one whole, with it) and the payment (an
+    // organisation has no lines another workstation could add to).
+    "ORGANIZATIONS",
+    [](TDatabase& other, double key, bool) {
+        ASSERT_NE(key, 0);
+        EXPECT_EQ(CountOn(other,
+                          QStringLiteral("select count(*) from ORGANIZATIONS where ORG_NO = :K"),
+                          key),
+                  1);
+        EXPECT_EQ(CountOn(other,
+                          QStringLiteral("select count(*) from PATSALDO where PSA_ORG_NO = :K"),
+                          key),
+                  1);
     });
 
 } // namespace

@@ -5,7 +5,9 @@
 
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/db/TableKeys.h"
 #include "core/db/SharedQueries.h"
+#include "core/lib/BaseLib.h"
 #include "core/lib/LibPickers.h"
 #include "core/lib/UdiData.h"
 #include "core/shell/ModuleNames.h"
@@ -26,6 +28,15 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+int CountOn(TDatabase& db, const char* sql, double key)
+{
+    TQuery q(&db);
+    q.SetSql(QString::fromUtf8(sql));
+    q.SetParam(QStringLiteral("K"), key);
+    q.Open();
+    return q.Fields(0).AsInteger();
+}
 
 int CountOf(const char* sql, double key)
 {
@@ -93,7 +104,7 @@ double MakeNote(TNestedWalkContext&)
     return key;
 }
 
-double WalkNote(TNestedWalkContext& ctx, double key, bool ok)
+double WalkNote(TNestedWalkContext& ctx, double key, bool)
 {
     Run("insert into PARAMETERS (PAS_NO, PAS_CODE, PAS_NAME, PAS_TYPE) select 9001, 'W1', "
         "'Жалобы', 1 where not exists (select 1 from PARAMETERS where PAS_NO = 9001)");
@@ -133,7 +144,7 @@ double WalkNote(TNestedWalkContext& ctx, double key, bool ok)
         });
         EXPECT_TRUE(f->OpaInsClick());
         f->TitleE->setText(QStringLiteral("После"));
-        (ok ? f->OKBtn : f->CancelBtn)->click();
+        EndWalkWindow(ctx, f, known, f->OKBtn, f->CancelBtn);
         return 2;
     });
     OpenRecordWindow(RecordForm::OrvNote, key);
@@ -168,7 +179,41 @@ void CheckNote(TNestedWalkContext&, double key, bool wasNew, bool ok)
               ok ? QStringLiteral("После") : QStringLiteral("Прежний"));
 }
 
-KV_NESTED_WALK("card entry", MakeNote, WalkNote, CheckNote);
+// What the value editor's commit stored, as another workstation reads it: the entry (a new one
+// posted for it) with the attachment written before and the value.
+void NoteCommitted(TDatabase& other, double key, bool)
+{
+    ASSERT_NE(key, 0);
+    EXPECT_EQ(CountOn(other, "select count(*) from NOTES where NOTE_NO = :K", key), 1);
+    EXPECT_EQ(CountOn(other, "select count(*) from ORDPAS where OPA_NOTE_NO = :K", key), 1);
+    EXPECT_EQ(CountOn(other, "select count(*) from FILINN where FIN_TAB_KEY = 'NOTE' and "
+                             "FIN_TAB_NO = :K",
+                      key),
+              1);
+}
+
+// Another workstation adds a value ("Насморк") to the entry.
+void OtherAddsValue(TDatabase& other, double key)
+{
+    ExecSqlTextOn(QStringLiteral("insert into ORDPAS (OPA_NO, OPA_NOTE_NO, OPA_PAT_NO, OPA_PAS_NO, "
+                                 "OPA_PAS_TEXT) values (:No, :K, 61, 9001, 'Насморк')"),
+                  &other,
+                  {{QStringLiteral("No"), double(NewTableKeyOn(other, 142))},
+                   {QStringLiteral("K"), key}});
+}
+
+void NoteKeptWithOther(TNestedWalkContext&, double key, bool)
+{
+    EXPECT_EQ(CountOf("select count(*) from NOTES where NOTE_NO = :K", key), 1);
+    EXPECT_EQ(CountOf("select count(*) from ORDPAS where OPA_NOTE_NO = :K", key), 2);
+    EXPECT_EQ(CountOf("select count(*) from ORDPAS where OPA_NOTE_NO = :K and OPA_PAS_TEXT "
+                      "= 'Насморк'",
+                      key),
+              1);
+}
+
+KV_NESTED_WALK("card entry", MakeNote, WalkNote, CheckNote, "NOTES", NoteCommitted, OtherAddsValue,
+               NoteKeptWithOther);
 
 // --- the examination list ------------------------------------------------------------------------
 
@@ -184,10 +229,12 @@ double MakeList(TNestedWalkContext&)
     return key;
 }
 
-double WalkList(TNestedWalkContext& ctx, double key, bool ok)
+double WalkList(TNestedWalkContext& ctx, double key, bool)
 {
     Run("insert into BASES (BAS_NO, BAS_CODE, BAS_NAME) select 9101, 'W1', 'Филиал обхода' "
         "where not exists (select 1 from BASES where BAS_NO = 9101)");
+    Run("insert into BASES (BAS_NO, BAS_CODE, BAS_NAME) select 9102, 'W2', 'Второй филиал "
+        "обхода' where not exists (select 1 from BASES where BAS_NO = 9102)");
     static int walks = 0;
     const QString orgName = QStringLiteral("Организация обхода %1").arg(++walks);
     TLabsForm window;
@@ -226,9 +273,9 @@ double WalkList(TNestedWalkContext& ctx, double key, bool ok)
         f->OrgBtn->click();
         EXPECT_EQ(f->OrgE->text(), orgName);
         f->NameE->setText(QStringLiteral("После"));
-        if (!ok)
+        EndWalkWindow(ctx, f, known, f->OKBtn, f->CancelBtn, [&ctx] {
             ctx.Dialogs.QueueAnswer(QMessageBox::Yes); // "Выйти без сохранения изменений?"
-        (ok ? f->OKBtn : f->CancelBtn)->click();
+        });
         return 2;
     });
     if (key == 0) {
@@ -267,6 +314,36 @@ void CheckList(TNestedWalkContext&, double key, bool wasNew, bool ok)
               ok ? 1 : 0);
 }
 
-KV_NESTED_WALK("examination list", MakeList, WalkList, CheckList);
+// What the organisation's commit stored, as another workstation reads it: the list (a new one
+// stored whole with it) with the addressee written before.
+void ListCommitted(TDatabase& other, double key, bool)
+{
+    ASSERT_NE(key, 0);
+    EXPECT_EQ(CountOn(other, "select count(*) from LABLISTS where LLI_NO = :K", key), 1);
+    EXPECT_EQ(CountOn(other, "select count(*) from BASDIS where BDI_TAB_KEY = 'LLI_NO' and "
+                             "BDI_TAB_NO = :K and BDI_BAS_NO = 9101",
+                      key),
+              1);
+}
+
+// Another workstation adds branch 9102 to the list's addressees.
+void OtherAddsAddressee(TDatabase& other, double key)
+{
+    ExecSqlTextOn(QStringLiteral("insert into BASDIS (BDI_TAB_KEY, BDI_BAS_NO, BDI_TAB_NO) values "
+                                 "('LLI_NO', 9102, :K)"),
+                  &other, {{QStringLiteral("K"), key}});
+}
+
+void ListKeptWithOther(TNestedWalkContext&, double key, bool)
+{
+    EXPECT_EQ(CountOf("select count(*) from LABLISTS where LLI_NO = :K", key), 1);
+    EXPECT_EQ(CountOf("select count(*) from BASDIS where BDI_TAB_KEY = 'LLI_NO' and BDI_TAB_NO = "
+                      ":K and BDI_BAS_NO in (9101, 9102)",
+                      key),
+              2);
+}
+
+KV_NESTED_WALK("examination list", MakeList, WalkList, CheckList, "LABLISTS", ListCommitted,
+               OtherAddsAddressee, ListKeptWithOther);
 
 } // namespace

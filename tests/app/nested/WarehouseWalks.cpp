@@ -9,6 +9,7 @@
 
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/db/TableKeys.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/UdiData.h"
 #include "core/shell/ModuleNames.h"
@@ -139,10 +140,138 @@ bool OpenDocument(TNestedWalkContext& ctx, const QString& type, double key,
     return key == 0 ? NewStockDocument(type, nullptr) : OpenStockDocument(key, nullptr);
 }
 
-void EndWindow(TNestedWalkContext& ctx, TOsbBaseForm* f, bool ok)
+void EndWindow(TNestedWalkContext& ctx, TOsbBaseForm* f, double key)
 {
-    ctx.Dialogs.QueueAnswer(QMessageBox::Yes); // "Выйти без сохранения изменений?"
-    (ok ? f->OKBtn : f->CancelBtn)->click();
+    EndWalkWindow(ctx, f, key, f->OKBtn, f->CancelBtn, [&ctx] {
+        ctx.Dialogs.QueueAnswer(QMessageBox::Yes); // "Выйти без сохранения изменений?"
+    });
+}
+
+double On(TDatabase& db, const QString& sql, double key, double lot = 0)
+{
+    TQuery q(&db);
+    q.SetSql(sql);
+    q.SetParam(QStringLiteral("No"), key);
+    if (sql.contains(QLatin1String(":Lot")))
+        q.SetParam(QStringLiteral("Lot"), lot);
+    q.Open();
+    return q.Eof() ? 0 : q.Fields(0).AsFloat();
+}
+
+// What the line window's commit stored, as another workstation reads it: the document's header
+// (a new one stored whole with its first line) and the line.
+void LineCommitted(TDatabase& other, double key, bool)
+{
+    ASSERT_NE(key, 0);
+    EXPECT_EQ(On(other, QStringLiteral("select count(*) from OSFSBILLS where OSB_NO = :No"), key),
+              1);
+    EXPECT_GE(On(other, QStringLiteral("select count(*) from ORDSTF where OSF_OSB_NO = :No"), key),
+              1);
+}
+
+// The lines the other workstation writes carry "777" in OSF_PLA_NUM.
+double OtherLines(TDatabase& db, double key)
+{
+    return On(db, QStringLiteral("select count(*) from ORDSTF where OSF_OSB_NO = :No and "
+                                 "OSF_PLA_NUM = '777'"),
+              key);
+}
+
+// Another workstation's line of the document, priced 0 so that the document's stored totals
+// still equal its lines: an issue of 1 from lot 9201, or a move's pair of 1 from lot 9201 to
+// lot 9202 (between stores) or from room 9031 to room 9032.
+void OtherAddsLine(TDatabase& other, double key, const QString& type)
+{
+    const double no = double(NewTableKeyOn(other, 143));
+    QVariantMap p{{QStringLiteral("No"), no},
+                  {QStringLiteral("Osb"), key},
+                  {QStringLiteral("D"), QDate::currentDate()}};
+    const QString columns = QStringLiteral("OSF_NO, OSF_OSB_NO, OSF_STF_NO, OSF_PAR_NO, "
+                                           "OSF_WAR_NO, OSF_PMT_NO, OSF_STF_CUR_NO, OSF_STF_PRC, "
+                                           "OSF_STF_SUM, OSF_STF_TOTALSUM, OSF_DATE, OSF_PLA_NUM");
+    const QString values = QStringLiteral(":No, :Osb, 9101, :Par, :War, 120, 100, 0, 0, 0, :D, "
+                                          "'777'");
+    if (type == QLatin1String("MOV") || type == QLatin1String("MOC")) {
+        const bool rooms = type == QLatin1String("MOC");
+        const char* side = rooms ? "OSF_STF_GIV, OSF_CAB_NO" : "OSF_STF_DEB, OSF_DOC_NO";
+        p.insert(QStringLiteral("Par"), Lot1);
+        p.insert(QStringLiteral("War"), Store1);
+        p.insert(QStringLiteral("Holder"), rooms ? 9031 : 0);
+        ExecSqlTextOn(QStringLiteral("insert into ORDSTF (%1, %2) values (%3, -1, :Holder)")
+                          .arg(columns, QLatin1String(side), values),
+                      &other, p);
+        p.insert(QStringLiteral("Leaving"), no);
+        p.insert(QStringLiteral("No"), double(NewTableKeyOn(other, 143)));
+        p.insert(QStringLiteral("Par"), rooms ? Lot1 : Lot2);
+        p.insert(QStringLiteral("War"), rooms ? Store1 : Store2);
+        p.insert(QStringLiteral("Holder"), rooms ? 9032 : 0);
+        ExecSqlTextOn(QStringLiteral("insert into ORDSTF (%1, %2, OSF_ORD_NO) values (%3, 1, "
+                                     ":Holder, :Leaving)")
+                          .arg(columns, QLatin1String(side), values),
+                      &other, p);
+        return;
+    }
+    p.insert(QStringLiteral("Par"), Lot1);
+    p.insert(QStringLiteral("War"), Store1);
+    ExecSqlTextOn(QStringLiteral("insert into ORDSTF (%1, OSF_STF_GIV, OSF_DOC_NO) values (%2, 1, "
+                                 "62)")
+                      .arg(columns, values),
+                  &other, p);
+}
+
+// The lot the other workstation took from in the current case.
+double& LotTakenByOther()
+{
+    static double lot = 0;
+    return lot;
+}
+
+// Another workstation issues 1 from the lot the receipt made for its line, and the issue is its
+// own (a requisition of its own, with no document here).
+void OtherTakesFromReceivedLot(TDatabase& other, double key)
+{
+    const double lot = On(other, QStringLiteral("select max(OSF_PAR_NO) from ORDSTF where "
+                                                "OSF_OSB_NO = :No and OSF_STF_DEB > 0"),
+                          key);
+    if (lot == 0) {
+        ADD_FAILURE() << "the lot the receipt made is not committed";
+        return;
+    }
+    LotTakenByOther() = lot;
+    ExecSqlTextOn(QStringLiteral("insert into ORDSTF (OSF_NO, OSF_STF_NO, OSF_PAR_NO, "
+                                 "OSF_STF_GIV, OSF_WAR_NO, OSF_DOC_NO, OSF_PMT_NO, "
+                                 "OSF_STF_CUR_NO, OSF_STF_PRC, OSF_DATE, OSF_PLA_NUM) values (:No, "
+                                 "9101, :Par, 1, 9011, 62, 120, 100, 0, :D, '777')"),
+                  &other,
+                  {{QStringLiteral("No"), double(NewTableKeyOn(other, 143))},
+                   {QStringLiteral("Par"), lot},
+                   {QStringLiteral("D"), QDate::currentDate()}});
+}
+
+// After a Cancel that followed the other workstation's write: the document stands whole with the
+// line its child stored, and what the other workstation wrote stands with it.
+void KeptWithOther(double key, bool receipt)
+{
+    TDatabase& db = *UdiDM()->Database();
+    EXPECT_EQ(On(db, QStringLiteral("select count(*) from OSFSBILLS where OSB_NO = :No"), key), 1);
+    EXPECT_GE(On(db, QStringLiteral("select count(*) from ORDSTF where OSF_OSB_NO = :No and "
+                                    "coalesce(OSF_PLA_NUM, '') <> '777'"),
+                 key),
+              1);
+    if (receipt) {
+        // The other workstation's issue, and the receipt's line it took from.
+        EXPECT_GE(On(db, QStringLiteral("select count(*) from ORDSTF where OSF_PLA_NUM = '777' "
+                                        "and OSF_PAR_NO = :No"),
+                     LotTakenByOther()),
+                  1);
+        EXPECT_EQ(On(db, QStringLiteral("select count(*) from ORDSTF where OSF_STF_DEB > 0 and "
+                                        "OSF_PAR_NO = :Lot and OSF_OSB_NO = :No"),
+                     key, LotTakenByOther()),
+                  1);
+    } else {
+        EXPECT_GE(OtherLines(db, key), 1) << "the other workstation's line";
+    }
+    ResetStockPickers();
 }
 
 // What must hold after a walk: an OK'd document with its lines; a new one cancelled gone without
@@ -164,7 +293,7 @@ void CheckDocument(double key, bool wasNew, bool ok)
 }
 
 // The receipt order: a line through its window, bound to a lot made for it, then OK or Cancel.
-double ReceiptWalk(TNestedWalkContext& ctx, double key, bool ok)
+double ReceiptWalk(TNestedWalkContext& ctx, double key, bool)
 {
     PrepareStock();
     double seen = key;
@@ -175,7 +304,7 @@ double ReceiptWalk(TNestedWalkContext& ctx, double key, bool ok)
         // A price no lot of the store has: the distribution makes a lot for the line.
         ctx.Dialogs.QueueAnswer(QMessageBox::Yes);
         EXPECT_TRUE(f->DistributeLines());
-        EndWindow(ctx, f, ok);
+        EndWindow(ctx, f, seen);
         return 0;
     }, {[](QDialog* d) {
         auto* f = static_cast<TOsfInpForm*>(d);
@@ -191,7 +320,7 @@ double ReceiptWalk(TNestedWalkContext& ctx, double key, bool ok)
 
 // The requisition-invoice, the consumption act and the write-off act: a line of lot 9201 through
 // the line window.
-double IssueWalk(TNestedWalkContext& ctx, const QString& type, double key, bool ok)
+double IssueWalk(TNestedWalkContext& ctx, const QString& type, double key, bool)
 {
     PrepareStock();
     double seen = key;
@@ -204,7 +333,7 @@ double IssueWalk(TNestedWalkContext& ctx, const QString& type, double key, bool 
         f->LotMoved();
         f->QtyE->setText(QStringLiteral("1"));
         EXPECT_TRUE(f->IssueFromLot());
-        EndWindow(ctx, f, ok);
+        EndWindow(ctx, f, seen);
         return 0;
     }, {[](QDialog* d) {
         static_cast<TOsfLineForm*>(d)->OKBtn->click();
@@ -214,7 +343,7 @@ double IssueWalk(TNestedWalkContext& ctx, const QString& type, double key, bool 
 }
 
 // The move between stores: a pair from lot 9201 to lot 9202.
-double MoveWalk(TNestedWalkContext& ctx, double key, bool ok)
+double MoveWalk(TNestedWalkContext& ctx, double key, bool)
 {
     PrepareStock();
     TFakeLotPickers lots;
@@ -238,7 +367,7 @@ double MoveWalk(TNestedWalkContext& ctx, double key, bool ok)
         if (f->ToPerE->text().isEmpty())
             f->ToPerBtn->click();
         EXPECT_TRUE(f->InsertLine());
-        EndWindow(ctx, f, ok);
+        EndWindow(ctx, f, seen);
         return 0;
     }, {[](QDialog* d) {
         auto* f = static_cast<TOsfMovForm*>(d);
@@ -253,7 +382,7 @@ double MoveWalk(TNestedWalkContext& ctx, double key, bool ok)
 }
 
 // The move between rooms: lot 9201 from room 9031 to room 9032.
-double RoomMoveWalk(TNestedWalkContext& ctx, double key, bool ok)
+double RoomMoveWalk(TNestedWalkContext& ctx, double key, bool)
 {
     PrepareStock();
     QList<double> rooms{9031, 9032};
@@ -285,7 +414,7 @@ double RoomMoveWalk(TNestedWalkContext& ctx, double key, bool ok)
         if (f->ToPerE->text().isEmpty())
             f->ToPerBtn->click();
         EXPECT_TRUE(f->InsertLine());
-        EndWindow(ctx, f, ok);
+        EndWindow(ctx, f, seen);
         return 0;
     }, {[](QDialog* d) {
         auto* f = static_cast<TOsfLineForm*>(d);
@@ -305,7 +434,9 @@ KV_NESTED_WALK("Приходный ордер", [](TNestedWalkContext&) { return
                [](TNestedWalkContext&, double key, bool wasNew, bool ok) {
                    CheckDocument(key, wasNew, ok);
                    ResetStockPickers();
-               });
+               },
+               "OSFSBILLS", LineCommitted, OtherTakesFromReceivedLot,
+               [](TNestedWalkContext&, double key, bool) { KeptWithOther(key, true); });
 
 KV_NESTED_WALK(
     "Требование - накладная", [](TNestedWalkContext&) { return StoredDocument("GIV"); },
@@ -315,7 +446,10 @@ KV_NESTED_WALK(
     [](TNestedWalkContext&, double key, bool wasNew, bool ok) {
         CheckDocument(key, wasNew, ok);
         ResetStockPickers();
-    });
+    },
+    "OSFSBILLS", LineCommitted,
+    [](TDatabase& other, double key) { OtherAddsLine(other, key, QStringLiteral("GIV")); },
+    [](TNestedWalkContext&, double key, bool) { KeptWithOther(key, false); });
 
 KV_NESTED_WALK(
     "Расходная накладная", [](TNestedWalkContext&) { return StoredDocument("OUT"); },
@@ -325,7 +459,10 @@ KV_NESTED_WALK(
     [](TNestedWalkContext&, double key, bool wasNew, bool ok) {
         CheckDocument(key, wasNew, ok);
         ResetStockPickers();
-    });
+    },
+    "OSFSBILLS", LineCommitted,
+    [](TDatabase& other, double key) { OtherAddsLine(other, key, QStringLiteral("OUT")); },
+    [](TNestedWalkContext&, double key, bool) { KeptWithOther(key, false); });
 
 KV_NESTED_WALK(
     "Акт списания", [](TNestedWalkContext&) { return StoredDocument("GIO"); },
@@ -335,18 +472,31 @@ KV_NESTED_WALK(
     [](TNestedWalkContext&, double key, bool wasNew, bool ok) {
         CheckDocument(key, wasNew, ok);
         ResetStockPickers();
-    });
+    },
+    "OSFSBILLS", LineCommitted,
+    [](TDatabase& other, double key) { OtherAddsLine(other, key, QStringLiteral("GIO")); },
+    [](TNestedWalkContext&, double key, bool) { KeptWithOther(key, false); });
 
 KV_NESTED_WALK("Накладная перемещения", [](TNestedWalkContext&) { return StoredDocument("MOV"); },
                MoveWalk,
                [](TNestedWalkContext&, double key, bool wasNew, bool ok) {
                    CheckDocument(key, wasNew, ok);
                    ResetStockPickers();
-               });
+               },
+               "OSFSBILLS", LineCommitted,
+               [](TDatabase& other, double key) {
+                   OtherAddsLine(other, key, QStringLiteral("MOV"));
+               },
+               [](TNestedWalkContext&, double key, bool) { KeptWithOther(key, false); });
 
 KV_NESTED_WALK("Накладная перемещения С КАБИНЕТА НА КАБИНЕТ",
                [](TNestedWalkContext&) { return StoredDocument("MOC"); }, RoomMoveWalk,
                [](TNestedWalkContext&, double key, bool wasNew, bool ok) {
                    CheckDocument(key, wasNew, ok);
                    ResetStockPickers();
-               });
+               },
+               "OSFSBILLS", LineCommitted,
+               [](TDatabase& other, double key) {
+                   OtherAddsLine(other, key, QStringLiteral("MOC"));
+               },
+               [](TNestedWalkContext&, double key, bool) { KeptWithOther(key, false); });
