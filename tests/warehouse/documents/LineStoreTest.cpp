@@ -6,6 +6,7 @@
 // consumption act and the write-off act) counts the lot under its lock, held to the store, so
 // that two workstations never take the same last units; the document's own issues made with the
 // box unticked never refuse anything.
+#include "OrphanRows.h"
 #include "StockFixture.h"
 #include "TestUi.h"
 #include "core/db/Database.h"
@@ -221,6 +222,8 @@ TEST_P(TLineStore, ALineChangeStaysWhateverTheHeaderDoes)
 // document is stored: nothing of its own refuses it.
 TEST_P(TLineStore, TheDocumentsOwnUntickedIssuesNeverRefuseIt)
 {
+    BreaksInvariant(TInvariant::Stock, "\"Контроль остатков\" unticked: the document issues "
+                                       "more than the lot holds, as the window allows");
     const qint64 lot = AddMaterialWithLot(QStringLiteral("Бинт"));
     AddDocument(720, "GIV");
     Runner.Queue([&](QDialog* d) {

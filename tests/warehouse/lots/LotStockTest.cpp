@@ -180,6 +180,7 @@ TEST_P(TLotStock, ADatabaseMadeBeforeGetsItComputedOnce)
 // with no stored row.
 TEST_P(TLotStock, TheInvariantCheckNamesALotThatDiffers)
 {
+    BreaksInvariant(TInvariant::LotStock, "the stored stock is changed by hand to show the check");
     AddLine(Bandage, A, 10, QVariant(), QVariant());
     AddLine(Bandage, B, 3, QVariant(), QVariant());
     EXPECT_TRUE(LotStockFaults(*Db()).isEmpty());
