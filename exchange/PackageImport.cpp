@@ -215,6 +215,8 @@ struct TPartOf
     const char* Child;
     const char* Column;
     const char* Parent;
+    // A row that holds a value here is no part of `Parent`, whatever `Column` holds.
+    const char* Unless = nullptr;
 };
 
 const TPartOf PartsOf[] = {
@@ -223,7 +225,9 @@ const TPartOf PartsOf[] = {
     // A course's lines.
     {"ORDDIA", "ODI_ORD_NO", "ORDERS"},
     {"ORDJOB", "OJB_ORD_NO", "ORDERS"},
-    {"ORDSTF", "OSF_ORD_NO", "ORDERS"},
+    // (A stock document's line is none of a course's: a move's arriving line keeps a line's key
+    // in OSF_ORD_NO.)
+    {"ORDSTF", "OSF_ORD_NO", "ORDERS", "OSF_OSB_NO"},
     // An examination list's examinations and list-level values, an examination's values.
     {"LABORATORY", "LAB_LLI_NO", "LABLISTS"},
     {"NOTES", "NOTE_LLI_NO", "LABLISTS"},
@@ -281,6 +285,8 @@ struct TBlock
     bool Truncate = false;
     // The parts-of relations the table's rows are in, with the position of their column.
     QVector<QPair<const TPartOf*, int>> PartOf;
+    // For each of them, the position of its `Unless` column (-1: none in the file).
+    QVector<int> PartUnless;
     int Stored = 0; // rows of the block stored
 };
 
@@ -312,10 +318,16 @@ public:
             return Skip(line, QStringLiteral("ключ 0 или меньше"));
         FKey = key1;
         QVector<QPair<QString, qint64>> records; // the records this row is a part of
-        for (const auto& [part, at] : FBlock.PartOf) {
+        for (qsizetype p = 0; p < FBlock.PartOf.size(); ++p) {
+            const auto& [part, at] = FBlock.PartOf[p];
             const auto record = ParseKey(values.value(at));
             if (!record || *record == 0)
                 continue;
+            if (const int unless = FBlock.PartUnless[p]; unless >= 0) {
+                const auto other = ParseKey(values.value(unless));
+                if (other && *other != 0)
+                    continue;
+            }
             const QString parent = QString::fromLatin1(part->Parent);
             if (FState.Refused.value(parent).contains(*record) &&
                 !FState.Stored.value(parent).contains(*record)) {
@@ -524,8 +536,12 @@ void ImportBlocks(TDatabase* db, const TExchangeCatalogue& catalogue, TPackageRe
                     .arg(table));
         for (const TPartOf& part : PartsOf)
             if (table == QLatin1String(part.Child))
-                if (const qsizetype at = block.Fields.indexOf(QLatin1String(part.Column)); at >= 0)
+                if (const qsizetype at = block.Fields.indexOf(QLatin1String(part.Column)); at >= 0) {
                     block.PartOf << qMakePair(&part, int(at));
+                    block.PartUnless << (part.Unless ? int(block.Fields.indexOf(
+                                                           QLatin1String(part.Unless)))
+                                                     : -1);
+                }
 
         bool truncate = block.Entry->Truncate;
         if (headerOptions.contains(QStringLiteral("truncate=yes"), Qt::CaseInsensitive))

@@ -68,8 +68,12 @@ int CopyByKeys(TDatabase& source, TDatabase& target, const TExchangeCatalogue& c
         for (int i = 0; i < chunk.size(); ++i)
             marks << QStringLiteral(":K%1").arg(i);
         TQuery rows(&source);
-        rows.SetSql(QStringLiteral("SELECT * FROM %1 WHERE %2 IN (%3)")
-                        .arg(table, selectColumn, marks.join(QStringLiteral(", "))));
+        // A course's material lines are its own lines, those of no stock document: a move's
+        // arriving line keeps a line's key in OSF_ORD_NO and is no part of any course.
+        const bool courseStfs = table == u"ORDSTF" && selectColumn == u"OSF_ORD_NO";
+        rows.SetSql(QStringLiteral("SELECT * FROM %1 WHERE %2 IN (%3)%4")
+                        .arg(table, selectColumn, marks.join(QStringLiteral(", ")),
+                             courseStfs ? QStringLiteral(" AND OSF_OSB_NO IS NULL") : QString()));
         for (int i = 0; i < chunk.size(); ++i)
             rows.SetParam(QStringLiteral("K%1").arg(i), chunk[i]);
         rows.Open();

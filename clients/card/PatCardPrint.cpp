@@ -211,7 +211,7 @@ TReportDocument BuildClientCardReport(TDatabase* db, double perNo, const TCardPr
                            "left join CURRENCY on (OSF_STF_CUR_NO = CURRENCY_NO)\n"
                            "left join CABINETS on (OSF_CAB_NO = CAB_NO)\n"
                            "left join PERSONS on (OSF_DOC_NO = PER_NO)\n"
-                           "where (ORD_PAT_NO = :PerNo)\n"
+                           "where (ORD_PAT_NO = :PerNo) and (OSF_OSB_NO is null)\n"
                            "order by OSF_DATE, STUFF_NAME"));
         materials = ModelOf(q);
     }

@@ -735,8 +735,13 @@ void CascadeDelete(TQuery& work, const QStringList& tables, const QStringList& k
     for (int i = 0; i < tables.size(); ++i) {
         work.Close();
         work.ClearParams();
-        work.SetSql(
-            QStringLiteral("delete from %1 where %2 = :KeyValue").arg(tables[i], keyFields[i]));
+        // A course's own material lines are those without a stock document: a move's arriving
+        // line keeps a line's key in OSF_ORD_NO, and a course's delete must never take it.
+        const bool courseStfs = tables[i].compare(u"ORDSTF", Qt::CaseInsensitive) == 0 &&
+                                keyFields[i].compare(u"OSF_ORD_NO", Qt::CaseInsensitive) == 0;
+        work.SetSql(QStringLiteral("delete from %1 where %2 = :KeyValue%3")
+                        .arg(tables[i], keyFields[i],
+                             courseStfs ? QStringLiteral(" and OSF_OSB_NO is null") : QString()));
         work.SetParam(QStringLiteral("KeyValue"), key);
         work.ExecSql();
     }

@@ -494,7 +494,7 @@ void ClearBasePartial(TDatabase& db)
           "(select ORD_NO from ORDERS where ORD_PMT_NO = 121)",
           "delete from ORDJOB where OJB_ORD_NO in "
           "(select ORD_NO from ORDERS where ORD_PMT_NO = 121)",
-          "delete from ORDSTF where OSF_ORD_NO in "
+          "delete from ORDSTF where OSF_OSB_NO is null and OSF_ORD_NO in "
           "(select ORD_NO from ORDERS where ORD_PMT_NO = 121)",
           "delete from ORDERS where ORD_PMT_NO = 121", "delete from WARSTF where WSF_PMT_NO = 121",
           "delete from OSFSBILLS where OSB_PMT_NO = 121",

@@ -521,6 +521,16 @@ TEST_P(PackageImportTest, TheRowsOfARefusedRecordAreRefusedWithIt)
     const TPkgBlock receiptLines =
         block("ORDSTF", {"OSF_NO", "OSF_OSB_NO", "OSF_STF_DEB", "OSF_STF_SUM"},
               {{"71", "7", "100", "500"}, {"72", "7", "100", "500"}});
+    // A course refused (its payment coefficient out of range), and a receipt's line that holds
+    // the course's key in OSF_ORD_NO as a move's arriving line holds a line's key: a line of a
+    // stock document is no part of a course.
+    const TPkgBlock course =
+        block("ORDERS", {"ORD_NO", "ORD_ARGENCY_FACTOR"}, {{"5", "2"}});
+    const TPkgBlock otherReceipt = block("OSFSBILLS", {"OSB_NO", "OSB_TYPE", "OSB_SUM"},
+                                         {{"8", "INP", "500"}});
+    const TPkgBlock otherLine =
+        block("ORDSTF", {"OSF_NO", "OSF_OSB_NO", "OSF_ORD_NO", "OSF_STF_DEB", "OSF_STF_SUM"},
+              {{"81", "8", "5", "100", "500"}});
     // The same receipt listed twice, one copy sound and one out of range, in either order.
     const TPkgBlock soundThenBad = block("OSFSBILLS", {"OSB_NO", "OSB_TYPE", "OSB_SUM"},
                                          {{"7", "INP", "1000"}, {"7", "INP", "1e300"}});
@@ -614,6 +624,13 @@ TEST_P(PackageImportTest, TheRowsOfARefusedRecordAreRefusedWithIt)
          {{"<7 ", range}},
          {"OSFSBILLS 7", "ORDSTF 71", "ORDSTF 72"},
          {}},
+        {"a stock document's line holding a refused course's key is the document's alone",
+         {course, otherReceipt, otherLine},
+         QStringLiteral("OSFSBILLS"),
+         {"OSFSBILLS", "ORDSTF"},
+         {{"<5 ", QStringLiteral("Коэффициент оплаты")}},
+         {"OSFSBILLS 8", "ORDSTF 81"},
+         {}},
         {"a value stored before its examination is refused",
          {lateValues, lateExams, org},
          QString(),
@@ -627,7 +644,7 @@ TEST_P(PackageImportTest, TheRowsOfARefusedRecordAreRefusedWithIt)
                            QStringLiteral("NOTES NOTE_NO")};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        for (const char* t : {"OSFSBILLS", "ORDSTF", "LABLISTS", "LABORATORY", "NOTES"})
+        for (const char* t : {"OSFSBILLS", "ORDSTF", "ORDERS", "LABLISTS", "LABORATORY", "NOTES"})
             Db()->Exec(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(t)));
         Exec("DELETE FROM ORGANIZATIONS WHERE ORG_NO = 501");
         for (const QString& sql : c.Before)

@@ -5,6 +5,7 @@
 // and what changes the materials stores the bill's totals with them.
 
 #include "CoursesFixture.h"
+#include "core/lib/BaseLibEdit.h"
 #include "courses/food/FoodData.h"
 #include "courses/register/OrvsOps.h"
 #include "courses/register/OrvsSql.h"
@@ -110,6 +111,20 @@ TEST_P(CourseOwnLinesTest, ADeletedFoodOrderLeavesTheMoveWhole)
     Dialogs_.QueueAnswer(QMessageBox::Yes);
     Dialogs_.QueueAnswer(QMessageBox::Yes);
     ASSERT_TRUE(DeleteFoodOrder(Db(), 500));
+    EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = 500"), 0);
+    EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_NO = 10"), 0);
+    EXPECT_EQ(MoveLines(), move);
+}
+
+// Every cascade of a course's delete (an organisation's invoice, an emergency call, a course's
+// own) takes the course's material lines by the one routine, which leaves a stock document's
+// line holding the course's key.
+TEST_P(CourseOwnLinesTest, ACourseCascadeLeavesTheMoveWhole)
+{
+    const QStringList move = MoveLines();
+    TQuery work(Db());
+    CascadeDelete(work, {QStringLiteral("ORDSTF"), QStringLiteral("ORDERS")},
+                  {QStringLiteral("OSF_ORD_NO"), QStringLiteral("ORD_NO")}, 500, Db());
     EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = 500"), 0);
     EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_NO = 10"), 0);
     EXPECT_EQ(MoveLines(), move);
