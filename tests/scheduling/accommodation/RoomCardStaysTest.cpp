@@ -9,6 +9,14 @@
 
 class RoomCardStaysTest : public TStayTest
 {
+protected:
+    void SetUp() override
+    {
+        TStayTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NO_FATAL_FAILURE(CreateTables({"NOTES"})); // the room's notes
+    }
 };
 
 // A user with right 100032 reads a stay from the room card: the stay's editor opens with OK
