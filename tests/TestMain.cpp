@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "OrphanRows.h"
 #include "TestDbChecks.h"
 #include "core/db/DbError.h"
@@ -68,6 +70,14 @@ public:
     }
 
 private:
+    // A test executable whose tests have not all been gone through yet for fixtures that break an
+    // invariant on purpose runs with KARVELIN_INVARIANTS=report (tests/CMakeLists.txt): the faults
+    // are printed for each test, and fail none, until its fixtures say what they break.
+    static bool ReportOnly()
+    {
+        static const bool report = qEnvironmentVariable("KARVELIN_INVARIANTS") == u"report";
+        return report;
+    }
     static void Check(TTestDatabase& testDb)
     {
         // A database dropped outside any test (a suite's shared one, at the end of the run) was
@@ -80,10 +90,19 @@ private:
                     if (InvariantsBrokenOnPurpose().count(invariant))
                         continue;
                     const QStringList faults = InvariantFaults(db, invariant);
-                    if (!faults.isEmpty())
-                        ADD_FAILURE() << "the database breaks \"" << InvariantName(invariant)
-                                      << "\":\n  "
-                                      << faults.join(QStringLiteral("\n  ")).toStdString();
+                    if (faults.isEmpty())
+                        continue;
+                    const std::string text =
+                        std::string("the database breaks \"") + InvariantName(invariant) +
+                        "\":\n  " + faults.join(QStringLiteral("\n  ")).toStdString();
+                    if (ReportOnly())
+                        std::fprintf(stderr, "[ INVARIANT ] %s: %s\n",
+                                     ::testing::UnitTest::GetInstance()
+                                         ->current_test_info()
+                                         ->name(),
+                                     text.c_str());
+                    else
+                        ADD_FAILURE() << text;
                 }
             });
         } catch (const EDatabaseError& e) {
