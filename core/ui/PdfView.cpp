@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <utility>
 
@@ -130,6 +131,13 @@ QString PdfProbeProgram()
 
 TPdfDocument::TPdfDocument(QObject* parent) : QObject(parent)
 {
+    // A helper stopped while the document or a request was still being written to it must not
+    // take the program with it: a write to its closed pipe fails instead of ending the program.
+    static const bool pipeSignalIgnored = [] {
+        std::signal(SIGPIPE, SIG_IGN);
+        return true;
+    }();
+    (void)pipeSignalIgnored;
     FClock = new QTimer(this);
     FClock->setSingleShot(true);
     connect(FClock, &QTimer::timeout, this, &TPdfDocument::TimedOut);
@@ -872,8 +880,12 @@ bool ShowPdfFile(const QString& fileName, TPdfDocument* document, QPointer<TPdfP
 void WithPdfPageText(TPdfDocument* document, int page, QObject* context,
                      const std::function<void(const QStringList&)>& done)
 {
-    if (!document || !context)
+    if (!context)
         return;
+    if (!document) {
+        done({});
+        return;
+    }
     const quint64 generation = document->Generation();
     const int index = page - 1;
     const QPointer<TPdfDocument> guard(document);
