@@ -131,13 +131,6 @@ QString PdfProbeProgram()
 
 TPdfDocument::TPdfDocument(QObject* parent) : QObject(parent)
 {
-    // A helper stopped while the document or a request was still being written to it must not
-    // take the program with it: a write to its closed pipe fails instead of ending the program.
-    static const bool pipeSignalIgnored = [] {
-        std::signal(SIGPIPE, SIG_IGN);
-        return true;
-    }();
-    (void)pipeSignalIgnored;
     FClock = new QTimer(this);
     FClock->setSingleShot(true);
     connect(FClock, &QTimer::timeout, this, &TPdfDocument::TimedOut);
@@ -229,6 +222,10 @@ void TPdfDocument::StartHelper()
         SetStatus(TStatus::CannotBeShown);
         return;
     }
+    // A helper stopped while the document or a request was still being written to it must not
+    // take the program with it: a write to its closed pipe fails instead of ending the program
+    // (said again at every start: other libraries set the signal's handling back and forth).
+    std::signal(SIGPIPE, SIG_IGN);
     FHelper = new QProcess(this);
     FHelper->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // The memory limit is set in the helper's process before it runs anything of its own.
