@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <utility>
 
@@ -221,6 +222,10 @@ void TPdfDocument::StartHelper()
         SetStatus(TStatus::CannotBeShown);
         return;
     }
+    // A helper stopped while the document or a request was still being written to it must not
+    // take the program with it: a write to its closed pipe fails instead of ending the program
+    // (said again at every start: other libraries set the signal's handling back and forth).
+    std::signal(SIGPIPE, SIG_IGN);
     FHelper = new QProcess(this);
     FHelper->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // The memory limit is set in the helper's process before it runs anything of its own.
@@ -872,8 +877,12 @@ bool ShowPdfFile(const QString& fileName, TPdfDocument* document, QPointer<TPdfP
 void WithPdfPageText(TPdfDocument* document, int page, QObject* context,
                      const std::function<void(const QStringList&)>& done)
 {
-    if (!document || !context)
+    if (!context)
         return;
+    if (!document) {
+        done({});
+        return;
+    }
     const quint64 generation = document->Generation();
     const int index = page - 1;
     const QPointer<TPdfDocument> guard(document);

@@ -244,7 +244,8 @@ bool ShowPdfFile(const QString& fileName, TPdfDocument* document, QPointer<TPdfP
 QString MissingStoredFileMessage(const QString& fileName);
 
 // Calls `done` with the text lines of a page (1 is the first) once the helper has read them
-// (at once when it has): an empty list when there is no such page or its text could not be read.
+// (at once when it has): an empty list when there is no document or no such page, or its text
+// could not be read.
 // Nothing is called when the document is loaded anew, closed or freed first, or `context` is
 // freed.
 void WithPdfPageText(TPdfDocument* document, int page, QObject* context,
