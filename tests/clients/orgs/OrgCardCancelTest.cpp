@@ -5,6 +5,7 @@
 #include "OrgsFixture.h"
 #include "TestUi.h"
 
+#include "core/lib/BaseData.h"
 #include "core/shell/ModuleNames.h"
 
 using QB = QMessageBox::StandardButton;

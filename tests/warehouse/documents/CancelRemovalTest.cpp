@@ -9,6 +9,8 @@
 #include "TestUi.h"
 #include "core/db/Database.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
+#include "core/ui/FieldBinder.h"
 #include "core/ui/ModalRunner.h"
 #include "warehouse/documents/OsbGiv.h"
 #include "warehouse/documents/OsbInp.h"
@@ -27,7 +29,7 @@ namespace {
 
 class TStockRemoval : public TStockTest
 {
-protected:
+public:
     void SetUp() override
     {
         TStockTest::SetUp();
