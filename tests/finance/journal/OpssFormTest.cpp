@@ -173,7 +173,7 @@ TEST_P(OpssFormTest, AnOperationAddedFromABookIsFiledIntoThatBook)
 TEST_P(OpssFormTest, OpeningMakesNoIndex)
 {
     auto f = Open();
-    EXPECT_FALSE(f->OpsQuery().IsEmpty());
+    EXPECT_FALSE(Shown(*f).isEmpty());
     const bool lite = Db()->Engine() == TEngine::SQLite;
     for (const char* name : {"ind_psa_date", "ind_psa_doc_date", "ind_pail_psa_no"})
         EXPECT_EQ(Count(lite ? "select count(*) from sqlite_master where type = 'index' and "

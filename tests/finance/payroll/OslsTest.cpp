@@ -595,8 +595,9 @@ TEST_P(OslsTest, PeriodSumsLookTheHiddenCourseUpByKey)
     const bool sqlite = Db()->Engine() == TEngine::SQLite;
     TOslsFilter f = DayFilter();
     f.Engine = Db()->Engine();
-    if (sqlite)
+    if (sqlite) {
         ASSERT_TRUE(AddProgramIndexes(*Db()).isEmpty());
+    }
     f.DateIndex = sqlite && ServiceDateIndexPresent();
     if (sqlite) {
         // The statistics of a large clinic's lines (5,000,000 of 80 specialists, 137 a moment),
