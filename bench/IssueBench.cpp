@@ -24,6 +24,7 @@
 #include "scheduling/VisData.h"
 #include "scheduling/grids/VisGridData.h"
 #include "schema/LotStock.h"
+#include "schema/ProgramIndexes.h"
 #include "warehouse/documents/OsbGiv.h"
 #include "warehouse/documents/StockDocs.h"
 #include "warehouse/ledger/OsfsData.h"
@@ -163,7 +164,7 @@ void Generate(TDatabase& db)
                  });
     db.Commit();
     IndexBenchTables(db, {"ORDSTF", "PARTY", "OSFSBILLS", "STUFF"});
-    if (!EnsureStockIndexes(&db))
+    if (!AddProgramIndexes(db).isEmpty())
         qFatal("the stock indexes could not be created");
 }
 

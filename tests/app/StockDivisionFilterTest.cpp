@@ -3,6 +3,7 @@
 // window is reopened.
 #include "LoggedInFixture.h"
 
+#include "core/lib/Lib.h"
 #include "core/shell/FormsRegistry.h"
 #include "core/shell/MainActions.h"
 #include "core/shell/Navigator.h"

@@ -3,6 +3,7 @@
 #include "CardsFixture.h"
 
 #include "core/lib/UdiData.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
