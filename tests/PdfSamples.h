@@ -144,10 +144,11 @@ inline QByteArray PdfOfDrawing(int segments)
 // --- PDFs whose pages the library takes long over, though their files are small ---------------
 
 // One page of `segments` strokes whose content is compressed and then written out in
-// hexadecimal: two filters, which the measure of the pages does not read.
+// hexadecimal: two filters, which the measure of the pages does not read. The strokes are wide
+// with round ends, so that each one costs the library a whole area to fill.
 inline QByteArray PdfOfDrawingInTwoFilters(int segments)
 {
-    QByteArray content("0.5 w\n");
+    QByteArray content("40 w 1 J 1 j\n");
     content.reserve(segments * 24);
     for (int i = 0; i < segments; ++i) {
         // A period the compression sees whole: a small file.

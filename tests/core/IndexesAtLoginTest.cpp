@@ -10,6 +10,7 @@
 #include "core/shell/Main.h"
 #include "core/shell/MainState.h"
 #include "core/shell/PasswordHash.h"
+#include "core/shell/Rights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
 
@@ -39,6 +40,7 @@ protected:
         Main.reset();
         SetMainDatabase(nullptr);
         MainState() = TMainState();
+        ClearUserRights(); // the logins loaded the administrator's rights
         TDbTest::TearDown();
     }
 

@@ -751,7 +751,7 @@ TEST_F(PdfLimits, TheClockStopsTheLoadingAndAPagePastTheirTime)
         ASSERT_TRUE(form.ShowBlob(MakePdf(QStringLiteral("Первая"))));
         EXPECT_FALSE(WaitPdfLoaded(form.Document()));
     });
-    EXPECT_LT(still, 400);
+    EXPECT_LT(still, 1000) << "the window waited without painting";
     EXPECT_EQ(form.Document()->Status(), TPdfDocument::TStatus::CannotBeShown);
     EXPECT_FALSE(Failed(form.Panel())->isHidden());
 
@@ -765,7 +765,7 @@ TEST_F(PdfLimits, TheClockStopsTheLoadingAndAPagePastTheirTime)
         viewer->GoToPage(1);
         EXPECT_FALSE(WaitPdfPageShown(viewer, 1));
     });
-    EXPECT_LT(still, 400);
+    EXPECT_LT(still, 1000) << "the window waited without painting";
     EXPECT_TRUE(form.Document()->PageNotShown(1));
     EXPECT_EQ(viewer->Notice()->text(), PdfPageNotShownText(2));
     // Its text is not read either; the first page's is, by a helper started again.

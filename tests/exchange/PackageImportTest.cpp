@@ -526,11 +526,13 @@ TEST_P(PackageImportTest, TheRowsOfARefusedRecordAreRefusedWithIt)
     // stock document is no part of a course.
     const TPkgBlock course =
         block("ORDERS", {"ORD_NO", "ORD_ARGENCY_FACTOR"}, {{"5", "2"}});
+    // A store move whose leaving line's key is the refused course's: its arriving line holds
+    // that key in OSF_ORD_NO.
     const TPkgBlock otherReceipt = block("OSFSBILLS", {"OSB_NO", "OSB_TYPE", "OSB_SUM"},
-                                         {{"8", "INP", "500"}});
-    const TPkgBlock otherLine =
-        block("ORDSTF", {"OSF_NO", "OSF_OSB_NO", "OSF_ORD_NO", "OSF_STF_DEB", "OSF_STF_SUM"},
-              {{"81", "8", "5", "100", "500"}});
+                                         {{"8", "MOV", "500"}});
+    const TPkgBlock otherLine = block(
+        "ORDSTF", {"OSF_NO", "OSF_OSB_NO", "OSF_ORD_NO", "OSF_STF_DEB", "OSF_STF_PRC"},
+        {{"5", "8", "", "-100", "5"}, {"81", "8", "5", "100", "5"}});
     // The same receipt listed twice, one copy sound and one out of range, in either order.
     const TPkgBlock soundThenBad = block("OSFSBILLS", {"OSB_NO", "OSB_TYPE", "OSB_SUM"},
                                          {{"7", "INP", "1000"}, {"7", "INP", "1e300"}});
@@ -629,7 +631,7 @@ TEST_P(PackageImportTest, TheRowsOfARefusedRecordAreRefusedWithIt)
          QStringLiteral("OSFSBILLS"),
          {"OSFSBILLS", "ORDSTF"},
          {{"<5 ", QStringLiteral("Коэффициент оплаты")}},
-         {"OSFSBILLS 8", "ORDSTF 81"},
+         {"OSFSBILLS 8", "ORDSTF 5", "ORDSTF 81"},
          {}},
         {"a value stored before its examination is refused",
          {lateValues, lateExams, org},

@@ -22,7 +22,7 @@ protected:
         TPatientsTest::SetUp();
         if (HasFailure())
             return;
-        ASSERT_NO_FATAL_FAILURE(CreateTables({"CURRENCY", "PREFERENCES"}));
+        ASSERT_NO_FATAL_FAILURE(CreateTables({"CURRENCY", "PREFERENCES", "OPTIONS"}));
         Exec("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE) values (100, 'руб.')");
         Exec("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE) values (101, 'USD')");
         AddPerson(11, "Иванов Иван", {{QStringLiteral("PER_SALDO_USD"), -5}});
@@ -60,7 +60,7 @@ TEST_P(PatSelCaptionsTest, TheBalanceNamesTheClinicsCurrency)
             return 0;
         });
         TPatPick pick;
-        SelectPat(QString(), 0, pick);
+        SelectPat(QStringLiteral("Иванов"), 0, pick); // a start text lists the client
         EXPECT_EQ(caption, QStringLiteral("Сальдо: ") + QString::fromUtf8(denote));
         EXPECT_EQ(column, QStringLiteral("S, ") + QString::fromUtf8(denote));
     }

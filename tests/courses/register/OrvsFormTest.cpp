@@ -12,6 +12,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "records/cards/NoteForms.h"
+#include "schema/ProgramIndexes.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -168,21 +169,29 @@ TEST_P(OrvsFormTest, ClientNameSortWithoutPeriod)
               lite ? QStringList({"5", "2", "4", "1"}) : QStringList({"2", "4", "1", "5"}));
 }
 
-TEST_P(OrvsFormTest, OpeningMakesTheRegistersIndexes)
+// The register's indexes are the program's own: opening the window makes none of them (a
+// "create index" waits for every open transaction on its table), the program's index set has
+// them all.
+TEST_P(OrvsFormTest, TheRegistersIndexesComeWithTheProgramNotWithTheWindow)
 {
-    Open();
     const bool lite = Db()->Engine() == TEngine::SQLite;
-    for (const char* name :
-         {"ind_ord_strt", "ind_ord_doc1_strt", "ind_ord_doc3_strt", "ind_ord_doc2_strt",
-          "ind_ord_doc4_strt", "ind_ord_pmt_strt", "ind_ord_org_strt", "ind_ord_nodiv_strt",
-          "ind_note_ord_no_from", "ind_per_full_name", "ind_ord_pat_strt"})
-        EXPECT_EQ(Count(lite ? "select count(*) from sqlite_master where type = 'index' and "
-                               "lower(name) = :N"
-                             : "select count(*) from pg_indexes where schemaname = "
-                               "current_schema() and lower(indexname) = :N",
-                        {{"N", QString::fromLatin1(name)}}),
-                  1)
-            << name;
+    const auto indexes = [&](int expected) {
+        for (const char* name :
+             {"ind_ord_strt", "ind_ord_doc1_strt", "ind_ord_doc3_strt", "ind_ord_doc2_strt",
+              "ind_ord_doc4_strt", "ind_ord_pmt_strt", "ind_ord_org_strt", "ind_ord_nodiv_strt",
+              "ind_note_ord_no_from", "ind_per_full_name", "ind_ord_pat_strt"})
+            EXPECT_EQ(Count(lite ? "select count(*) from sqlite_master where type = 'index' and "
+                                   "lower(name) = :N"
+                                 : "select count(*) from pg_indexes where schemaname = "
+                                   "current_schema() and lower(indexname) = :N",
+                            {{"N", QString::fromLatin1(name)}}),
+                      expected)
+                << name;
+    };
+    Open();
+    indexes(0);
+    EXPECT_TRUE(AddProgramIndexes(*Db()).isEmpty());
+    indexes(1);
 }
 
 TEST_P(OrvsFormTest, FiltersFromTheListAndTheBillsLines)

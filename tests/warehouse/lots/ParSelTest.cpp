@@ -10,6 +10,7 @@
 #include "warehouse/ledger/StockLine.h"
 #include "warehouse/lots/ParEdit.h"
 #include "warehouse/lots/ParSelSql.h"
+#include "schema/ProgramIndexes.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -210,6 +211,7 @@ TEST_P(TParSel, LotListReadsTheNameOrderFromAnIndex)
 {
     if (Db()->Engine() != TEngine::SQLite)
         return; // PostgreSQL chooses by its statistics
+    ASSERT_TRUE(AddProgramIndexes(*Db()).isEmpty());
     const TStockSql sql = BuildParSelSql(TParSelFilter{});
     const QString plan = StatementColumn(Db(), QStringLiteral("explain query plan ") + sql.Sql,
                                          sql.Params, QStringLiteral("detail"))
