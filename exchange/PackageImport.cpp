@@ -243,19 +243,41 @@ struct TImportState
 {
     // Keys (key 1) of the rows refused, by table.
     QHash<QString, QSet<qint64>> Refused;
-    // Keys (key 1) of the rows stored, by table. A key the package lists twice is judged copy by
-    // copy: once one copy of a record is stored, the record is imported, and a refused copy of
-    // it refuses none of its parts.
+    // Keys (key 1) of the rows this pass stored, by table. A key the package lists twice is judged
+    // copy by copy: once one copy of a record is stored, the record is imported, and a refused
+    // copy of it refuses none of its parts.
     QHash<QString, QSet<qint64>> Stored;
-    // Keys of the records whose parts this pass refused while only a refused copy of the record
-    // had been read: a copy of it stored later makes the file be read again.
+    // What the pass before this one stored: a file read again knows from its start which records
+    // are imported, wherever their sound copies stand. Only the last pass counts: a record stored
+    // then may be refused now (its own record refused meanwhile), and its parts go with it.
+    QHash<QString, QSet<qint64>> StoredBefore;
+    // Keys of the records whose parts this pass refused: a copy of such a record stored later in
+    // the pass makes the file be read again.
     QHash<QString, QSet<qint64>> PartsRefused;
-    // Keys of the records that rows stored in this pass are parts of, by the record's table.
+    // Keys of the records that rows stored in this pass are parts of, by the record's table: such
+    // a record refused and not stored in the same pass (a file that holds the parts before their
+    // record, as a record package holds an entry before its examination) makes the file be read
+    // again, the refused keys known from the start.
     QHash<QString, QSet<qint64>> PartsStored;
-    // A record was refused after parts of it had been stored (a file that holds the parts before
-    // their record, as a record package holds an entry before its examination): the pass is
-    // rolled back and the file read again, the refused keys known from the start.
-    bool ReadAgain = false;
+
+    bool IsStored(const QString& table, qint64 key) const
+    {
+        return Stored.value(table).contains(key) || StoredBefore.value(table).contains(key);
+    }
+    // Whether what this pass stored and refused disagrees with what it assumed: then the pass is
+    // rolled back and the file read again.
+    bool MustReadAgain() const
+    {
+        for (auto it = PartsStored.begin(); it != PartsStored.end(); ++it)
+            for (const qint64 key : it.value())
+                if (Refused.value(it.key()).contains(key) && !Stored.value(it.key()).contains(key))
+                    return true;
+        for (auto it = PartsRefused.begin(); it != PartsRefused.end(); ++it)
+            for (const qint64 key : it.value())
+                if (Stored.value(it.key()).contains(key))
+                    return true;
+        return false;
+    }
     // The answers given, by question, and how many of them this pass has used: a file read again
     // asks nothing that was answered already.
     QHash<QString, QList<QMessageBox::StandardButton>> Answers;
@@ -330,7 +352,7 @@ public:
             }
             const QString parent = QString::fromLatin1(part->Parent);
             if (FState.Refused.value(parent).contains(*record) &&
-                !FState.Stored.value(parent).contains(*record)) {
+                !FState.IsStored(parent, *record)) {
                 FState.PartsRefused[parent].insert(*record);
                 return Skip(line, QStringLiteral("это часть записи таблицы %1 (%2 = %3), "
                                                  "которая не импортирована")
@@ -419,8 +441,6 @@ public:
         ++FResult.RowsStored;
         ++FBlock.Stored;
         FState.Stored[table].insert(*key1);
-        if (FState.PartsRefused.value(table).contains(*key1))
-            FState.ReadAgain = true;
         for (const auto& [parent, record] : records)
             FState.PartsStored[parent].insert(record);
     }
@@ -430,13 +450,8 @@ private:
     {
         // The row's parts that follow are refused with it, unless another copy of the record is
         // stored; parts stored before it make the file be read again.
-        if (FKey) {
-            const QString& table = FBlock.Entry->Name;
-            FState.Refused[table].insert(*FKey);
-            if (FState.PartsStored.value(table).contains(*FKey) &&
-                !FState.Stored.value(table).contains(*FKey))
-                FState.ReadAgain = true;
-        }
+        if (FKey)
+            FState.Refused[FBlock.Entry->Name].insert(*FKey);
         // A package of a million bad rows lists the first ones, not a million lines.
         if (FResult.Skipped.size() < MaxListedRows)
             FResult.Skipped << QStringLiteral(
@@ -652,7 +667,10 @@ TImportResult ImportExchangeFile(TDatabase* db, const TExchangeCatalogue& catalo
     }
     const qint64 start = device->pos();
     TImportState state;
-    for (;;) {
+    // Each pass refuses more records or stores fewer than the one before; records of a file that
+    // depend on each other in a circle could go back and forth, and such a file is refused.
+    constexpr int MaxPasses = 16;
+    for (int pass = 1;; ++pass) {
         result = TImportResult();
         TPackageReader reader(device);
         try {
@@ -666,21 +684,25 @@ TImportResult ImportExchangeFile(TDatabase* db, const TExchangeCatalogue& catalo
             result.Refusal = e.Message;
             return result;
         }
+        state.Stored.clear();
         state.PartsStored.clear();
         state.PartsRefused.clear();
         state.AnswersUsed.clear();
-        state.ReadAgain = false;
         db->StartTransaction();
         try {
             ImportBlocks(db, catalogue, reader, options, result, state);
-            if (state.ReadAgain) {
-                // Parts of a record refused further on were stored: read the file again with
-                // that record known as refused, so that its parts are refused too.
+            if (state.MustReadAgain()) {
+                // Parts of a record refused further on were stored, or parts of a record stored
+                // further on refused: read the file again knowing what this pass found.
                 db->Rollback();
                 if (device->isSequential() || !device->seek(start))
                     throw EPackageError(QStringLiteral(
                         "Запись, частью которой являются строки, записанные выше в файле, не "
                         "импортирована, а файл нельзя прочитать заново: файл не импортирован."));
+                if (pass == MaxPasses)
+                    throw EPackageError(QStringLiteral(
+                        "Записи файла ссылаются друг на друга по кругу: файл не импортирован."));
+                state.StoredBefore = state.Stored;
                 continue;
             }
             db->Commit();

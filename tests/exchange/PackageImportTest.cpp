@@ -551,6 +551,12 @@ TEST_P(PackageImportTest, TheRowsOfARefusedRecordAreRefusedWithIt)
         block("NOTES", {"NOTE_NO", "NOTE_LAB_NO"}, {{"93", "41"}, {"94", "42"}});
     const TPkgBlock lateExams =
         block("LABORATORY", {"LAB_NO", "LAB_DATE"}, {{"41", "не дата"}, {"42", "01.03.2026"}});
+    // The same order one level deeper: a value, its examination, then the examination's list,
+    // refused. The examination is stored until the list is found refused, and its value must go
+    // with it however many times the file is read.
+    const TPkgBlock chainValues = block("NOTES", {"NOTE_NO", "NOTE_LAB_NO"}, {{"95", "43"}});
+    const TPkgBlock chainExams = block("LABORATORY", {"LAB_NO", "LAB_LLI_NO"}, {{"43", "32"}});
+    const TPkgBlock chainList = block("LABLISTS", {"LLI_NO", "LLI_DATE_S"}, {{"32", "31.02.2026"}});
     const auto part = [](const char* record) {
         return QStringLiteral("это часть записи таблицы %1, которая не импортирована")
             .arg(QString::fromLatin1(record));
@@ -639,6 +645,15 @@ TEST_P(PackageImportTest, TheRowsOfARefusedRecordAreRefusedWithIt)
          {"NOTES", "LABORATORY", "ORGANIZATIONS"},
          {{"<93 ", part("LABORATORY (NOTE_LAB_NO = 41)")}, {"<41 ", noDate}},
          {"NOTES 94", "LABORATORY 42", "ORGANIZATIONS 501"},
+         {}},
+        {"a value of an examination of a refused list, in the record package's order",
+         {chainValues, chainExams, chainList},
+         QString(),
+         {},
+         {{"<95 ", part("LABORATORY (NOTE_LAB_NO = 43)")},
+          {"<43 ", part("LABLISTS (LAB_LLI_NO = 32)")},
+          {"<32 ", noDate}},
+         {},
          {}},
     };
     const QStringList keys{QStringLiteral("OSFSBILLS OSB_NO"), QStringLiteral("ORDSTF OSF_NO"),
