@@ -5,6 +5,7 @@
 #include "core/lib/Localization.h"
 
 #include <map>
+#include <optional>
 
 namespace {
 std::map<int, const char*>& BuiltIn()
@@ -31,21 +32,24 @@ std::map<int, const char*>& BuiltIn()
 
 bool ShowNumbers = false;
 
-// Read on every call, so that a text another workstation changes is seen at once.
-QString ReadText(int number, const QString& column)
+// Read on every call, so that a text another workstation changes is seen at once. Nothing when
+// the table has no row of the number; the row's text, empty or not, when it has one.
+std::optional<QString> ReadText(int number, const QString& column)
 {
     TDatabase* db = MainDatabase();
     if (!db || !db->Connected())
-        return {};
+        return std::nullopt;
     try {
         TQuery q(db);
         // The column is one of four fixed names; the number is bound.
         q.SetSql(QStringLiteral("select %1 from MESSAGES where MES_NO = :MesNo").arg(column));
         q.SetParam(QStringLiteral("MesNo"), number);
         q.Open();
-        return q.Eof() ? QString() : q.Fields(0).AsString();
+        if (q.Eof())
+            return std::nullopt;
+        return q.Fields(0).AsString();
     } catch (const EDatabaseError&) {
-        return {};
+        return std::nullopt;
     }
 }
 } // namespace
@@ -72,21 +76,26 @@ QString MessageColumn()
 
 QString GetMes(int number)
 {
-    QString text = ReadText(number, MessageColumn());
+    const std::optional<QString> stored = ReadText(number, MessageColumn());
+    QString text = stored.value_or(QString());
+    bool known = stored.has_value();
     if (text.isEmpty()) {
         const auto it = BuiltIn().find(number);
-        if (it != BuiltIn().end())
+        if (it != BuiltIn().end()) {
             text = QString::fromUtf8(it->second);
+            known = true;
+        }
     }
-    // An empty text is marked as a missing one is, so that it can be found and filled in.
-    if (ShowNumbers || text.isEmpty())
+    // Only a number that has no text at all is marked, so that it can be found and filled in.
+    // Some texts are empty on purpose (the tail after a count or a name) and are shown so.
+    if (ShowNumbers || !known)
         text += QStringLiteral(" Mes(%1)").arg(number);
     return text;
 }
 
 QString GetMesRus(int number)
 {
-    const QString text = ReadText(number, QStringLiteral("MES_RUS"));
+    const QString text = ReadText(number, QStringLiteral("MES_RUS")).value_or(QString());
     if (!text.isEmpty())
         return text;
     const auto it = BuiltIn().find(number);

@@ -336,11 +336,13 @@ TEST_P(LocalizationTest, TheKeyWordRegistersTheWindowForTheAdministrator)
     EXPECT_TRUE(dialogs.ShownTexts().first().endsWith(QStringLiteral("SampleForm ?")));
 }
 
-TEST_P(LocalizationTest, GetMesReadsTheLanguageColumnAndMarksMissingTexts)
+TEST_P(LocalizationTest, GetMesReadsTheLanguageColumnAndMarksOnlyNumbersWithoutText)
 {
     ExecSqlText(QStringLiteral("insert into MESSAGES (MES_NO, MES_RUS, MES_ENG) values "
                                "(5001, 'Привет', 'Hello')"));
     ExecSqlText(QStringLiteral("insert into MESSAGES (MES_NO, MES_RUS) values (5002, 'Только')"));
+    // A row whose text is empty: the tail after a count, empty on purpose.
+    ExecSqlText(QStringLiteral("insert into MESSAGES (MES_NO) values (5004)"));
     struct TCase
     {
         const char* Lang;
@@ -352,13 +354,15 @@ TEST_P(LocalizationTest, GetMesReadsTheLanguageColumnAndMarksMissingTexts)
     const TCase cases[] = {
         {"English", "Yes", false, 5001, "Hello"},
         {"English", "No", false, 5001, "Привет"},
-        {"German", "Yes", false, 5001, " Mes(5001)"},
-        {"English", "Yes", false, 5002, " Mes(5002)"},
-        {"Russian", "Yes", false, 9999, " Mes(9999)"},
+        {"German", "Yes", false, 5001, ""}, // the row is there, its German text empty
+        {"English", "Yes", false, 5002, ""},
+        {"Russian", "Yes", false, 9999, " Mes(9999)"}, // no text at all
         {"Russian", "Yes", true, 5001, "Привет Mes(5001)"},
         {"Russian", "Yes", false, 101, "Пользователь: "}, // the program's own text
-        {"Russian", "Yes", false, 5003, " Mes(5003)"},    // the program's own, but empty
+        {"Russian", "Yes", false, 5003, ""},              // the program's own, empty on purpose
         {"Russian", "Yes", true, 5003, " Mes(5003)"},
+        {"Russian", "Yes", false, 5004, ""},
+        {"Russian", "Yes", true, 5004, " Mes(5004)"},
     };
     AddBuiltInMessages({{5003, ""}});
     for (const TCase& c : cases) {

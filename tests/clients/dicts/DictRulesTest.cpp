@@ -77,7 +77,8 @@ TEST_P(DictRulesTest, SettlementEditorTakesTheTerritoryWithTheDistrict)
 {
     TDictForm form(SettlementsDef(false));
     form.Panel->Refresh();
-    EXPECT_EQ(form.Panel->CountL->text(), GetMes(968) + QStringLiteral("2") + GetMes(969));
+    // The count's tail is empty on purpose: nothing follows the count, no message number either.
+    EXPECT_EQ(form.Panel->CountL->text(), QStringLiteral("Населенных пунктов: 2"));
     Runner.Queue([this](QDialog* d) {
         SetFields(d, {{QStringLiteral("SETT_NAME"), QStringLiteral("Кубинка")},
                       {QStringLiteral("SETT_CODE"), QStringLiteral("2")}});
