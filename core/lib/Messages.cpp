@@ -33,7 +33,8 @@ std::map<int, const char*>& BuiltIn()
 bool ShowNumbers = false;
 
 // Read on every call, so that a text another workstation changes is seen at once. Nothing when
-// the table has no row of the number; the row's text, empty or not, when it has one.
+// the table has no row of the number or the row has no text in the column (a translation not
+// made yet); the text, empty or not, when it has one.
 std::optional<QString> ReadText(int number, const QString& column)
 {
     TDatabase* db = MainDatabase();
@@ -45,7 +46,7 @@ std::optional<QString> ReadText(int number, const QString& column)
         q.SetSql(QStringLiteral("select %1 from MESSAGES where MES_NO = :MesNo").arg(column));
         q.SetParam(QStringLiteral("MesNo"), number);
         q.Open();
-        if (q.Eof())
+        if (q.Eof() || q.Fields(0).IsNull())
             return std::nullopt;
         return q.Fields(0).AsString();
     } catch (const EDatabaseError&) {

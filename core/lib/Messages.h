@@ -10,8 +10,8 @@
 // GetMes reads MESSAGES in the column of the current language (MES_RUS unless the translation
 // switch is "Yes" and the language is Spanish, English or German). A message without a text there
 // takes the program's own Russian text for the numbers the program uses. A text that exists and
-// is empty (a row of the number, or the program's own empty text) is shown empty; a number without
-// any text gives " Mes(n)" alone. With the message numbers shown (the main window's "Показывать
+// is empty (an empty, not a missing, text in the row's column, or the program's own empty text)
+// is shown empty; a number without any text gives " Mes(n)" alone. With the message numbers shown (the main window's "Показывать
 // номера сообщений"), " Mes(n)" is appended to every text.
 //
 // Nothing is kept between calls: a text changed on another workstation is read at the next call.

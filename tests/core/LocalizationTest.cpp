@@ -342,7 +342,7 @@ TEST_P(LocalizationTest, GetMesReadsTheLanguageColumnAndMarksOnlyNumbersWithoutT
                                "(5001, 'Привет', 'Hello')"));
     ExecSqlText(QStringLiteral("insert into MESSAGES (MES_NO, MES_RUS) values (5002, 'Только')"));
     // A row whose text is empty: the tail after a count, empty on purpose.
-    ExecSqlText(QStringLiteral("insert into MESSAGES (MES_NO) values (5004)"));
+    ExecSqlText(QStringLiteral("insert into MESSAGES (MES_NO, MES_RUS) values (5004, '')"));
     struct TCase
     {
         const char* Lang;
@@ -354,8 +354,8 @@ TEST_P(LocalizationTest, GetMesReadsTheLanguageColumnAndMarksOnlyNumbersWithoutT
     const TCase cases[] = {
         {"English", "Yes", false, 5001, "Hello"},
         {"English", "No", false, 5001, "Привет"},
-        {"German", "Yes", false, 5001, ""}, // the row is there, its German text empty
-        {"English", "Yes", false, 5002, ""},
+        {"German", "Yes", false, 5001, " Mes(5001)"}, // no German text: not translated yet
+        {"English", "Yes", false, 5002, " Mes(5002)"},
         {"Russian", "Yes", false, 9999, " Mes(9999)"}, // no text at all
         {"Russian", "Yes", true, 5001, "Привет Mes(5001)"},
         {"Russian", "Yes", false, 101, "Пользователь: "}, // the program's own text
