@@ -310,7 +310,9 @@ double ReceiptWalk(TNestedWalkContext& ctx, double key, bool)
         auto* f = static_cast<TOsfInpForm*>(d);
         f->StfBtn->click();
         f->PrcE->clear();
-        TypeText(f->PrcE, QStringLiteral("17.25"));
+        // A price of its own in every case: the lot is this receipt's, no earlier case's.
+        static int receipts = 0;
+        TypeText(f->PrcE, QStringLiteral("%1.25").arg(17 + receipts++));
         f->Binder().Store();
         f->OKBtn->click();
         return 0;
