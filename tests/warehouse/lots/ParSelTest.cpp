@@ -7,6 +7,7 @@
 #include "core/db/Query.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
+#include "schema/ProgramIndexes.h"
 #include "warehouse/ledger/StockLine.h"
 #include "warehouse/lots/ParEdit.h"
 #include "warehouse/lots/ParSelSql.h"
@@ -210,6 +211,8 @@ TEST_P(TParSel, LotListReadsTheNameOrderFromAnIndex)
 {
     if (Db()->Engine() != TEngine::SQLite)
         return; // PostgreSQL chooses by its statistics
+    // The index comes with the program's schema (the fixture makes its tables alone).
+    Db()->Exec(ProgramIndexSql(QStringLiteral("IND_STUFF_NAME"), Db()->Engine()));
     const TStockSql sql = BuildParSelSql(TParSelFilter{});
     const QString plan = StatementColumn(Db(), QStringLiteral("explain query plan ") + sql.Sql,
                                          sql.Params, QStringLiteral("detail"))
