@@ -1,6 +1,7 @@
 // The lot pickers: their statements on both engines, the expiry highlight, and the store picker
 // driven as a window.
 #include "warehouse/lots/ParSel.h"
+#include "OrphanRows.h"
 #include "StockFixture.h"
 #include "TestSql.h"
 #include "TestUi.h"
@@ -46,6 +47,8 @@ protected:
         AddLine(Gloves, Hidden, 3, QVariant(), QVariant());
         AddLine(Gloves, Other, QVariant(), 2, QVariant(), 12, 31);
         AddLine(Gloves, Other, QVariant(), QVariant(), 2, 12, 31);
+        BreaksInvariant(TInvariant::Stock, "lot Other is issued to room 31 from a store that never "
+                                           "received it: the pickers' filters are under test");
     }
 
     QStringList Lots(const TStockSql& b)
