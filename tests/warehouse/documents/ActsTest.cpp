@@ -1,6 +1,7 @@
 // The consumption act and the write-off act through the shared header window, headless: what a
 // holder has on hand, the act's total, the consumption walk, the holder check of a line, the
 // mirrored quantities of a write-off and both prints.
+#include "OrphanRows.h"
 #include "StockFixture.h"
 #include "TestCaptions.h"
 #include "TestUi.h"
@@ -65,6 +66,11 @@ protected:
     qint64 Held(qint64 stf, qint64 lot, double giv, double kre, double doc, double cab,
                 double osb = 0, double prc = 2)
     {
+        BreaksInvariant(TInvariant::Stock, "the holders' lines issue from lots the fixture never "
+                                           "received: only what they hold is under test");
+        if (osb != 0)
+            BreaksInvariant(TInvariant::Totals, "a raw line of an act whose stored sum the fixture "
+                                                "never sets");
         const qint64 no = AddLine(stf, lot, QVariant(), giv, kre, 11, qint64(cab), qint64(osb));
         Exec("update ORDSTF set OSF_DOC_NO = :Doc, OSF_STF_PRC = :Prc, OSF_STF_NDS = 0 where "
              "OSF_NO = :No",
