@@ -270,6 +270,45 @@ TEST_P(TActs, ANewHolderOfTheLinesIsCountedUnderControl)
     }
 }
 
+// A consumption line takes what it consumes from every holder it names, whichever side the lot
+// list shows: the act's room holds none of the lot, so with "Контроль остатков" the line is
+// refused, in one click as through the line window, and nothing is stored.
+TEST_P(TActs, AConsumptionLineIsCountedAgainstEveryHolderItNames)
+{
+    // Specialist 62 holds 5 of lot 101 in room 31; the act's room 32 holds none.
+    Held(Bandage, Lot101, 5, 0, 62, 31);
+    AddDocument(860, "OUT", 62, 32);
+    for (const bool quick : {true, false}) {
+        SCOPED_TRACE(quick ? "one click" : "line window");
+        Dialogs_.Clear();
+        Runner.Queue([&](QDialog* d) {
+            auto* f = static_cast<TOsbGivForm*>(d);
+            f->AtSpecRB->setChecked(true);
+            f->ToSpecCB->setChecked(true);
+            f->ToCabCB->setChecked(true);
+            f->QuickCB->setChecked(quick);
+            EXPECT_TRUE(f->Lots().Locate(QStringLiteral("PAR_NO"), double(Lot101)));
+            f->LotMoved();
+            f->QtyE->setText(QStringLiteral("2"));
+            EXPECT_FALSE(f->IssueFromLot());
+            return 2;
+        });
+        if (!quick)
+            Runner.Queue([](QDialog* d) {
+                auto* f = static_cast<TOsfLineForm*>(d);
+                f->OKBtn->click();
+                EXPECT_EQ(f->result(), 0) << "the line window stays open on the refusal";
+                return 2;
+            });
+        OpenStockDocument(860, nullptr);
+        EXPECT_TRUE(Runner.AllUsed());
+        EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(QStringLiteral("в кабинете")))
+            << Dialogs_.ShownTexts().join(u'|').toStdString();
+        EXPECT_EQ(Number("select count(*) from ORDSTF where OSF_OSB_NO = 860"), 0);
+        EXPECT_TRUE(HeldLots(Db()).isEmpty());
+    }
+}
+
 TEST_P(TActs, ConsumptionLineNeedsAHolderAndUnbindingClearsTheStore)
 {
     Held(Bandage, Lot101, 5, 0, 62, 31);
