@@ -1170,8 +1170,15 @@ void TOsbGivForm::RecountUnderLocks(TDatabase* db, const QList<TDistLine>& lines
         if (!lots.contains(r.ParNo))
             continue;
         d.ParNo = r.ParNo;
-        const TLotTake take = LineTake(d);
-        r.Available = take.ParNo != 0 ? LotAvailable(db, take) : r.Available;
+        d.Quantity = 1;
+        // The parts consume from every holder the act names: a lot gives the least any of them
+        // has of it, not only what the side the list shows has.
+        bool counted = false;
+        for (const TLotTake& take : LineTakes(d)) {
+            const double available = LotAvailable(db, take);
+            r.Available = counted ? std::min(r.Available, available) : available;
+            counted = true;
+        }
     }
 }
 

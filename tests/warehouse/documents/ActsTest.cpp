@@ -309,6 +309,39 @@ TEST_P(TActs, AConsumptionLineIsCountedAgainstEveryHolderItNames)
     }
 }
 
+// The distribution of an act's lines over lots gives each lot no more than every holder the act
+// names has of it: specialist 62 holds 5 of lot 101, but room 31, where he holds them, has only 3
+// left (specialist 61 used 2 there), so 3 are consumed from the lot and 2 stay without a lot.
+TEST_P(TActs, TheDistributionTakesNoMoreThanEveryHolderOfTheActHas)
+{
+    Held(Bandage, Lot101, 5, 0, 62, 31);
+    Held(Bandage, Lot101, 2, 0, 61, 32);
+    Held(Bandage, Lot101, 0, 2, 61, 31);
+    AddDocument(870, "OUT", 62, 31);
+    Held(Bandage, 0, 0, 5, 62, 31, 870);
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsbGivForm*>(d);
+        f->AtSpecRB->setChecked(true);
+        EXPECT_TRUE(f->ControlCB->isChecked());
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        EXPECT_TRUE(f->DistributeLines());
+        f->OKBtn->click();
+        return 0;
+    });
+    ASSERT_TRUE(OpenStockDocument(870, nullptr));
+    EXPECT_EQ(Number("select SUM(OSF_STF_KRE) from ORDSTF where OSF_OSB_NO = 870 and OSF_PAR_NO = "
+                     ":P",
+                     Key("P", Lot101)),
+              3);
+    EXPECT_EQ(Number("select SUM(OSF_STF_KRE) from ORDSTF where OSF_OSB_NO = 870 and "
+                     "coalesce(OSF_PAR_NO, 0) = 0"),
+              2);
+    EXPECT_EQ(Number("select SUM(coalesce(OSF_STF_GIV, 0) - coalesce(OSF_STF_KRE, 0)) from ORDSTF "
+                     "where OSF_PAR_NO = :P and OSF_CAB_NO = 31",
+                     Key("P", Lot101)),
+              0);
+}
+
 TEST_P(TActs, ConsumptionLineNeedsAHolderAndUnbindingClearsTheStore)
 {
     Held(Bandage, Lot101, 5, 0, 62, 31);
