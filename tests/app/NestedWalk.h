@@ -54,6 +54,9 @@ struct TNestedWalkContext
     TWalkEnd End = TWalkEnd::Ok;
     bool Ended = false;      // EndWalkWindow ran
     bool OtherWrote = false; // the second connection's write went through
+    // The messages shown before that Cancel: the Cancel's own are counted once the walk is over,
+    // as the edit protocol removes (or keeps) the record after its window has closed.
+    int MessagesBeforeCancel = -1;
     // A window that closes for its store (the edit protocol) is shown again by a refused store.
     bool AwaitShownAgain = false;
     bool ShownAgain = false;

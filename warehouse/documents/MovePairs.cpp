@@ -4,7 +4,11 @@
 #include "core/db/Query.h"
 #include "core/db/TableKeys.h"
 #include "core/lib/BaseLib.h"
+#include "warehouse/documents/StockDocs.h"
 #include "warehouse/ledger/StockRoutines.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -109,9 +113,46 @@ void ChangeMoveDestinationStore(TDatabase* db, double osbNo, double sourceStore,
     scope.Commit();
 }
 
+namespace {
+
+// A room's change moves what the move's lines hold of their lots from one room to another: the
+// new source room gives what the leaving lines take, and the old destination room gives back what
+// arrived there (a later consumption may have used it). Each such room is counted, under the lots'
+// locks (in key order, held to the commit of the change), as every other take from a room is; a
+// room that cannot give it refuses the change, said in the error, and nothing is moved.
+void CountRoomChange(TDatabase* db, double osbNo, bool leaving, double fromRoom, double room)
+{
+    TQuery q(db);
+    q.SetSql(QStringLiteral("select OSF_PAR_NO, SUM(coalesce(OSF_STF_GIV, 0)) from ORDSTF where "
+                            "OSF_OSB_NO = :OsbNo and OSF_CAB_NO = :Room and OSF_ORD_NO is %1null "
+                            "and OSF_PAR_NO <> 0 group by OSF_PAR_NO order by OSF_PAR_NO")
+                 .arg(leaving ? QString() : QStringLiteral("not ")));
+    q.SetParam(QStringLiteral("OsbNo"), osbNo);
+    q.SetParam(QStringLiteral("Room"), fromRoom);
+    QList<std::pair<double, double>> takes;
+    for (q.Open(); !q.Eof(); q.Next()) {
+        const double quantity = leaving ? -q.Fields(1).AsFloat() : q.Fields(1).AsFloat();
+        if (quantity > 0)
+            takes.append({q.Fields(0).AsFloat(), quantity});
+    }
+    q.Close();
+    for (const auto& [lot, quantity] : std::as_const(takes))
+        LockLotStock(db, lot);
+    for (const auto& [lot, quantity] : std::as_const(takes)) {
+        const QString refusal = LotTakeRefusal(db, TLotTake{lot, quantity, true, true, room});
+        if (!refusal.isEmpty()) {
+            ReleaseHeldLots(db);
+            throw EDatabaseError(refusal);
+        }
+    }
+}
+
+} // namespace
+
 void ChangeMoveSourceRoom(TDatabase* db, double osbNo, double oldRoom, double newRoom)
 {
     TTransactionScope scope(db, TTransactionScope::TMode::Savepoint);
+    CountRoomChange(db, osbNo, true, oldRoom, newRoom);
     const QVariantMap p{{QStringLiteral("New"), newRoom},
                         {QStringLiteral("OsbNo"), osbNo},
                         {QStringLiteral("Old"), oldRoom}};
@@ -127,6 +168,7 @@ void ChangeMoveSourceRoom(TDatabase* db, double osbNo, double oldRoom, double ne
 void ChangeMoveDestinationRoom(TDatabase* db, double osbNo, double oldRoom, double newRoom)
 {
     TTransactionScope scope(db, TTransactionScope::TMode::Savepoint);
+    CountRoomChange(db, osbNo, false, oldRoom, oldRoom);
     const QVariantMap p{{QStringLiteral("New"), newRoom},
                         {QStringLiteral("OsbNo"), osbNo},
                         {QStringLiteral("Old"), oldRoom}};

@@ -27,9 +27,12 @@ void ChangeMoveSourceStore(TDatabase* db, double osbNo, double oldStore, double 
 // Store 2 changed: the leaving lines' destination and the arriving lines at the old store follow.
 void ChangeMoveDestinationStore(TDatabase* db, double osbNo, double sourceStore, double oldStore,
                                 double newStore);
-// Room 1 changed: the leaving lines and the arriving lines' source room follow.
+// Room 1 changed: the leaving lines and the arriving lines' source room follow. The new room must
+// hold what the leaving lines take (counted under the lots' locks, held to the commit); else an
+// EDatabaseError says so and nothing moves.
 void ChangeMoveSourceRoom(TDatabase* db, double osbNo, double oldRoom, double newRoom);
-// Room 2 changed: the arriving lines and the leaving lines' destination follow.
+// Room 2 changed: the arriving lines and the leaving lines' destination follow. The old room must
+// still hold what arrived there, counted the same way.
 void ChangeMoveDestinationRoom(TDatabase* db, double osbNo, double oldRoom, double newRoom);
 // The document's sum: price × moved quantity over the leaving lines only.
 double MoveDocumentSum(TDatabase* db, double osbNo, TMovePlace place = TMovePlace::Store);

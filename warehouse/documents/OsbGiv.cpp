@@ -156,19 +156,35 @@ TLotTake LineTake(const TIssueLineDefaults& d)
     return take;
 }
 
+QList<TLotTake> LineTakes(const TIssueLineDefaults& d)
+{
+    if (d.ParNo == 0 || d.Quantity <= 0)
+        return {};
+    if (d.Kind != TDistributionKind::Consumption)
+        return {TLotTake{d.ParNo, d.Quantity}};
+    QList<TLotTake> takes;
+    if (d.DocNo != 0)
+        takes << TLotTake{d.ParNo, d.Quantity, true, false, d.DocNo};
+    if (d.CabNo != 0)
+        takes << TLotTake{d.ParNo, d.Quantity, true, true, d.CabNo};
+    return takes;
+}
+
 double InsertIssueLine(TDatabase* db, const TIssueLineDefaults& d, QString* refusal)
 {
     TTransactionScope tx(db, TTransactionScope::TMode::Savepoint);
-    const TLotTake take = LineTake(d);
-    if (d.ControlStock && take.ParNo != 0 && take.Quantity > 0) {
+    const QList<TLotTake> takes = LineTakes(d);
+    if (d.ControlStock && !takes.isEmpty()) {
         // Held to the commit: the count and the write are one step for every workstation.
-        LockLotStock(db, take.ParNo);
-        const QString refused = TakeRefusal(db, take);
-        if (!refused.isEmpty()) {
-            ReleaseHeldLots(db);
-            if (refusal)
-                *refusal = refused;
-            return 0;
+        LockLotStock(db, d.ParNo);
+        for (const TLotTake& take : takes) {
+            const QString refused = TakeRefusal(db, take);
+            if (!refused.isEmpty()) {
+                ReleaseHeldLots(db);
+                if (refusal)
+                    *refusal = refused;
+                return 0;
+            }
         }
     }
     const double key = double(NewTableKeyOn(*db, OrdStfTable));
@@ -1154,8 +1170,15 @@ void TOsbGivForm::RecountUnderLocks(TDatabase* db, const QList<TDistLine>& lines
         if (!lots.contains(r.ParNo))
             continue;
         d.ParNo = r.ParNo;
-        const TLotTake take = LineTake(d);
-        r.Available = take.ParNo != 0 ? LotAvailable(db, take) : r.Available;
+        d.Quantity = 1;
+        // The parts consume from every holder the act names: a lot gives the least any of them
+        // has of it, not only what the side the list shows has.
+        bool counted = false;
+        for (const TLotTake& take : LineTakes(d)) {
+            const double available = LotAvailable(db, take);
+            r.Available = counted ? std::min(r.Available, available) : available;
+            counted = true;
+        }
     }
 }
 
@@ -1672,10 +1695,13 @@ bool TOsfGivForm::StockCovers()
     d.Quantity = q.FieldByName(QuantityOf(d.Kind)).AsFloat();
     d.DocNo = q.FieldByName(QStringLiteral("OSF_DOC_NO")).AsFloat();
     d.CabNo = q.FieldByName(QStringLiteral("OSF_CAB_NO")).AsFloat();
-    const TLotTake take = LineTake(d);
-    if (take.ParNo == 0 || take.Quantity <= 0)
+    // Every holder the line names, not only the side the lot list shows: a room picked in the
+    // line window is counted as the specialist is.
+    const QList<TLotTake> takes = LineTakes(d);
+    if (takes.isEmpty())
         return true;
-    // A stored line that takes no more than it did from the same lot and holder is not counted
+    const bool consumption = d.Kind == TDistributionKind::Consumption;
+    // A stored line that takes no more than it did from the same lot and holders is not counted
     // again: a price or a sub-account changes, and a quantity is lowered, whatever the lot holds
     // now.
     if (Tag != 1) {
@@ -1685,19 +1711,23 @@ bool TOsfGivForm::StockCovers()
                           .arg(QuantityOf(d.Kind)));
         stored.SetParam(QStringLiteral("No"), key);
         stored.Open();
-        if (!stored.Eof() && stored.Fields(0).AsFloat() == take.ParNo &&
-            stored.Fields(1).AsFloat() >= take.Quantity - 0.0005 &&
-            (!take.OnHand || stored.Fields(take.AtRoom ? 3 : 2).AsFloat() == take.HolderNo))
+        if (!stored.Eof() && stored.Fields(0).AsFloat() == d.ParNo &&
+            stored.Fields(1).AsFloat() >= d.Quantity - 0.0005 &&
+            (!consumption || (stored.Fields(2).AsFloat() == d.DocNo &&
+                              stored.Fields(3).AsFloat() == d.CabNo)))
             return true;
     }
     // Counted under the lot's lock, held to the commit of the line's store.
-    LockLotStock(db, take.ParNo);
-    const QString refusal = LotTakeRefusal(db, take, key);
-    if (refusal.isEmpty())
-        return true;
-    ReleaseHeldLots(db);
-    ShowWarning(refusal);
-    return false;
+    LockLotStock(db, d.ParNo);
+    for (const TLotTake& take : takes) {
+        const QString refusal = LotTakeRefusal(db, take, key);
+        if (refusal.isEmpty())
+            continue;
+        ReleaseHeldLots(db);
+        ShowWarning(refusal);
+        return false;
+    }
+    return true;
 }
 
 void RegisterRequisitionInvoice()

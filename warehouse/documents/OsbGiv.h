@@ -255,6 +255,11 @@ private:
 // for a consumption what its holder (the room with `atRoom`, else the specialist) has on hand; a
 // consumption line without that holder takes from nobody's count (no lot then).
 TLotTake LineTake(const TIssueLineDefaults& d);
+// Every take a line counts under "Контроль остатков", whatever side the lot list shows: the
+// store's stock of the lot, or for a consumption each holder the line names (the specialist and
+// the room are both counted from the same lines, so a line that names both takes from both).
+// Empty without a lot or a quantity.
+QList<TLotTake> LineTakes(const TIssueLineDefaults& d);
 
 // Writes a new issue line with the defaults; returns its key. Joins the open transaction. Under
 // ControlStock what the line takes is counted under the lot's lock, held to the commit of the

@@ -235,8 +235,8 @@ bool RemoveCancelledDocument(TDatabase* db, double osbNo, const TDocumentWrites&
                                 "from ORDSTF where OSF_PAR_NO = :Used)"),
                  {{QStringLiteral("No"), lot}, {QStringLiteral("Used"), lot}});
         // A lot's date of last receipt is the date of its receipt line stored last; the date
-        // before the document only when none is left. (Put back only where it still was the date
-        // this document wrote, another receipt of the same day lost the date it wrote.)
+        // before the document only when none is left. (Asking whether the date is still the one
+        // this document wrote is no guard: another receipt of the same day wrote the same date.)
         for (const auto& [lot, date] : writes.LotDates) {
             TQuery last(&on);
             last.SetSql(QStringLiteral(

@@ -37,7 +37,8 @@
 namespace {
 
 // The walks' stock: stores 9011 and 9012, material 9101 with lot 9201 at store 9011 (100
-// received) and lot 9202 at store 9012 of the same price, 5 of lot 9201 issued to specialist 62.
+// received) and lot 9202 at store 9012 of the same price, 20 of lot 9201 issued to specialist 62
+// (enough for every case of the consumption act, whichever walks ran before it).
 constexpr double Store1 = 9011, Store2 = 9012, Material = 9101, Lot1 = 9201, Lot2 = 9202;
 constexpr double Org = 9051, Person = 62;
 
@@ -98,7 +99,7 @@ void PrepareStock()
         {{QStringLiteral("D"), QDate::currentDate()}});
     Run(QStringLiteral("insert into ORDSTF (OSF_NO, OSF_STF_NO, OSF_PAR_NO, OSF_STF_GIV, "
                        "OSF_WAR_NO, OSF_DOC_NO, OSF_PMT_NO, OSF_STF_CUR_NO, OSF_STF_PRC, OSF_DATE) "
-                       "values (9302, 9101, 9201, 5, 9011, 62, 120, 100, 10, :D)"),
+                       "values (9302, 9101, 9201, 20, 9011, 62, 120, 100, 10, :D)"),
         {{QStringLiteral("D"), QDate::currentDate()}});
     // Rooms 9031 and 9032; 20 of lot 9201 issued to room 9031.
     Run(QStringLiteral("insert into CABINETS (CAB_NO, CAB_NAME, CAB_CODE) values (9031, "
@@ -310,7 +311,9 @@ double ReceiptWalk(TNestedWalkContext& ctx, double key, bool)
         auto* f = static_cast<TOsfInpForm*>(d);
         f->StfBtn->click();
         f->PrcE->clear();
-        TypeText(f->PrcE, QStringLiteral("17.25"));
+        // A price of its own in every case: the lot is this receipt's, no earlier case's.
+        static int receipts = 0;
+        TypeText(f->PrcE, QStringLiteral("%1.25").arg(17 + receipts++));
         f->Binder().Store();
         f->OKBtn->click();
         return 0;

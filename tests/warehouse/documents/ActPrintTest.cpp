@@ -1,4 +1,5 @@
 // The acts' print: where each line went is named, not keyed.
+#include "OrphanRows.h"
 #include "StockFixture.h"
 
 #include "warehouse/documents/OsbActPrint.h"
@@ -17,6 +18,9 @@ TEST_P(TActPrint, TheSpecialistIsPrintedByName)
     const qint64 lot = AddLot(bandage, 11, 3);
     const qint64 line = AddLine(bandage, lot, QVariant(), 4, 4, 11, 31, 860);
     Exec("update ORDSTF set OSF_DOC_NO = 62 where OSF_NO = :N", {{QStringLiteral("N"), line}});
+    BreaksInvariant(TInvariant::Parents, "the print reads a line of act 860, which the fixture "
+                                         "never stores: only the print is under test");
+    BreaksInvariant(TInvariant::Stock, "the line issues from a lot the fixture never received");
     for (const bool writeOff : {true, false}) {
         SCOPED_TRACE(writeOff ? "write-off" : "consumption");
         TActPrintHeader h;

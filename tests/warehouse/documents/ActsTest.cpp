@@ -1,6 +1,7 @@
 // The consumption act and the write-off act through the shared header window, headless: what a
 // holder has on hand, the act's total, the consumption walk, the holder check of a line, the
 // mirrored quantities of a write-off and both prints.
+#include "OrphanRows.h"
 #include "StockFixture.h"
 #include "TestCaptions.h"
 #include "TestUi.h"
@@ -65,6 +66,11 @@ protected:
     qint64 Held(qint64 stf, qint64 lot, double giv, double kre, double doc, double cab,
                 double osb = 0, double prc = 2)
     {
+        BreaksInvariant(TInvariant::Stock, "the holders' lines issue from lots the fixture never "
+                                           "received: only what they hold is under test");
+        if (osb != 0)
+            BreaksInvariant(TInvariant::Totals, "a raw line of an act whose stored sum the fixture "
+                                                "never sets");
         const qint64 no = AddLine(stf, lot, QVariant(), giv, kre, 11, qint64(cab), qint64(osb));
         Exec("update ORDSTF set OSF_DOC_NO = :Doc, OSF_STF_PRC = :Prc, OSF_STF_NDS = 0 where "
              "OSF_NO = :No",
@@ -262,6 +268,78 @@ TEST_P(TActs, ANewHolderOfTheLinesIsCountedUnderControl)
         EXPECT_TRUE(HeldLots(Db()).isEmpty());
         EXPECT_FALSE(Db()->InTransaction());
     }
+}
+
+// A consumption line takes what it consumes from every holder it names, whichever side the lot
+// list shows: the act's room holds none of the lot, so with "Контроль остатков" the line is
+// refused, in one click as through the line window, and nothing is stored.
+TEST_P(TActs, AConsumptionLineIsCountedAgainstEveryHolderItNames)
+{
+    // Specialist 62 holds 5 of lot 101 in room 31; the act's room 32 holds none.
+    Held(Bandage, Lot101, 5, 0, 62, 31);
+    AddDocument(860, "OUT", 62, 32);
+    for (const bool quick : {true, false}) {
+        SCOPED_TRACE(quick ? "one click" : "line window");
+        Dialogs_.Clear();
+        Runner.Queue([&](QDialog* d) {
+            auto* f = static_cast<TOsbGivForm*>(d);
+            f->AtSpecRB->setChecked(true);
+            f->ToSpecCB->setChecked(true);
+            f->ToCabCB->setChecked(true);
+            f->QuickCB->setChecked(quick);
+            EXPECT_TRUE(f->Lots().Locate(QStringLiteral("PAR_NO"), double(Lot101)));
+            f->LotMoved();
+            f->QtyE->setText(QStringLiteral("2"));
+            EXPECT_FALSE(f->IssueFromLot());
+            return 2;
+        });
+        if (!quick)
+            Runner.Queue([](QDialog* d) {
+                auto* f = static_cast<TOsfLineForm*>(d);
+                f->OKBtn->click();
+                EXPECT_EQ(f->result(), 0) << "the line window stays open on the refusal";
+                return 2;
+            });
+        OpenStockDocument(860, nullptr);
+        EXPECT_TRUE(Runner.AllUsed());
+        EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(QStringLiteral("в кабинете")))
+            << Dialogs_.ShownTexts().join(u'|').toStdString();
+        EXPECT_EQ(Number("select count(*) from ORDSTF where OSF_OSB_NO = 860"), 0);
+        EXPECT_TRUE(HeldLots(Db()).isEmpty());
+    }
+}
+
+// The distribution of an act's lines over lots gives each lot no more than every holder the act
+// names has of it: specialist 62 holds 5 of lot 101, but room 31, where he holds them, has only 3
+// left (specialist 61 used 2 there), so 3 are consumed from the lot and 2 stay without a lot.
+TEST_P(TActs, TheDistributionTakesNoMoreThanEveryHolderOfTheActHas)
+{
+    Held(Bandage, Lot101, 5, 0, 62, 31);
+    Held(Bandage, Lot101, 2, 0, 61, 32);
+    Held(Bandage, Lot101, 0, 2, 61, 31);
+    AddDocument(870, "OUT", 62, 31);
+    Held(Bandage, 0, 0, 5, 62, 31, 870);
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsbGivForm*>(d);
+        f->AtSpecRB->setChecked(true);
+        EXPECT_TRUE(f->ControlCB->isChecked());
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        EXPECT_TRUE(f->DistributeLines());
+        f->OKBtn->click();
+        return 0;
+    });
+    ASSERT_TRUE(OpenStockDocument(870, nullptr));
+    EXPECT_EQ(Number("select SUM(OSF_STF_KRE) from ORDSTF where OSF_OSB_NO = 870 and OSF_PAR_NO = "
+                     ":P",
+                     Key("P", Lot101)),
+              3);
+    EXPECT_EQ(Number("select SUM(OSF_STF_KRE) from ORDSTF where OSF_OSB_NO = 870 and "
+                     "coalesce(OSF_PAR_NO, 0) = 0"),
+              2);
+    EXPECT_EQ(Number("select SUM(coalesce(OSF_STF_GIV, 0) - coalesce(OSF_STF_KRE, 0)) from ORDSTF "
+                     "where OSF_PAR_NO = :P and OSF_CAB_NO = 31",
+                     Key("P", Lot101)),
+              0);
 }
 
 TEST_P(TActs, ConsumptionLineNeedsAHolderAndUnbindingClearsTheStore)

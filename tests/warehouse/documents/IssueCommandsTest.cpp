@@ -1,6 +1,7 @@
 // The commands the requisition-invoice shares with the consumption and write-off acts, headless:
 // the norms of a service, the store taken from the lot, the material groups over the lots, the
 // write-off's two quantities, the acts' line pickers and the 100083 lock of double-click and menu.
+#include "OrphanRows.h"
 #include "StockFixture.h"
 #include "TestUi.h"
 #include "core/db/Database.h"
@@ -139,6 +140,8 @@ TEST_P(TIssueCommands, StoreFromTheLotLeavesALineWithoutLotAtItsStore)
 {
     const qint64 elsewhere = AddLot(Bandage, 12, 3);
     AddDocument(720, QStringLiteral("GIV"));
+    BreaksInvariant(TInvariant::Stock, "the document's raw line issues from a lot at store 12 "
+                                       "that never received it: only the store is under test");
     const qint64 bound = AddLine(Bandage, elsewhere, QVariant(), 1, QVariant(), 11, 31, 720);
     const qint64 unbound = AddLine(Bandage, 0, QVariant(), 2, QVariant(), 11, 31, 720);
     Runner.Queue([&](QDialog* d) {
@@ -241,6 +244,8 @@ TEST_P(TIssueCommands, ActLinesPickTheirHolderAndTheIssueTakesTheHeaders)
 {
     AddLine(Bandage, BandageLot, QVariant(), 4, QVariant(), 11, 31);
     Exec("update ORDSTF set OSF_DOC_NO = 62 where OSF_CAB_NO = 31");
+    // Room 32, which the act's line picks, holds as much of the lot.
+    AddLine(Bandage, BandageLot, QVariant(), 4, QVariant(), 11, 32);
     AddDocument(750, QStringLiteral("OUT"));
     AddDocument(751, QStringLiteral("GIV"));
     Runner.Queue([&](QDialog* d) {

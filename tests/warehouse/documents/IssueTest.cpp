@@ -1,5 +1,6 @@
 // The requisition-invoice through its header and line windows, headless: the issue panel and the
 // one-click insert, the distribution, the rights of the issue, the store change, the M-11.
+#include "OrphanRows.h"
 #include "StockFixture.h"
 #include "TestSql.h"
 #include "TestUi.h"
@@ -153,6 +154,8 @@ TEST_P(TIssue, TheStoresLotListSumsEachLotByItsKey)
     AddLine(Bandage, b, 2, QVariant(), QVariant());
     AddLine(Bandage, b, QVariant(), 3, QVariant());
     AddLine(gauze, c, 6, QVariant(), QVariant());
+    BreaksInvariant(TInvariant::Stock, "lot b issues more than it received: the list shows it "
+                                       "below zero");
     const QString grouped = QStringLiteral(
         "select PAR_NO, PAR_CODE, PAR_DIV_NO, PAR_STF_NO, PAR_STF_PRC, STUFF_NO, STUFF_NAME, "
         "UNIT_DENOTE, CURRENCY_NO, CUR_DENOTE, COALESCE(SUM(OSF_STF_DEB), 0) SUM_DEB, "

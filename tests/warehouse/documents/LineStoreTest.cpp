@@ -72,6 +72,8 @@ protected:
     // A line of the document, held by specialist 62 in room 101, price 3 and VAT 20 %.
     qint64 AddDocLine(double osb, qint64 lot, QVariant giv, QVariant kre)
     {
+        BreaksInvariant(TInvariant::Totals, "a raw line of a document whose stored sums the "
+                                            "fixture never sets");
         const qint64 no = AddLine(Material, lot, QVariant(), giv, kre, 11, 31, qint64(osb), 120,
                                   ServerNow().date());
         const double q = giv.isNull() ? kre.toDouble() : giv.toDouble();
@@ -283,6 +285,9 @@ TEST_P(TLineStore, EveryWayOfTakingTheLastUnitsCountsThemUnderTheLock)
         {"GIO", TDistributionKind::WriteOff, TPath::OneClick},
         {"GIO", TDistributionKind::WriteOff, TPath::Distribution},
     };
+    BreaksInvariant(TInvariant::Totals, "the other workstation's issue is written by the line "
+                                        "routine alone, without the window that stores the "
+                                        "document's sums");
     double osb = 730;
     for (const TCase& c : cases) {
         const bool consumption = c.Kind == TDistributionKind::Consumption;
@@ -351,6 +356,9 @@ TEST_P(TLineStore, AnIssueBeingStoredElsewhereHoldsTheLot)
     const qint64 lot = AddMaterialWithLot(QStringLiteral("Бинт"));
     AddDocument(760, "GIV");
     AddDocument(761, "GIV");
+    BreaksInvariant(TInvariant::Totals, "the other workstation's issue is written by the line "
+                                        "routine alone, without the window that stores the "
+                                        "document's sums");
     TDatabase* other = OtherWorkstation();
     SetLockTimeout(*Db(), 200);
     Runner.Queue([&](QDialog* d) {

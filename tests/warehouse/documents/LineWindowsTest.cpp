@@ -3,6 +3,7 @@
 // quantity columns; packing and the VAT mode in the issue, consumption and write-off lines; the
 // back-dating lock and Esc; the parties of a new document; the insert commands under "Контроль
 // остатков"; and the issues of a lot against a second workstation, none held by an open document.
+#include "OrphanRows.h"
 #include "StockFixture.h"
 #include "TestCaptions.h"
 #include "TestUi.h"
@@ -71,6 +72,8 @@ protected:
     qint64 AddDocLine(double osb, QVariant deb, QVariant giv, QVariant kre,
                       const QDate& date = ServerNow().date())
     {
+        BreaksInvariant(TInvariant::Totals, "a raw line of a document whose stored sums the "
+                                            "fixture never sets");
         const qint64 no = AddLine(Bandage, Lot, deb, giv, kre, 11, 31, qint64(osb), 120, date);
         Exec("update ORDSTF set OSF_DOC_NO = 62, OSF_STF_PRC = 3, OSF_STF_NDS = 20 where OSF_NO = "
              ":N",
@@ -557,6 +560,9 @@ TEST_P(TLineWindows, ADocumentLeftOpenHoldsNoLot)
     AddLine(Bandage, Lot, QVariant(), 9, QVariant()); // 5 left
     AddDocument(950, "GIV");
     AddDocument(951, "GIV");
+    BreaksInvariant(TInvariant::Totals, "the other workstation's issue is written by the line "
+                                        "routine alone, without the window that stores the "
+                                        "document's sums");
     TDatabase* other = OtherWorkstation();
     Runner.Queue([&](QDialog* dlg) {
         auto* f = static_cast<TOsbGivForm*>(dlg);
@@ -626,6 +632,7 @@ TEST_P(TLineWindows, AStoredLineIsCountedAgainOnlyWhenWhatItTakesChanged)
         AddDocument(c.Osb, c.Type);
         const qint64 line = AddDocLine(c.Osb, {}, 10, c.Kre);
         // A move takes the rest and more: the lot is short.
+        BreaksInvariant(TInvariant::Stock, "a raw take leaves the lot short on purpose");
         const qint64 move = AddLine(Bandage, Lot, -20, QVariant(), QVariant());
         Runner.Queue([&](QDialog* dlg) {
             auto* f = static_cast<TOsbGivForm*>(dlg);

@@ -1,6 +1,7 @@
 // The distribution of lines over lots: the plan as a table of cases, then plans written to the
 // database (parts, prices, sums, one savepoint).
 #include "warehouse/documents/LotDistribution.h"
+#include "OrphanRows.h"
 #include "StockFixture.h"
 #include "warehouse/documents/StockDocs.h"
 
@@ -148,6 +149,10 @@ protected:
 
 TEST_P(TDistribution, WriteOffSplitKeepsBothQuantitiesAndPricesEachPart)
 {
+    BreaksInvariant(TInvariant::Stock, "the plan's lots hold what the test says, not what the "
+                                       "fixture received: only the routine's parts are under test");
+    BreaksInvariant(TInvariant::Totals, "the routine writes the lines alone; their window stores "
+                                        "the document's sums");
     const qint64 line = AddLine(Stf, 0, {}, 10, 10, 11, 31, 900);
     Exec("update ORDSTF set OSF_STF_PRC = 2, OSF_STF_NDS = 20, OSF_STF_SUM = 20, "
          "OSF_STF_SUMNDS = 4, OSF_STF_TOTALSUM = 24");
@@ -175,6 +180,10 @@ TEST_P(TDistribution, WriteOffSplitKeepsBothQuantitiesAndPricesEachPart)
 
 TEST_P(TDistribution, IssueRestWithoutLotKeepsTheLinesStore)
 {
+    BreaksInvariant(TInvariant::Stock, "the plan's lots hold what the test says, not what the "
+                                       "fixture received: only the routine's parts are under test");
+    BreaksInvariant(TInvariant::Totals, "the routine writes the lines alone; their window stores "
+                                        "the document's sums");
     const qint64 line = AddLine(Stf, 0, {}, 20, {}, 12, 0, 900);
     const auto plan =
         PlanDistribution({{double(line), double(Stf), 20, 2, 100}},

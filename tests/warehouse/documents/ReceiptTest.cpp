@@ -1,6 +1,7 @@
 // The receipt order through its header and line windows, headless: the document's transaction,
 // totals, the lot check and the lot commands, store change, move mode, back-dating, the M-4.
 #include "StockFixture.h"
+#include "OrphanRows.h"
 #include "TestUi.h"
 #include "core/PdfText.h"
 #include "core/db/Database.h"
@@ -478,6 +479,8 @@ TEST_P(TReceipt, AMoveShownAsItsReceivingHalfKeepsTheMovesTotal)
              "OSB_PMT_NO, OSB_SUM) values (:No, 'MOV', '5', :D, 51, 51, 11, 12, 'Иванов', 61, "
              "120, 20)",
              {{QStringLiteral("No"), osb}, {QStringLiteral("D"), ServerNow().date()}});
+        BreaksInvariant(TInvariant::Stock, "the move's leaving line takes from a lot the fixture "
+                                           "never received");
         const qint64 leaving =
             AddLine(Bandage, AddLot(Bandage, 11, 10), -2, QVariant(), QVariant(), 11, 0, qint64(osb));
         const qint64 arriving =
@@ -538,6 +541,8 @@ TEST_P(TReceipt, MoveModeShowsTheArrivingLinesOnly)
     Exec("insert into OSFSBILLS (OSB_NO, OSB_TYPE, OSB_NUMBER, OSB_DATE, OSB_FR_DIV_NO, "
          "OSB_TO_DIV_NO, OSB_PMT_NO) values (810, 'MOV', '9', :D, 11, 12, 120)",
          Key("D", ServerNow().date()));
+    BreaksInvariant(TInvariant::MovePairs, "the move's two raw lines are not paired: only the "
+                                           "receiving half's view is under test");
     AddLine(Bandage, 0, -4, QVariant(), QVariant(), 11, 0, 810);
     const qint64 arriving = AddLine(Bandage, 0, 4, QVariant(), QVariant(), 12, 0, 810);
     StockState().FocusOsfNo = double(arriving);
@@ -608,6 +613,8 @@ TEST_P(TReceipt, M4IsPrintedWithItsTexts)
     AddLine(Bandage, lot, 3, QVariant(), QVariant(), 11, 0, 830);
     Exec("update ORDSTF set OSF_STF_PRC = 10, OSF_STF_SUM = 30, OSF_STF_SUMNDS = 6, "
          "OSF_STF_TOTALSUM = 36");
+    BreaksInvariant(TInvariant::Totals, "the raw line is priced without its receipt's sums: only "
+                                        "the print is under test");
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("m4.pdf"));
     Runner.Queue([&](QDialog* d) {

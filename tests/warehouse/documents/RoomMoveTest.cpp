@@ -236,10 +236,62 @@ TEST_P(TRoomMove, ThreeOfFiveLeaveRoomOneForRoomTwoAndTheStoresStay)
               1);
 }
 
+// A room changed on a move with lines moves what they hold: the new room 1 must hold what the
+// leaving lines take, and the old room 2 must still hold what arrived there. Counted as every
+// take from a room is; a room that cannot give it refuses the change, said, and the lines stay.
+TEST_P(TRoomMove, ARoomChangeIsCountedAgainstTheRoomItTakesFrom)
+{
+    Exec("insert into CABINETS (CAB_NO, CAB_NAME, CAB_CODE) values (33, 'Стерилизационная', "
+         "'103')");
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOsbMocForm*>(d);
+        PickRooms(f);
+        EXPECT_TRUE(f->InsertLine()); // 2 of the lot from room 101 to 102
+        struct TCase
+        {
+            const char* Name;
+            QPushButton* Button;
+            const char* StayQuery;
+        };
+        // Room 103 holds none of the lot; room 102 has used 1 of the 2 that arrived.
+        Exec("insert into ORDSTF (OSF_NO, OSF_STF_NO, OSF_PAR_NO, OSF_STF_KRE, OSF_WAR_NO, "
+             "OSF_CAB_NO, OSF_PMT_NO) values (9901, :S, :P, 1, 11, 32, 120)",
+             {{QStringLiteral("S"), Bandage}, {QStringLiteral("P"), Lot}});
+        for (const TCase& c :
+             {TCase{"room 1", f->FrDivBtn,
+                    "select count(*) from ORDSTF where OSF_OSB_NO is not null and OSF_ORD_NO is "
+                    "null and OSF_CAB_NO = 31"},
+              TCase{"room 2", f->ToDivBtn,
+                    "select count(*) from ORDSTF where OSF_OSB_NO is not null and OSF_ORD_NO is "
+                    "not null and OSF_CAB_NO = 32"}}) {
+            SCOPED_TRACE(c.Name);
+            Dialogs_.Clear();
+            Dialogs_.QueueAnswer(QMessageBox::Yes);
+            Rooms << 33;
+            c.Button->click();
+            EXPECT_TRUE(Dialogs_.ShownTexts().join(u'|').contains(QStringLiteral("в кабинете")))
+                << Dialogs_.ShownTexts().join(u'|').toStdString();
+            EXPECT_EQ(Count(c.StayQuery), 1);
+            EXPECT_TRUE(HeldLots(Db()).isEmpty());
+        }
+        f->OKBtn->click();
+        return 0;
+    });
+    Runner.Queue(Line(Lot, 5, QStringLiteral("2")));
+    ASSERT_TRUE(NewStockDocument(StockDocType::RoomMove, nullptr));
+    EXPECT_TRUE(Runner.AllUsed());
+    EXPECT_EQ(Count("select OSB_FR_CAB_NO from OSFSBILLS"), 31);
+    EXPECT_EQ(Count("select OSB_TO_CAB_NO from OSFSBILLS"), 32);
+    EXPECT_DOUBLE_EQ(RoomBalance(Lot, 31), 3);
+    EXPECT_DOUBLE_EQ(RoomBalance(Lot, 32), 1);
+}
+
 TEST_P(TRoomMove, LinesAreViewedDeletedInPairsAndFollowTheRooms)
 {
     Exec("insert into CABINETS (CAB_NO, CAB_NAME, CAB_CODE) values (33, 'Стерилизационная', "
          "'103')");
+    // Room 102 holds 3 of the lot too: the leaving lines may follow room 1 there.
+    AddLine(Bandage, Lot, QVariant(), 3, QVariant(), 11, 32);
     Runner.Queue([&](QDialog* d) {
         auto* f = static_cast<TOsbMocForm*>(d);
         // One room on both sides is refused by the pick and by the line insert.

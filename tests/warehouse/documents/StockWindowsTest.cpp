@@ -2,6 +2,7 @@
 // column it was sorted by, and the header windows, lot pickers and the lot and inventory editors
 // are localised and answer the key word.
 #include "StockFixture.h"
+#include "OrphanRows.h"
 #include "TestUi.h"
 #include "core/db/DbError.h"
 #include "core/lib/Localization.h"
@@ -78,6 +79,8 @@ TEST_P(TStockWindows, PrintsFollowTheGridSortedByAnyTitle)
     };
     const TCase cases[] = {
         {"INP", "OSF_STF_DEB"}, {"GIV", "OSF_STF_GIV"}, {"OUT", "OSF_STF_KRE"}, {"GIO", "OSF_STF_GIV"}};
+    BreaksInvariant(TInvariant::Totals, "the documents' raw lines are priced after their "
+                                        "headers were stored: only the prints are under test");
     double osb = 900;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Type);
@@ -300,6 +303,7 @@ TEST_P(TStockWindows, AHiddenPaymentFormIsShownByItsNameAndKept)
     Exec("update OSFSBILLS set OSB_PMT_NO = 121, OSB_TO_PER_NAME = 'Иванов И.И.' where OSB_NO = "
          "970");
     const qint64 lot = AddLot(Bandage, 11, 3, 121);
+    BreaksInvariant(TInvariant::Stock, "the raw line issues from a lot the fixture never received");
     const qint64 line =
         AddLine(Bandage, lot, QVariant(), 2, QVariant(), 11, 31, 970, 121, ServerNow().date());
     Exec("update ORDSTF set OSF_DOC_NO = 61 where OSF_NO = :N", Key("N", line));

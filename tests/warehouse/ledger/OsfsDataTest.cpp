@@ -1,5 +1,6 @@
 // The stock module and the lot routines on both engines: inventory conversion, receipt lots,
 // deletes, the payment form of a document, document copies, course routines, back-dating.
+#include "OrphanRows.h"
 #include "StockFixture.h"
 #include "core/db/Database.h"
 #include "core/lib/BaseLibEdit.h"
@@ -126,6 +127,8 @@ TEST_P(TOsfsData, PaymentFormOfADocumentSharesTheOpenTransaction)
     AddLine(stf, 0, 1, QVariant(), QVariant(), 11, 0, 500);
     AddLine(stf, 0, 1, QVariant(), QVariant(), 11, 0, 500);
     AddLine(stf, 0, 1, QVariant(), QVariant(), 11, 0, 501);
+    BreaksInvariant(TInvariant::Parents, "the lines name documents 500 and 501, which the fixture "
+                                         "never stores: only the lines' payment form is under test");
     Db()->StartTransaction();
     Dm->SetDocumentPaymentForm(Db(), 122, 500);
     EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_PMT_NO = 122"), 2);
@@ -144,6 +147,8 @@ TEST_P(TOsfsData, CopiesOfDocuments)
          "'Иванов', 11)");
     AddLine(stf, 0, -4, QVariant(), QVariant(), 11, 0, 700); // leaving
     AddLine(stf, 0, 4, QVariant(), QVariant(), 12, 0, 700);  // arriving
+    BreaksInvariant(TInvariant::MovePairs, "the move's two raw lines are not paired: only the "
+                                           "copies of the document are under test");
     const double copy = Dm->CopyDocument(TStockCopy::MovToGiv, 700, 12);
     EXPECT_EQ(Str("select OSB_TYPE from OSFSBILLS where OSB_NO = :N", Key("N", copy)),
               QStringLiteral("GIV"));
@@ -168,6 +173,10 @@ TEST_P(TOsfsData, CopiesOfDocuments)
 TEST_P(TOsfsData, CourseRoutinesReportFailuresAndJoinTheTransaction)
 {
     CreateTables({"ORDERS"});
+    BreaksInvariant(TInvariant::Parents, "the routines write lines of course 900, which the "
+                                         "fixture never stores: only the routines are under test");
+    BreaksInvariant(TInvariant::Stock, "the copied issue takes from a lot the fixture never "
+                                       "received");
     const qint64 stf = AddStuff(QStringLiteral("Игла"), 9, 101); // priced in dollars
     const qint64 same = AddStuff(QStringLiteral("Ампула"), 3, 100);
     Exec("insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_JOB_NO, OJB_JOB_QNT, OJB_DOC_NO) values (1, "

@@ -247,6 +247,8 @@ TEST_P(TLotStock, TheLotListShowsWhatTheLinesSumTo)
     AddLine(gauze, tieHigh, 5, 1.25, QVariant());
     AddLine(gauze, tieLow, 5, QVariant(), QVariant());
     AddLine(gauze, 1450, 2, 2, 1);
+    BreaksInvariant(TInvariant::Stock, "lot cheap issues what it never received: the list shows "
+                                       "it below zero");
     AddLine(gauze, cheap, QVariant(), 0.5, QVariant());
     AddLine(cotton, cottonLot, 7.5, 2.25, 1);
     AddLine(cotton, usedUp, 3, 3, QVariant());

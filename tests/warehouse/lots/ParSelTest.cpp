@@ -1,16 +1,17 @@
 // The lot pickers: their statements on both engines, the expiry highlight, and the store picker
 // driven as a window.
 #include "warehouse/lots/ParSel.h"
+#include "OrphanRows.h"
 #include "StockFixture.h"
 #include "TestSql.h"
 #include "TestUi.h"
 #include "core/db/Query.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
+#include "schema/ProgramIndexes.h"
 #include "warehouse/ledger/StockLine.h"
 #include "warehouse/lots/ParEdit.h"
 #include "warehouse/lots/ParSelSql.h"
-#include "schema/ProgramIndexes.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -46,6 +47,8 @@ protected:
         AddLine(Gloves, Hidden, 3, QVariant(), QVariant());
         AddLine(Gloves, Other, QVariant(), 2, QVariant(), 12, 31);
         AddLine(Gloves, Other, QVariant(), QVariant(), 2, 12, 31);
+        BreaksInvariant(TInvariant::Stock, "lot Other is issued to room 31 from a store that never "
+                                           "received it: the pickers' filters are under test");
     }
 
     QStringList Lots(const TStockSql& b)
@@ -211,7 +214,8 @@ TEST_P(TParSel, LotListReadsTheNameOrderFromAnIndex)
 {
     if (Db()->Engine() != TEngine::SQLite)
         return; // PostgreSQL chooses by its statistics
-    ASSERT_TRUE(AddProgramIndexes(*Db()).isEmpty());
+    // The index comes with the program's schema (the fixture makes its tables alone).
+    Db()->Exec(ProgramIndexSql(QStringLiteral("IND_STUFF_NAME"), Db()->Engine()));
     const TStockSql sql = BuildParSelSql(TParSelFilter{});
     const QString plan = StatementColumn(Db(), QStringLiteral("explain query plan ") + sql.Sql,
                                          sql.Params, QStringLiteral("detail"))

@@ -3,6 +3,7 @@
 // receipt copied into a requisition, a mistaken document deleted), exports and prints.
 #include "warehouse/overview/OsfsForm.h"
 #include "../StockFixture.h"
+#include "OrphanRows.h"
 #include "TestSql.h"
 #include "TestUi.h"
 #include "core/PdfText.h"
@@ -66,6 +67,8 @@ protected:
         AddLine(Syringe, Lot, 100, QVariant(), QVariant(), 11, 0, Receipt, 120, Start.addDays(2));
         AddLine(Syringe, Lot, QVariant(), 60, QVariant(), 11, 31, Issue, 120, Start.addDays(5));
         AddLine(Gauze, 0, 10, QVariant(), QVariant(), 11, 0, Receipt, 120, Start.addDays(2));
+        BreaksInvariant(TInvariant::Totals, "the documents' stored sum is a fixed 100, whatever "
+                                            "their lines: only the overview is under test");
         // The inventory of the store before the period: 20 syringes.
         ExecSqlText(QStringLiteral("insert into WARSTF (WSF_NO, WSF_WAR_NO, WSF_STF_NO, WSF_DATE, "
                                    "WSF_DEBGIV, WSF_GIVKRE, WSF_PMT_NO) values (901, 11, :S, :D, "

@@ -2,6 +2,7 @@
 // administrator's binding of lines to lots; and the print header lines.
 #include "warehouse/overview/OsfsOps.h"
 #include "../StockFixture.h"
+#include "OrphanRows.h"
 #include "TestSql.h"
 #include "warehouse/overview/OsfsSql.h"
 
@@ -65,6 +66,8 @@ TEST_P(TOsfsOps, CopiesOfferedForTheirSourceAndMadeWhole)
     const qint64 mov = AddDoc("MOV", QDate(2026, 3, 2), 11, 12);
     AddLine(stf, 0, QVariant(), 4, QVariant(), 11, 0, mov);
     AddLine(stf, 0, 4, QVariant(), QVariant(), 12, 0, mov);
+    BreaksInvariant(TInvariant::MovePairs, "the move's two raw lines are not paired: only its copy "
+                                           "is under test");
     const double arriving = Dm->CopyDocument(TStockCopy::MovToGiv, mov, 12);
     EXPECT_EQ(Count("select count(*) from ORDSTF where OSF_OSB_NO = :N and OSF_WAR_NO = 12 and "
                     "OSF_STF_GIV = 4",

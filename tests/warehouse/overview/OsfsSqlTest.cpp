@@ -2,6 +2,7 @@
 // turnover sheet, the stock by lots and the lot turnover on one small ledger.
 #include "warehouse/overview/OsfsSql.h"
 #include "../StockFixture.h"
+#include "OrphanRows.h"
 #include "TestSql.h"
 #include "schema/ProgramIndexes.h"
 #include "warehouse/lots/ParSelSql.h"
@@ -41,6 +42,9 @@ protected:
         Course = AddLine(Bandage, 0, QVariant(), QVariant(), 3, 11, 32, 0, 120, QDate(2026, 3, 13));
         Exec("update ORDSTF set OSF_PLA_NUM = '7', OSF_PAT_NO = 81 where OSF_NO = :N",
              Key("N", Course));
+        BreaksInvariant(TInvariant::Totals, "the documents' stored sum is a fixed 10, whatever "
+                                            "their lines: only the lists are under test");
+        BreaksInvariant(TInvariant::MovePairs, "the move has its arriving line alone");
     }
 
     qint64 AddDoc(const char* type, const QDate& date, qint64 fr, qint64 to, const char* number,
