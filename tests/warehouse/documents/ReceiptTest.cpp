@@ -471,6 +471,9 @@ TEST_P(TReceipt, ThePaymentFormOfTheLinesFollowsTheHeader)
 // confirmed or cancelled; the receipt's sums are not the move's.
 TEST_P(TReceipt, AMoveShownAsItsReceivingHalfKeepsTheMovesTotal)
 {
+    BreaksInvariant(TInvariant::MovePairs,
+                    "a move opened as its receiving half adds an ordinary receipt line, which "
+                    "has no leaving partner: the window's ordinary behaviour there");
     for (const bool ok : {false, true}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
         const double osb = ok ? 831 : 830;

@@ -610,6 +610,9 @@ TEST_P(TOsfsWindow, ListsAndGroupNamesReadableBesideTheNavigator)
 
 TEST_P(TOsfsWindow, MenusTabPositionsAndHelp)
 {
+    BreaksInvariant(TInvariant::Stock,
+                    "the overview's copy of a receipt into an issue copies its lines as they "
+                    "are, with no count of the lots they take from");
     // The documents, movements, lot and inventory grids have menus; the others none.
     for (TOsfsForm::TTab tab :
          {TOsfsForm::OsbTab, TOsfsForm::OsfTab, TOsfsForm::ParTab, TOsfsForm::WsfTab})
