@@ -37,6 +37,7 @@
 #include "core/ui/PickDate.h"
 #include "core/ui/RichEditor.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -286,9 +287,18 @@ void TOrdWindowForm::SetWriteOffDoc(double perNo)
     OsfDocE->setText(PersonName(perNo));
     OsfDocE->setCursorPosition(0);
     // The box is as wide as the whole name, so that "Спец:" shows it whole and not its surname
-    // alone: the command panel widens with it.
-    OsfDocE->setMinimumWidth(OsfDocE->fontMetrics().horizontalAdvance(OsfDocE->text()) +
-                             OsfDocE->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) * 2 + 12);
+    // alone: the command panel widens with it, up to its own limit. A name longer than that reads
+    // from its start and whole in the box's tip; a box wider would run under its "..." and out of
+    // the panel.
+    const int needed = OsfDocE->fontMetrics().horizontalAdvance(OsfDocE->text()) +
+                       OsfDocE->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) * 2 + 12;
+    // What stands beside the box in the panel's width: the caption, the button, the spacings and
+    // margins (the box alone stretches with the panel).
+    OsfDocE->setMinimumWidth(0);
+    if (QLayout* layout = StfsPage->layout())
+        layout->activate();
+    const int beside = StfsPage->width() - OsfDocE->width();
+    OsfDocE->setMinimumWidth(std::clamp(RightPC->maximumWidth() - beside, 0, needed));
     if (dm.OrdNumber(QStringLiteral("ORD_CAB_NO")) == 0 && perNo != 0) {
         const QDateTime start = dm.UdiQuery().FieldByName(QStringLiteral("ORD_STRT")).AsDateTime();
         const double cab = LibDM() ? LibDM()->GetDocCab(perNo, start.date()) : 0;

@@ -1941,6 +1941,20 @@ TEST_P(OrdWindowTest, TheSpecialistShowsWholeOnASmallScreen)
         EXPECT_EQ(f->OsfDocE->text(), QStringLiteral("Петров Петр Петрович"));
         EXPECT_GE(f->OsfDocE->width(),
                   f->OsfDocE->fontMetrics().horizontalAdvance(f->OsfDocE->text()));
+        // A name longer than the panel: the box stays beside its "..." inside the panel, reads
+        // from the name's start and holds the whole name in its tip.
+        Exec("update PERSONS set PER_FULL_NAME = 'Константинопольская Александра Вячеславовна' "
+             "where PER_NO = 62");
+        f->SetWriteOffDoc(62);
+        QCoreApplication::processEvents();
+        const QWidget* panel = f->OsfDocE->parentWidget();
+        const QRect box = f->OsfDocE->geometry();
+        const QRect button = f->OsfDocBtn->geometry();
+        EXPECT_LE(box.right(), button.left()) << "the box runs under its button";
+        EXPECT_LE(button.right(), panel->width()) << "the button leaves the panel";
+        EXPECT_EQ(f->OsfDocE->cursorPosition(), 0);
+        EXPECT_EQ(f->OsfDocE->toolTip(),
+                  QStringLiteral("Константинопольская Александра Вячеславовна"));
         return 2;
     });
     OpenRecordWindow(RecordForm::Orv, 500);
