@@ -341,15 +341,12 @@ bool EndWalkWindow(TNestedWalkContext& ctx, QDialog* window, double key, QAbstra
             ctx.Walk->OtherWrite(*ctx.Other, key);
             ctx.OtherWrote = true;
         }
-        const int before = MessagesShown(ctx.Dialogs);
+        // Counted once the window is gone: a window ended by the edit protocol removes (or
+        // keeps) its record after its dialog has closed.
+        ctx.MessagesBeforeCancel = MessagesShown(ctx.Dialogs);
         if (beforeCancel)
             beforeCancel();
         cancel->click();
-        if (ctx.OtherWrote && ctx.WasNew) {
-            EXPECT_EQ(MessagesShown(ctx.Dialogs) - before, 1)
-                << "the Cancel that keeps the record says so in one message: "
-                << ctx.Dialogs.ShownTexts().join(u'|').toStdString();
-        }
         break;
     }
     case TWalkEnd::OkRefusedFirst: {
@@ -425,6 +422,11 @@ TEST_P(NestedEditorsTest, EveryWindowLeavesItsRecordWholeWhateverItsChildCommitt
                 const double existing = wasNew ? 0.0 : walk.MakeExisting(ctx);
                 const double key = walk.Walk(ctx, existing, ok);
                 EXPECT_TRUE(ctx.Ended) << "the walk ends its window through EndWalkWindow";
+                if (ctx.OtherWrote && wasNew) {
+                    EXPECT_EQ(MessagesShown(Dialogs_) - ctx.MessagesBeforeCancel, 1)
+                        << "the Cancel that keeps the record says so in one message: "
+                        << Dialogs_.ShownTexts().join(u'|').toStdString();
+                }
                 EXPECT_EQ(ctx.ShownAgain, ctx.AwaitShownAgain)
                     << "a refused store shows the window again with its work";
                 if (ctx.ShownAgain == ctx.AwaitShownAgain) {

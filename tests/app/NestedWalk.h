@@ -54,6 +54,7 @@ struct TNestedWalkContext
     TWalkEnd End = TWalkEnd::Ok;
     bool Ended = false;      // EndWalkWindow ran
     bool OtherWrote = false; // the second connection's write went through
+    int MessagesBeforeCancel = 0; // messages shown before that Cancel
     // A window that closes for its store (the edit protocol) is shown again by a refused store.
     bool AwaitShownAgain = false;
     bool ShownAgain = false;
