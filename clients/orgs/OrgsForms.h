@@ -335,7 +335,12 @@ private:
     QString EventsSql(bool ofInvoice) const;
     void PaintColor(qint64 colour);
     void UpdatePaymentCommands();
+    // Runs a command of the tabs that writes (see the definition).
+    bool TabCommand(const std::function<bool()>& command);
+    // What a commit made while the card is open stores with it (see the definition).
+    void StoreWithTabCommit();
     TQuery& FUdi;
+    int FContinueHook = 0;
     std::unique_ptr<TQuery> FPsaUdi;
     QString FNameWhenOpened;
     bool FLoaded = false;
@@ -351,8 +356,9 @@ private:
 
 // Shows the organisation card for a new organisation (key 0; its key comes back in newKey) or an
 // existing one. Changes made from the card's tabs are written at once, each on its own, whatever
-// the card's answer; the organisation row waits for OK and is stored in one transaction with its
-// audit row. True when the row was stored.
+// the card's answer; a new organisation is stored with the first of them that names it, as a
+// record of its own (name, type, currency, payment method, balance), and the rest of the row
+// waits for OK, stored in one transaction with its audit row. True when the row was stored.
 bool RunOrgCard(TQuery& udi, TQuery* list, double key, double* newKey = nullptr);
 
 // Registers the organisation windows, the picker and the currencies window.

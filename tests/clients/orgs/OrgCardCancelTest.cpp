@@ -3,10 +3,13 @@
 // organisation of a payment its editor stored is stored whole, with a name and the balance of its
 // stored payments.
 #include "OrgsFixture.h"
+#include "TestDb.h"
 #include "TestUi.h"
 
 #include "core/lib/BaseData.h"
 #include "core/shell/ModuleNames.h"
+
+#include <algorithm>
 
 using QB = QMessageBox::StandardButton;
 
@@ -107,6 +110,63 @@ TEST_P(OrgCardCancelTest, ANewOrganisationKeptByItsStoredPaymentIsStoredWhole)
                                 key),
                     b.Usd, 0.005);
         EXPECT_FALSE(Db()->InTransaction());
+    }
+}
+
+// A new card's tab command that writes a row naming the organisation (a member taken) stores the
+// organisation with it, as a record of its own that another workstation sees at once. Cancel gives
+// the member back and removes the organisation, named by nothing then; where another user changed
+// it meanwhile (the card holds no transaction between its commands, so on both engines), the
+// organisation stays as that user left it and the Cancel says so once.
+TEST_P(OrgCardCancelTest, ANewOrganisationStoredWithItsFirstMemberGoesWithTheCancelUnlessChanged)
+{
+    const std::unique_ptr<TDatabase> other = TestDb().OpenSecond(QStringLiteral("org_other"));
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed by another user" : "as the card wrote it");
+        TOrgsForm window;
+        Dialogs_.Clear();
+        Dialogs_.QueueAnswer(QB::Yes); // the reminder before a new organisation
+        double drawn = 0;
+        Runner.Queue([&](QDialog* d) {
+            auto* card = static_cast<TOrgForm*>(d);
+            drawn = card->OrgNo();
+            card->NameE->setText(QStringLiteral("Новая"));
+            EXPECT_TRUE(card->IncludeMember(50));
+            EXPECT_FALSE(Db()->InTransaction());
+            TQuery seen(other.get());
+            seen.SetSql(QStringLiteral("select ORG_NAME, ORG_TYPE from ORGANIZATIONS where ORG_NO "
+                                       "= :O"));
+            seen.SetParam(QStringLiteral("O"), drawn);
+            seen.Open();
+            EXPECT_FALSE(seen.Eof()) << "stored with the member's commit";
+            if (!seen.Eof()) {
+                EXPECT_EQ(seen.Fields(0).AsString(), QStringLiteral("Новая"));
+                EXPECT_EQ(seen.Fields(1).AsString(), QStringLiteral("ORG"));
+            }
+            seen.Close();
+            if (changed)
+                ExecSqlTextOn(QStringLiteral("update ORGANIZATIONS set ORG_NOTES = 'чужое' where "
+                                             "ORG_NO = :O"),
+                              other.get(), {{QStringLiteral("O"), drawn}});
+            Dialogs_.QueueAnswer(QB::Yes); // leave without storing
+            PressCancel(d);
+            return 0;
+        });
+        EXPECT_FALSE(window.InsertOrg());
+        ASSERT_NE(drawn, 0);
+        const QVariantMap key{{QStringLiteral("O"), drawn}};
+        EXPECT_EQ(Count("select PER_OWN_ORG_NO from PERSONS where PER_NO = 50"), 5);
+        EXPECT_EQ(Count("select count(*) from ORGANIZATIONS where ORG_NO = :O", key),
+                  changed ? 1 : 0);
+        const QStringList shown = Dialogs_.ShownTexts();
+        EXPECT_EQ(
+            std::count_if(shown.begin(), shown.end(),
+                          [](const QString& t) { return t.startsWith(u"Отмена не удалила"); }),
+            changed ? 1 : 0)
+            << shown.join(u'|').toStdString();
+        EXPECT_FALSE(Db()->InTransaction());
+        Exec("delete from ORGANIZATIONS where ORG_NO = :O", key);
+        Exec("update PERSONS set PER_OWN_ORG_NO = 5 where PER_NO = 50");
     }
 }
 
