@@ -22,7 +22,7 @@ protected:
         TPatientsTest::SetUp();
         if (HasFailure())
             return;
-        ASSERT_NO_FATAL_FAILURE(CreateTables({"CURRENCY", "PREFERENCES"}));
+        ASSERT_NO_FATAL_FAILURE(CreateTables({"CURRENCY", "PREFERENCES", "OPTIONS"}));
         Exec("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE) values (100, 'руб.')");
         Exec("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE) values (101, 'USD')");
         AddPerson(11, "Иванов Иван", {{QStringLiteral("PER_SALDO_USD"), -5}});
