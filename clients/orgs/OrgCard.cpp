@@ -206,9 +206,9 @@ void TOrgForm::StoreWithTabCommit()
             if (now.isNull() != typed[i].isNull() || now != typed[i])
                 f.SetValue(typed[i]);
         }
-    } else if (FUdi.State() == TQuery::TState::Edit) {
+    } else if (FUdi.State() == TQuery::TState::Edit && !HasUserFunction(OrgRight::ReadOnly)) {
         // The stored balance follows the payments this commit stores, as the card's OK would
-        // store it.
+        // store it (for a user who may store the card).
         ExecSqlTextOn(QStringLiteral("update ORGANIZATIONS set ORG_SALDO_RUB = :Rub, ORG_SALDO_USD "
                                      "= :Usd where ORG_NO = :OrgNo"),
                       &db,
