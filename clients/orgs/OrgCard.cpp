@@ -57,7 +57,8 @@ using namespace OrgCardParts;
 // --- the organisation card -----------------------------------------------------------------------
 
 TOrgForm::TOrgForm(TQuery& udi, QWidget* parent)
-    : TEditorForm(parent), FUdi(udi), FPsaUdi(std::make_unique<TQuery>(&RequireMainDatabase()))
+    : TEditorForm(parent), FUdi(udi), FPsaUdi(std::make_unique<TQuery>(&RequireMainDatabase())),
+      FWork(std::make_shared<TOrgCardWork>())
 {
     setObjectName(QStringLiteral("OrgForm"));
     setWindowTitle(QStringLiteral("Организация / Страховая компания / Семья:"));
@@ -616,15 +617,6 @@ void TOrgForm::BuildRequisites(QWidget* page)
     }
 }
 
-namespace {
-
-// The card's dynamic properties: whether it was opened inside a caller's transaction, and the
-// connection's count of a child's commits then.
-constexpr char OpenedInTransaction[] = "KvOrgOpenedInTransaction";
-constexpr char CommitsWhenOpened[] = "KvOrgCommitsWhenOpened";
-
-} // namespace
-
 void TOrgForm::showEvent(QShowEvent* event)
 {
     if (!FLoaded) {
@@ -645,11 +637,11 @@ void TOrgForm::showEvent(QShowEvent* event)
         FillAdvSources(FUdi.FieldByName(QStringLiteral("ORG_ADG_NO")).Value());
         TEditorForm::showEvent(event); // shows the record, clears the mark
         FLoaded = true;
-        // Whether the tabs' work is kept by a commit: at once outside a transaction (each
-        // command commits its own), inside a caller's only when a child's commit comes.
         const TDatabase& db = RequireMainDatabase();
-        setProperty(OpenedInTransaction, db.InTransaction());
-        setProperty(CommitsWhenOpened, QVariant::fromValue(db.ContinuedCommits()));
+        if (!std::exchange(FWork->Opened, true)) {
+            FWork->OpenedInTransaction = db.InTransaction();
+            FWork->CommitsWhenOpened = db.ContinuedCommits();
+        }
         // The tabs' commits store what the card keeps beside them; once one came, an OK the
         // database refuses shows the card again with the user's work (the step is told of the
         // commits here: the card runs its protocol without a transaction of its own).
@@ -741,11 +733,13 @@ bool RunOrgCard(TQuery& udi, TQuery* list, double key, double* newKey)
         else if (!inner.isEmpty() && db.InTransaction())
             db.RollbackToSavepoint(inner);
     };
-    const TEditorFactory card = [&udi, &db, &began, &savepoint, &undo] {
+    const auto work = std::make_shared<TOrgCardWork>();
+    const TEditorFactory card = [&udi, &db, &began, &savepoint, &undo, work] {
         // Shown again after a store refused as changed by another user: that attempt's audit row
-        // is undone, and OK begins anew.
+        // is undone, and OK begins anew, with what the tabs did before.
         undo();
         auto form = std::make_unique<TOrgForm>(udi);
+        form->ShareWork(work);
         form->BeforeStore = [&db, &began, &savepoint] {
             if (began || !savepoint.isEmpty())
                 return;
@@ -810,15 +804,16 @@ void TOrgForm::done(int result)
     // that is a child's commit; else the caller's rollback takes it back with the rest. (The
     // repair ran whatever came, and its commit stored the caller's open work with it.)
     const TDatabase& main = RequireMainDatabase();
-    const bool kept = !property(OpenedInTransaction).toBool() ||
-                      main.ContinuedCommits() != property(CommitsWhenOpened).toULongLong();
+    const bool kept =
+        !FWork->OpenedInTransaction || main.ContinuedCommits() != FWork->CommitsWhenOpened;
     if (result != 1 && kept &&
-        (!FMembersBefore.isEmpty() || !FDocsBefore.isEmpty() || FPaymentsChanged)) {
+        (!FWork->MembersBefore.isEmpty() || !FWork->DocsBefore.isEmpty() ||
+         FWork->PaymentsChanged)) {
         const double orgNo = OrgNo();
         const bool isNew = Tag == 1;
-        const auto members = std::exchange(FMembersBefore, {});
-        const auto docs = std::exchange(FDocsBefore, {});
-        const bool payments = std::exchange(FPaymentsChanged, false);
+        const auto members = std::exchange(FWork->MembersBefore, {});
+        const auto docs = std::exchange(FWork->DocsBefore, {});
+        const bool payments = std::exchange(FWork->PaymentsChanged, false);
         const TWrittenRows written = StepWrittenRows(FUdi);
         RunCancelRepair(RequireMainDatabase(), [=](TDatabase& db) {
             // A new organisation left by Cancel: the members and documents it took are given

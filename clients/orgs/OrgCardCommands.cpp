@@ -83,7 +83,7 @@ bool TOrgForm::IncludeMember(double perNo)
         if (!IncludeOrgMember(OrgNo(), perNo))
             return false;
         if (Tag == 1)
-            FMembersBefore.append({perNo, before});
+            FWork->MembersBefore.append({perNo, before});
         RefreshMembers();
         return true;
     });
@@ -270,7 +270,7 @@ bool TOrgForm::AddPayment()
         const bool stored = PaymentEdited(
             this, InsertViaForm(udi, &Payments->Query(), QStringLiteral("PSA_NO_SEQ"),
                                 QStringLiteral("PSA_NO"), editor, &RequireMainDatabase()));
-        FPaymentsChanged = FPaymentsChanged || stored;
+        FWork->PaymentsChanged = FWork->PaymentsChanged || stored;
         return stored;
     });
 }
@@ -287,7 +287,7 @@ bool TOrgForm::ChangePayment()
         const bool stored = PaymentEdited(
             this, UpdateViaFormKey(udi, &Payments->Query(), &RequireMainDatabase(),
                                    QStringLiteral("PSA_NO"), editor, Payments->CurrentKey()));
-        FPaymentsChanged = FPaymentsChanged || stored;
+        FWork->PaymentsChanged = FWork->PaymentsChanged || stored;
         return stored;
     });
 }
@@ -304,7 +304,7 @@ bool TOrgForm::DeletePayment()
         // The payments subsystem's delete: checks, asks, and writes the audit row with the delete.
         if (!OrgPaymentOps().Delete(Payments->CurrentKey()))
             return false;
-        FPaymentsChanged = true;
+        FWork->PaymentsChanged = true;
         SetChanged(true);
         RefreshPayments();
         return true;
@@ -386,7 +386,7 @@ bool TOrgForm::AttachDocument(double dotNo)
         if (!AttachOrgDocument(OrgNo(), dotNo))
             return false;
         if (Tag == 1)
-            FDocsBefore.append({dotNo, before});
+            FWork->DocsBefore.append({dotNo, before});
         RefreshDocs();
         return true;
     });

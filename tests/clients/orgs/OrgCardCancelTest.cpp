@@ -170,6 +170,49 @@ TEST_P(OrgCardCancelTest, ANewOrganisationStoredWithItsFirstMemberGoesWithTheCan
     }
 }
 
+// An OK refused because another user renamed the organisation that a tab's commit stored shows
+// the card again with the name typed; its Cancel then still gives back the member the first showing
+// took, and keeps the organisation as the other user left it, saying so once.
+TEST_P(OrgCardCancelTest, TheCancelOfACardShownAgainPutsBackWhatItsFirstShowingTook)
+{
+    const std::unique_ptr<TDatabase> other = TestDb().OpenSecond(QStringLiteral("org_other"));
+    TOrgsForm window;
+    Dialogs_.QueueAnswer(QB::Yes); // the reminder before a new organisation
+    double drawn = 0;
+    Runner.Queue([&](QDialog* d) {
+        auto* card = static_cast<TOrgForm*>(d);
+        drawn = card->OrgNo();
+        card->NameE->setText(QStringLiteral("Новая"));
+        EXPECT_TRUE(card->IncludeMember(50));
+        // Both rename it: the other user first.
+        ExecSqlTextOn(QStringLiteral("update ORGANIZATIONS set ORG_NAME = 'Чужое имя' where ORG_NO "
+                                     "= :O"),
+                      other.get(), {{QStringLiteral("O"), drawn}});
+        card->NameE->setText(QStringLiteral("Новое имя"));
+        Runner.Queue([&](QDialog* again) {
+            EXPECT_EQ(static_cast<TOrgForm*>(again)->NameE->text(), QStringLiteral("Новое имя"));
+            Dialogs_.QueueAnswer(QB::Yes); // leave without storing
+            PressCancel(again);
+            return 0;
+        });
+        PressOk(d);
+        return 1;
+    });
+    EXPECT_FALSE(window.InsertOrg());
+    EXPECT_TRUE(Runner.AllUsed()) << "shown again after the refused OK";
+    ASSERT_NE(drawn, 0);
+    EXPECT_EQ(Count("select PER_OWN_ORG_NO from PERSONS where PER_NO = 50"), 5);
+    EXPECT_EQ(SelectStr(QStringLiteral("select ORG_NAME from ORGANIZATIONS where ORG_NO = :O"),
+                        {{QStringLiteral("O"), drawn}}),
+              QStringLiteral("Чужое имя"));
+    const QStringList shown = Dialogs_.ShownTexts();
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                            [](const QString& t) { return t.startsWith(u"Отмена не удалила"); }),
+              1)
+        << shown.join(u'|').toStdString();
+    EXPECT_FALSE(Db()->InTransaction());
+}
+
 KV_INSTANTIATE_ENGINES(OrgCardCancelTest);
 
 } // namespace
