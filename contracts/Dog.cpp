@@ -7,7 +7,9 @@
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
+#include "core/db/TableKeys.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/BaseLibEdit.h"
 #include "core/lib/LibData.h"
 #include "core/lib/Localization.h"
 #include "core/lib/Lookups.h"
@@ -17,6 +19,7 @@
 #include "core/rtf/RtfCodec.h"
 #include "core/shell/PreData.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/EditorOkWrites.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/RequiredFields.h"
 
@@ -40,6 +43,9 @@
 #include <utility>
 
 namespace {
+
+// The table number of the contract's lines (ORDJOB) in the key catalogue.
+constexpr int ContractLineTable = 141;
 
 template <typename F> auto Guard(F f)
 {
@@ -253,18 +259,28 @@ void TDogForm::GuardAgainstChildCommits()
     if (!db)
         return;
     // A new client or organisation confirmed in a picker commits, and with it the lines added so
-    // far and the new contract they belong to (stored with them, see StoreSumWithChildCommit):
-    // Cancel on a new contract then removes them itself, so that nothing stays of a contract that
-    // was cancelled.
+    // far and the new contract they belong to (stored with them, see StoreSumWithChildCommit,
+    // which notes them as this window's own). Cancel on a new contract then removes them, by
+    // their own keys, unless another user added or changed a line of it meanwhile: then the
+    // contract stays whole and stored, and the user is told so.
     if (Tag == 1) {
         const double cntNo = CntNo();
-        SetCancelRepair(*FUdi, [cntNo](TDatabase& on) {
+        SetCancelRepair(*FUdi, [cntNo](TDatabase& on, const TWrittenRows& written) {
             const QVariantMap key{{QStringLiteral("CntNo"), cntNo}};
-            ExecSqlTextOn(QStringLiteral("delete from ORDJOB where OJB_CNT_NO = :CntNo"), &on, key);
-            ExecSqlTextOn(QStringLiteral("delete from CONTRACTS where CNT_NO = :CntNo"), &on, key);
+            TWrittenRecord record;
+            record.Caption = QStringLiteral("договор ID %1").arg(qint64(cntNo));
+            record.Parts = {
+                {QStringLiteral("ORDJOB"), QStringLiteral("OJB_NO"),
+                 QStringLiteral("select OJB_NO from ORDJOB where OJB_CNT_NO = :CntNo"), key},
+                {QStringLiteral("CONTRACTS"), QStringLiteral("CNT_NO"),
+                 QStringLiteral("select CNT_NO from CONTRACTS where CNT_NO = :CntNo"), key}};
+            RemoveWrittenRecord(on, written, record);
         });
     }
-    FContinueHook = db->AddBeforeContinue([this] { StoreSumWithChildCommit(); });
+    FContinueHook = db->AddBeforeContinue([this] {
+        StoreSumWithChildCommit();
+        NoteStoredContract();
+    });
 }
 
 void TDogForm::StoreSumWithChildCommit()
@@ -297,6 +313,30 @@ void TDogForm::StoreSumWithChildCommit()
     FUdi->AcceptStoredValue(QStringLiteral("CNT_SUMPAY"), *total);
 }
 
+void TDogForm::NoteStoredContract()
+{
+    // What this commit stores of a new contract is this window's own: the contract and the lines
+    // whose keys this program drew. A line another workstation added has a key drawn there and
+    // stays another user's.
+    TDatabase* db = FUdi->Database();
+    if (Tag != 1 || !db || FUdi->State() == TQuery::TState::Insert)
+        return;
+    const double cntNo = CntNo();
+    NoteWrittenRow(db, QStringLiteral("CONTRACTS"), QStringLiteral("CNT_NO"), cntNo);
+    const QString sequence = TableKeySequence(*db, ContractLineTable);
+    TQuery lines(db);
+    lines.SetSql(QStringLiteral("select OJB_NO from ORDJOB where OJB_CNT_NO = :CntNo"));
+    lines.SetParam(QStringLiteral("CntNo"), cntNo);
+    lines.Open();
+    QList<double> own;
+    for (; !lines.Eof(); lines.Next())
+        if (db->DrewSequenceValue(sequence, lines.Fields(0).AsLargeInt()))
+            own << lines.Fields(0).AsFloat();
+    lines.Close();
+    for (double line : std::as_const(own))
+        NoteWrittenRow(db, QStringLiteral("ORDJOB"), QStringLiteral("OJB_NO"), line);
+}
+
 double TDogForm::CntNo()
 {
     return FieldNumber(*FUdi, "CNT_NO");
@@ -306,7 +346,8 @@ void TDogForm::showEvent(QShowEvent* event)
 {
     TarDBC->Fill();
     FillCurrencyCombo(CurDBC);
-    if (Tag == 1) {
+    // Shown again after a refused store: the values the user left are kept, no defaults over them.
+    if (Tag == 1 && !EditorShownAgain(this)) {
         TUdiDM* udi = UdiDM();
         SetFieldValue(*FUdi, "CNT_TYPE", 1);
         SetFieldValue(*FUdi, "CNT_DATE", QDateTime(ServerNow().date(), QTime(0, 0)));

@@ -71,6 +71,7 @@ private:
     // What a child's commit and this editor's Cancel do with the lines written meanwhile.
     void GuardAgainstChildCommits();
     void StoreSumWithChildCommit();
+    void NoteStoredContract();
     TQuery* FUdi;
     bool FGuarded = false;
     // The lines changed in this showing, and "Сумма" follows them.

@@ -26,6 +26,7 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/EditorOkWrites.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
@@ -56,7 +57,8 @@ using namespace OrgCardParts;
 // --- the organisation card -----------------------------------------------------------------------
 
 TOrgForm::TOrgForm(TQuery& udi, QWidget* parent)
-    : TEditorForm(parent), FUdi(udi), FPsaUdi(std::make_unique<TQuery>(&RequireMainDatabase()))
+    : TEditorForm(parent), FUdi(udi), FPsaUdi(std::make_unique<TQuery>(&RequireMainDatabase())),
+      FWork(std::make_shared<TOrgCardWork>())
 {
     setObjectName(QStringLiteral("OrgForm"));
     setWindowTitle(QStringLiteral("Организация / Страховая компания / Семья:"));
@@ -99,7 +101,129 @@ TOrgForm::TOrgForm(TQuery& udi, QWidget* parent)
     LocalizeForm(this);
 }
 
-TOrgForm::~TOrgForm() = default;
+TOrgForm::~TOrgForm()
+{
+    if (FContinueHook != 0)
+        RequireMainDatabase().RemoveBeforeContinue(FContinueHook);
+}
+
+bool TOrgForm::TabCommand(const std::function<bool()>& command)
+{
+    // Outside a caller's transaction the command's work, and a child editor's, is committed here
+    // as a child's commit is, so that what the card keeps beside it goes with it (see
+    // StoreWithTabCommit) and the card knows that part of its work is durable. Inside a caller's
+    // transaction it stays there, kept or undone with the caller's work, unless a child commits.
+    TDatabase& db = RequireMainDatabase();
+    const bool began = db.StartTransaction();
+    bool done = false;
+    try {
+        done = command();
+        if (began && done && db.InTransaction())
+            db.CommitAndContinue();
+    } catch (...) {
+        if (began && db.InTransaction())
+            db.Rollback();
+        throw;
+    }
+    if (began && db.InTransaction()) {
+        if (done)
+            db.Commit();
+        else
+            db.Rollback();
+    }
+    return done;
+}
+
+namespace {
+
+// The columns of a new organisation stored by its tabs' first commit: what makes it a record
+// that stands on its own. The rest of the card waits for its OK.
+bool OwnColumn(const QString& field)
+{
+    for (const char* own : {"ORG_NO", "ORG_NAME", "ORG_TYPE", "ORG_KRE_CUR_NO", "ORG_PMT_NO",
+                            "ORG_DATE_CHANGE", "ORG_SALDO_RUB", "ORG_SALDO_USD"})
+        if (field.compare(QLatin1String(own), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Whether a row of another table names the organisation.
+bool OrgNamed(double orgNo)
+{
+    for (const char* sql : {"select count(*) from PERSONS where PER_OWN_ORG_NO = :OrgNo",
+                            "select count(*) from CONTRACTS where CNT_ORG_NO = :OrgNo",
+                            "select count(*) from VISITS where VIS_ORG_NO = :OrgNo",
+                            "select count(*) from DOCTEMPLETS where DOT_ORG_NO = :OrgNo",
+                            "select count(*) from ORDERS where ORD_ORG_NO = :OrgNo",
+                            "select count(*) from PATSALDO where PSA_ORG_NO = :OrgNo"})
+        if (SelectInt(QLatin1String(sql), {{QStringLiteral("OrgNo"), orgNo}}) > 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void TOrgForm::StoreWithTabCommit()
+{
+    if (!FLoaded || !FUdi.Active())
+        return;
+    const double orgNo = OrgNo();
+    if (orgNo == 0)
+        return;
+    TDatabase& db = RequireMainDatabase();
+    const TOrgBalance b = OrgBalance(orgNo);
+    if (FUdi.State() == TQuery::TState::Insert) {
+        // A new organisation is stored with the first commit that stores a row naming it (a
+        // member, a payment, a contract...): a program that ends before OK or Cancel leaves an
+        // organisation a user can find, never rows that name one that does not exist. It is
+        // stored as a record that stands on its own (its name, type, currency, payment method
+        // and balance); the rest of the card is stored by its OK.
+        if (!OrgNamed(orgNo))
+            return;
+        Binder().Store();
+        QVector<QVariant> typed(FUdi.FieldCount());
+        for (int i = 0; i < FUdi.FieldCount(); ++i) {
+            TField f = FUdi.Fields(i);
+            typed[i] = f.Value();
+            if (!OwnColumn(FUdi.FieldName(i)))
+                f.SetValue(QVariant());
+        }
+        if (FUdi.FieldByName(QStringLiteral("ORG_NAME")).AsString().trimmed().isEmpty())
+            FUdi.FieldByName(QStringLiteral("ORG_NAME"))
+                .SetValue(QStringLiteral("Организация № %1").arg(qint64(orgNo)));
+        FUdi.FieldByName(QStringLiteral("ORG_DATE_CHANGE"))
+            .SetAsDateTime(QDateTime::currentDateTime());
+        FUdi.FieldByName(QStringLiteral("ORG_SALDO_RUB")).SetAsFloat(b.Rub);
+        FUdi.FieldByName(QStringLiteral("ORG_SALDO_USD")).SetAsFloat(b.Usd);
+        FUdi.Post();
+        FUdi.Edit();
+        // The card's values are the user's again, stored by OK.
+        for (int i = 0; i < FUdi.FieldCount(); ++i) {
+            TField f = FUdi.Fields(i);
+            const QString name = FUdi.FieldName(i);
+            if (name.startsWith(QLatin1String("ORG_SALDO_"), Qt::CaseInsensitive))
+                continue;
+            const QVariant now = f.Value();
+            if (now.isNull() != typed[i].isNull() || now != typed[i])
+                f.SetValue(typed[i]);
+        }
+    } else if (FUdi.State() == TQuery::TState::Edit && !HasUserFunction(OrgRight::ReadOnly)) {
+        // The stored balance follows the payments this commit stores, as the card's OK would
+        // store it (for a user who may store the card).
+        ExecSqlTextOn(QStringLiteral("update ORGANIZATIONS set ORG_SALDO_RUB = :Rub, ORG_SALDO_USD "
+                                     "= :Usd where ORG_NO = :OrgNo"),
+                      &db,
+                      {{QStringLiteral("Rub"), b.Rub},
+                       {QStringLiteral("Usd"), b.Usd},
+                       {QStringLiteral("OrgNo"), orgNo}});
+        FUdi.AcceptStoredValue(QStringLiteral("ORG_SALDO_RUB"), b.Rub);
+        FUdi.AcceptStoredValue(QStringLiteral("ORG_SALDO_USD"), b.Usd);
+    } else {
+        return;
+    }
+    if (Tag == 1)
+        NoteWrittenRow(&db, QStringLiteral("ORGANIZATIONS"), QStringLiteral("ORG_NO"), orgNo);
+}
 
 double TOrgForm::OrgNo()
 {
@@ -493,21 +617,15 @@ void TOrgForm::BuildRequisites(QWidget* page)
     }
 }
 
-namespace {
-
-// The card's dynamic properties: whether it was opened inside a caller's transaction, and the
-// connection's count of a child's commits then.
-constexpr char OpenedInTransaction[] = "KvOrgOpenedInTransaction";
-constexpr char CommitsWhenOpened[] = "KvOrgCommitsWhenOpened";
-
-} // namespace
-
 void TOrgForm::showEvent(QShowEvent* event)
 {
     if (!FLoaded) {
         const bool isNew = Tag == 1;
         const bool changedBefore = Changed();
-        if (isNew) {
+        // Shown again after a refused store: the values the user left are kept, no defaults
+        // over them.
+        const bool again = EditorShownAgain(this);
+        if (isNew && !again) {
             FUdi.FieldByName(QStringLiteral("ORG_KRE_CUR_NO"))
                 .SetAsFloat(PreValue(&TPreDM::BaseCurNo));
             if (UdiDM())
@@ -519,11 +637,17 @@ void TOrgForm::showEvent(QShowEvent* event)
         FillAdvSources(FUdi.FieldByName(QStringLiteral("ORG_ADG_NO")).Value());
         TEditorForm::showEvent(event); // shows the record, clears the mark
         FLoaded = true;
-        // Whether the tabs' work is kept by a commit: at once outside a transaction (each
-        // command commits its own), inside a caller's only when a child's commit comes.
         const TDatabase& db = RequireMainDatabase();
-        setProperty(OpenedInTransaction, db.InTransaction());
-        setProperty(CommitsWhenOpened, QVariant::fromValue(db.ContinuedCommits()));
+        if (!std::exchange(FWork->Opened, true)) {
+            FWork->OpenedInTransaction = db.InTransaction();
+            FWork->CommitsWhenOpened = db.ContinuedCommits();
+        }
+        // The tabs' commits store what the card keeps beside them; once one came, an OK the
+        // database refuses shows the card again with the user's work (the step is told of the
+        // commits here: the card runs its protocol without a transaction of its own).
+        if (!again)
+            SetCancelRepair(FUdi, TCancelRepair());
+        FContinueHook = RequireMainDatabase().AddBeforeContinue([this] { StoreWithTabCommit(); });
         NoE->setText(KeyText(OrgNo()));
         const QString type = FUdi.FieldByName(QStringLiteral("ORG_TYPE")).AsString();
         (type == QStringLiteral("INS")   ? TypeInsRB
@@ -609,11 +733,13 @@ bool RunOrgCard(TQuery& udi, TQuery* list, double key, double* newKey)
         else if (!inner.isEmpty() && db.InTransaction())
             db.RollbackToSavepoint(inner);
     };
-    const TEditorFactory card = [&udi, &db, &began, &savepoint, &undo] {
+    const auto work = std::make_shared<TOrgCardWork>();
+    const TEditorFactory card = [&udi, &db, &began, &savepoint, &undo, work] {
         // Shown again after a store refused as changed by another user: that attempt's audit row
-        // is undone, and OK begins anew.
+        // is undone, and OK begins anew, with what the tabs did before.
         undo();
         auto form = std::make_unique<TOrgForm>(udi);
+        form->ShareWork(work);
         form->BeforeStore = [&db, &began, &savepoint] {
             if (began || !savepoint.isEmpty())
                 return;
@@ -678,15 +804,17 @@ void TOrgForm::done(int result)
     // that is a child's commit; else the caller's rollback takes it back with the rest. (The
     // repair ran whatever came, and its commit stored the caller's open work with it.)
     const TDatabase& main = RequireMainDatabase();
-    const bool kept = !property(OpenedInTransaction).toBool() ||
-                      main.ContinuedCommits() != property(CommitsWhenOpened).toULongLong();
+    const bool kept =
+        !FWork->OpenedInTransaction || main.ContinuedCommits() != FWork->CommitsWhenOpened;
     if (result != 1 && kept &&
-        (!FMembersBefore.isEmpty() || !FDocsBefore.isEmpty() || FPaymentsChanged)) {
+        (!FWork->MembersBefore.isEmpty() || !FWork->DocsBefore.isEmpty() ||
+         FWork->PaymentsChanged)) {
         const double orgNo = OrgNo();
         const bool isNew = Tag == 1;
-        const auto members = std::exchange(FMembersBefore, {});
-        const auto docs = std::exchange(FDocsBefore, {});
-        const bool payments = std::exchange(FPaymentsChanged, false);
+        const auto members = std::exchange(FWork->MembersBefore, {});
+        const auto docs = std::exchange(FWork->DocsBefore, {});
+        const bool payments = std::exchange(FWork->PaymentsChanged, false);
+        const TWrittenRows written = StepWrittenRows(FUdi);
         RunCancelRepair(RequireMainDatabase(), [=](TDatabase& db) {
             // A new organisation left by Cancel: the members and documents it took are given
             // back to what they belonged to, as long as they still belong to it. (Left as they
@@ -706,6 +834,18 @@ void TOrgForm::done(int result)
                 putBack(QStringLiteral("update DOCTEMPLETS set DOT_ORG_NO = :Before where DOT_NO "
                                        "= :Key and DOT_ORG_NO = :OrgNo"),
                         docs);
+                // Stored with a tab's commit and named by nothing now: it goes, unless another
+                // user changed it meanwhile.
+                if (!OrgNamed(orgNo)) {
+                    const QVariantMap key{{QStringLiteral("OrgNo"), orgNo}};
+                    TWrittenRecord record;
+                    record.Caption = QStringLiteral("организация ID %1").arg(qint64(orgNo));
+                    record.Parts = {{QStringLiteral("ORGANIZATIONS"), QStringLiteral("ORG_NO"),
+                                     QStringLiteral("select ORG_NO from ORGANIZATIONS where "
+                                                    "ORG_NO = :OrgNo"),
+                                     key}};
+                    RemoveWrittenRecord(db, written, record);
+                }
             } else if (payments) {
                 // A stored organisation keeps the payments its editors stored: its balance,
                 // which only the card's OK would have written, follows them. (Left as it was,

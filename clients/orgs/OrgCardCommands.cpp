@@ -73,17 +73,20 @@ TRecordList DocumentList(TOrgForm* card)
 
 bool TOrgForm::IncludeMember(double perNo)
 {
-    const double before =
-        perNo == 0 ? 0
-                   : SelectFloat(QStringLiteral("select PER_OWN_ORG_NO from PERSONS where PER_NO = "
-                                                ":PerNo"),
-                                 {{QStringLiteral("PerNo"), perNo}});
-    if (!IncludeOrgMember(OrgNo(), perNo))
-        return false;
-    if (Tag == 1)
-        FMembersBefore.append({perNo, before});
-    RefreshMembers();
-    return true;
+    return TabCommand([&] {
+        const double before =
+            perNo == 0
+                ? 0
+                : SelectFloat(QStringLiteral("select PER_OWN_ORG_NO from PERSONS where PER_NO = "
+                                             ":PerNo"),
+                              {{QStringLiteral("PerNo"), perNo}});
+        if (!IncludeOrgMember(OrgNo(), perNo))
+            return false;
+        if (Tag == 1)
+            FWork->MembersBefore.append({perNo, before});
+        RefreshMembers();
+        return true;
+    });
 }
 
 bool TOrgForm::IncludeMemberPicked()
@@ -98,10 +101,12 @@ bool TOrgForm::IncludeMemberPicked()
 
 bool TOrgForm::ExcludeMember()
 {
-    if (Members->IsEmpty() || !ExcludeOrgMember(Members->CurrentKey()))
-        return false;
-    RefreshMembers();
-    return true;
+    return TabCommand([&] {
+        if (Members->IsEmpty() || !ExcludeOrgMember(Members->CurrentKey()))
+            return false;
+        RefreshMembers();
+        return true;
+    });
 }
 
 bool TOrgForm::OpenMember()
@@ -120,21 +125,23 @@ bool TOrgForm::OpenMember()
 
 bool TOrgForm::NewContract()
 {
-    return NewRecord(ContractList(this));
+    return TabCommand([&] { return NewRecord(ContractList(this)); });
 }
 
 bool TOrgForm::EditContract()
 {
-    return EditRecord(ContractList(this));
+    return TabCommand([&] { return EditRecord(ContractList(this)); });
 }
 
 bool TOrgForm::DeleteContract()
 {
-    if (Contracts->IsEmpty() || !DeleteOrgContract(Contracts->CurrentKey()))
-        return false;
-    ReopenAtPrior(&Contracts->Query(), QStringLiteral("CNT_NO"));
-    RefreshContracts();
-    return true;
+    return TabCommand([&] {
+        if (Contracts->IsEmpty() || !DeleteOrgContract(Contracts->CurrentKey()))
+            return false;
+        ReopenAtPrior(&Contracts->Query(), QStringLiteral("CNT_NO"));
+        RefreshContracts();
+        return true;
+    });
 }
 
 // --- invoices ------------------------------------------------------------------------------------
@@ -253,127 +260,146 @@ const TOrgPaymentOps& OrgPaymentOps()
 
 bool TOrgForm::AddPayment()
 {
-    if (HasUserFunction(OrgRight::PayReadOnly) || OrgWriteRefused())
-        return false;
-    TQuery& udi = *FPsaUdi;
-    const TEditorFactory editor = PaymentEditor(udi, OrgNo());
-    if (!editor)
-        return false;
-    const bool stored = PaymentEdited(
-        this, InsertViaForm(udi, &Payments->Query(), QStringLiteral("PSA_NO_SEQ"),
-                            QStringLiteral("PSA_NO"), editor, &RequireMainDatabase()));
-    FPaymentsChanged = FPaymentsChanged || stored;
-    return stored;
+    return TabCommand([&] {
+        if (HasUserFunction(OrgRight::PayReadOnly) || OrgWriteRefused())
+            return false;
+        TQuery& udi = *FPsaUdi;
+        const TEditorFactory editor = PaymentEditor(udi, OrgNo());
+        if (!editor)
+            return false;
+        const bool stored = PaymentEdited(
+            this, InsertViaForm(udi, &Payments->Query(), QStringLiteral("PSA_NO_SEQ"),
+                                QStringLiteral("PSA_NO"), editor, &RequireMainDatabase()));
+        FWork->PaymentsChanged = FWork->PaymentsChanged || stored;
+        return stored;
+    });
 }
 
 bool TOrgForm::ChangePayment()
 {
-    if (Payments->IsEmpty() || !CanEditPayment(Payments->CurrentKey()))
-        return false;
-    TQuery& udi = *FPsaUdi;
-    const TEditorFactory editor = PaymentEditor(udi, OrgNo());
-    if (!editor)
-        return false;
-    const bool stored = PaymentEdited(
-        this, UpdateViaFormKey(udi, &Payments->Query(), &RequireMainDatabase(),
-                               QStringLiteral("PSA_NO"), editor, Payments->CurrentKey()));
-    FPaymentsChanged = FPaymentsChanged || stored;
-    return stored;
+    return TabCommand([&] {
+        if (Payments->IsEmpty() || !CanEditPayment(Payments->CurrentKey()))
+            return false;
+        TQuery& udi = *FPsaUdi;
+        const TEditorFactory editor = PaymentEditor(udi, OrgNo());
+        if (!editor)
+            return false;
+        const bool stored = PaymentEdited(
+            this, UpdateViaFormKey(udi, &Payments->Query(), &RequireMainDatabase(),
+                                   QStringLiteral("PSA_NO"), editor, Payments->CurrentKey()));
+        FWork->PaymentsChanged = FWork->PaymentsChanged || stored;
+        return stored;
+    });
 }
 
 bool TOrgForm::DeletePayment()
 {
-    if (Payments->IsEmpty() || !PsaDelBtn->isEnabled() || OrgWriteRefused())
-        return false;
-    if (!OrgPaymentOps().Delete) {
-        ShowMessage(PaymentsNotAvailable());
-        return false;
-    }
-    // The payments subsystem's delete: checks, asks, and writes the audit row with the delete.
-    if (!OrgPaymentOps().Delete(Payments->CurrentKey()))
-        return false;
-    FPaymentsChanged = true;
-    SetChanged(true);
-    RefreshPayments();
-    return true;
+    return TabCommand([&] {
+        if (Payments->IsEmpty() || !PsaDelBtn->isEnabled() || OrgWriteRefused())
+            return false;
+        if (!OrgPaymentOps().Delete) {
+            ShowMessage(PaymentsNotAvailable());
+            return false;
+        }
+        // The payments subsystem's delete: checks, asks, and writes the audit row with the delete.
+        if (!OrgPaymentOps().Delete(Payments->CurrentKey()))
+            return false;
+        FWork->PaymentsChanged = true;
+        SetChanged(true);
+        RefreshPayments();
+        return true;
+    });
 }
 
 // --- events and documents ------------------------------------------------------------------------
 
 bool TOrgForm::NewEvent()
 {
-    return NewRecord(EventList(this));
+    return TabCommand([&] { return NewRecord(EventList(this)); });
 }
 
 bool TOrgForm::EditEvent()
 {
-    return EditRecord(EventList(this));
+    return TabCommand([&] { return EditRecord(EventList(this)); });
 }
 
 bool TOrgForm::DeleteEvent()
 {
-    return DeleteRecord(EventList(this), QStringLiteral("Удалить событие / контакт / документ?"),
-                        QStringLiteral("VISITS"));
+    return TabCommand([&] {
+        return DeleteRecord(EventList(this),
+                            QStringLiteral("Удалить событие / контакт / документ?"),
+                            QStringLiteral("VISITS"));
+    });
 }
 
 bool TOrgForm::NewInvoiceEvent()
 {
-    return NewRecord(InvoiceEventList(this));
+    return TabCommand([&] { return NewRecord(InvoiceEventList(this)); });
 }
 
 bool TOrgForm::EditInvoiceEvent()
 {
-    return EditRecord(InvoiceEventList(this));
+    return TabCommand([&] { return EditRecord(InvoiceEventList(this)); });
 }
 
 bool TOrgForm::DeleteInvoiceEvent()
 {
-    return DeleteRecord(InvoiceEventList(this),
-                        QStringLiteral("Удалить документ / событие по счету?"),
-                        QStringLiteral("VISITS"));
+    return TabCommand([&] {
+        return DeleteRecord(InvoiceEventList(this),
+                            QStringLiteral("Удалить документ / событие по счету?"),
+                            QStringLiteral("VISITS"));
+    });
 }
 
 bool TOrgForm::NewDocument()
 {
-    return NewRecord(DocumentList(this));
+    return TabCommand([&] { return NewRecord(DocumentList(this)); });
 }
 
 bool TOrgForm::EditDocument()
 {
-    return EditRecord(DocumentList(this));
+    return TabCommand([&] { return EditRecord(DocumentList(this)); });
 }
 
 bool TOrgForm::DeleteDocument()
 {
-    const QString name = Docs->Current(QStringLiteral("DOT_NAME")).toString();
-    return DeleteRecord(
-        DocumentList(this),
-        QStringLiteral("Документ <") + name +
-            QStringLiteral("> будет удален из базы данных БЕЗВОЗВРАТНО. Удалить документ <") +
-            name + QStringLiteral("> ?"),
-        QStringLiteral("DOCTEMPLETS"));
+    return TabCommand([&] {
+        const QString name = Docs->Current(QStringLiteral("DOT_NAME")).toString();
+        return DeleteRecord(
+            DocumentList(this),
+            QStringLiteral("Документ <") + name +
+                QStringLiteral("> будет удален из базы данных БЕЗВОЗВРАТНО. Удалить документ <") +
+                name + QStringLiteral("> ?"),
+            QStringLiteral("DOCTEMPLETS"));
+    });
 }
 
 bool TOrgForm::AttachDocument(double dotNo)
 {
-    const double before =
-        dotNo == 0 ? 0
-                   : SelectFloat(QStringLiteral("select DOT_ORG_NO from DOCTEMPLETS where DOT_NO "
-                                                "= :DotNo"),
-                                 {{QStringLiteral("DotNo"), dotNo}});
-    if (!AttachOrgDocument(OrgNo(), dotNo))
-        return false;
-    if (Tag == 1)
-        FDocsBefore.append({dotNo, before});
-    RefreshDocs();
-    return true;
+    return TabCommand([&] {
+        const double before =
+            dotNo == 0
+                ? 0
+                : SelectFloat(QStringLiteral("select DOT_ORG_NO from DOCTEMPLETS where DOT_NO "
+                                             "= :DotNo"),
+                              {{QStringLiteral("DotNo"), dotNo}});
+        if (!AttachOrgDocument(OrgNo(), dotNo))
+            return false;
+        if (Tag == 1)
+            FWork->DocsBefore.append({dotNo, before});
+        RefreshDocs();
+        return true;
+    });
 }
 
 bool TOrgForm::DetachDocument()
 {
-    if (Docs->IsEmpty() || !DetachOrgDocument(Docs->CurrentKey(),
-                                              Docs->Current(QStringLiteral("DOT_NAME")).toString()))
-        return false;
-    RefreshDocs();
-    return true;
+    return TabCommand([&] {
+        if (Docs->IsEmpty() ||
+            !DetachOrgDocument(Docs->CurrentKey(),
+                               Docs->Current(QStringLiteral("DOT_NAME")).toString()))
+            return false;
+        RefreshDocs();
+        return true;
+    });
 }

@@ -217,6 +217,27 @@ void RegisterOrgPaymentOps(TOrgPaymentOps ops);
 const TOrgPaymentOps& OrgPaymentOps();
 
 // --- the organisation card -----------------------------------------------------------------------
+// What an organisation card's tabs did, kept for its Cancel across the showings of one edit (a
+// card shown again after a refused OK goes on with it).
+struct TOrgCardWork
+{
+    // Whether the card was first shown inside a caller's transaction, and the connection's count
+    // of a child's commits then: the tabs' work is kept by a commit at once outside a
+    // transaction (each command commits its own), inside a caller's only when a child's commit
+    // comes.
+    bool Opened = false;
+    bool OpenedInTransaction = false;
+    quint64 CommitsWhenOpened = 0;
+    // The tabs' commands write at once. What a new card wrote into rows that existed before it
+    // (a member's organisation, a document's organisation; key and former value) is put back by
+    // its Cancel, so that nothing points at an organisation that was never stored.
+    QList<std::pair<double, double>> MembersBefore;
+    QList<std::pair<double, double>> DocsBefore;
+    // A payment stored or deleted: Cancel on a stored organisation then writes the balance of
+    // the stored payments, which its OK would have stored with the record.
+    bool PaymentsChanged = false;
+};
+
 class TOrgForm : public TEditorForm
 {
     Q_OBJECT
@@ -319,12 +340,14 @@ public:
     // Called when OK has decided to store, before the audit row (RunOrgCard opens the
     // transaction of the row and its audit here).
     std::function<void()> BeforeStore;
+    // The work of the edit this showing belongs to (RunOrgCard shares it between showings).
+    void ShareWork(std::shared_ptr<TOrgCardWork> work) { FWork = std::move(work); }
 
 protected:
     bool Validate() override;
     void AfterOk() override;
     void showEvent(QShowEvent* event) override;
-    // Cancel: see FMembersBefore and FPaymentsChanged.
+    // Cancel: see TOrgCardWork.
     void done(int result) override;
 
 private:
@@ -335,24 +358,25 @@ private:
     QString EventsSql(bool ofInvoice) const;
     void PaintColor(qint64 colour);
     void UpdatePaymentCommands();
+    // Runs a command of the tabs that writes (see the definition).
+    bool TabCommand(const std::function<bool()>& command);
+    // What a commit made while the card is open stores with it (see the definition).
+    void StoreWithTabCommit();
     TQuery& FUdi;
+    int FContinueHook = 0;
     std::unique_ptr<TQuery> FPsaUdi;
     QString FNameWhenOpened;
     bool FLoaded = false;
-    // The tabs' commands write at once. What a new card wrote into rows that existed before it
-    // (a member's organisation, a document's organisation; key and former value) is put back by
-    // its Cancel, so that nothing points at an organisation that was never stored.
-    QList<std::pair<double, double>> FMembersBefore;
-    QList<std::pair<double, double>> FDocsBefore;
-    // A payment stored or deleted in this showing: Cancel on a stored organisation then writes
-    // the balance of the stored payments, which its OK would have stored with the record.
-    bool FPaymentsChanged = false;
+    // What the tabs did while the card is shown, once or again after a refused OK (RunOrgCard
+    // hands the same to each showing).
+    std::shared_ptr<TOrgCardWork> FWork;
 };
 
 // Shows the organisation card for a new organisation (key 0; its key comes back in newKey) or an
 // existing one. Changes made from the card's tabs are written at once, each on its own, whatever
-// the card's answer; the organisation row waits for OK and is stored in one transaction with its
-// audit row. True when the row was stored.
+// the card's answer; a new organisation is stored with the first of them that names it, as a
+// record of its own (name, type, currency, payment method, balance), and the rest of the row
+// waits for OK, stored in one transaction with its audit row. True when the row was stored.
 bool RunOrgCard(TQuery& udi, TQuery* list, double key, double* newKey = nullptr);
 
 // Registers the organisation windows, the picker and the currencies window.

@@ -20,6 +20,7 @@
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/EditorOkWrites.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/ModalRunner.h"
 #include "core/ui/PickDate.h"
@@ -420,6 +421,9 @@ void TDoctorForm::StoreWithFirstWork()
                                 FUdi.FieldByName(QStringLiteral("PER_SEC_NAME")).AsString())));
     FUdi.Post();
     FUdi.Edit();
+    // The member as this commit stores him is this window's own (its employment rows are noted
+    // by the protocol as their editor stores them).
+    NoteWrittenRow(FUdi.Database(), QStringLiteral("PERSONS"), QStringLiteral("PER_NO"), perNo);
 }
 
 void TDoctorForm::NewMemberDefaults()
@@ -456,21 +460,30 @@ void TDoctorForm::NewMemberDefaults()
 void TDoctorForm::showEvent(QShowEvent* event)
 {
     FShown = false;
-    if (Tag == 1)
+    // Shown again after a refused store: the values the user left are kept, no defaults over them.
+    if (Tag == 1 && !EditorShownAgain(this))
         NewMemberDefaults();
     TEditorForm::showEvent(event);
     if (Tag == 1 && !std::exchange(FRepairSet, true)) {
         // A settlement, street or country made from the address pickers commits, and with it the
         // employment rows written so far and the new member they belong to (stored with them):
-        // Cancel on a new member then removes them itself, so that nothing of the person stays.
-        // (A settlement confirmed in its own editor stays.)
+        // Cancel on a new member then removes them, by their own keys, so that nothing of the
+        // person stays; unless another user added or changed a row of his meanwhile: then the
+        // member stays whole and stored, and the user is told so. (A settlement confirmed in its
+        // own editor stays.)
         if (TDatabase* db = FUdi.Database())
             FContinueHook = db->AddBeforeContinue([this] { StoreWithFirstWork(); });
         const double perNo = FUdi.FieldByName(QStringLiteral("PER_NO")).AsFloat();
-        SetCancelRepair(FUdi, [perNo](TDatabase& db) {
+        SetCancelRepair(FUdi, [perNo](TDatabase& db, const TWrittenRows& written) {
             const QVariantMap key{{QStringLiteral("PerNo"), perNo}};
-            ExecSqlTextOn(QStringLiteral("delete from WORKS where WRK_PER_NO = :PerNo"), &db, key);
-            ExecSqlTextOn(QStringLiteral("delete from PERSONS where PER_NO = :PerNo"), &db, key);
+            TWrittenRecord record;
+            record.Caption = QStringLiteral("специалист ID %1").arg(qint64(perNo));
+            record.Parts = {
+                {QStringLiteral("WORKS"), QStringLiteral("WRK_NO"),
+                 QStringLiteral("select WRK_NO from WORKS where WRK_PER_NO = :PerNo"), key},
+                {QStringLiteral("PERSONS"), QStringLiteral("PER_NO"),
+                 QStringLiteral("select PER_NO from PERSONS where PER_NO = :PerNo"), key}};
+            RemoveWrittenRecord(db, written, record);
         });
     }
     const QString fullName = FUdi.FieldByName(QStringLiteral("PER_FULL_NAME")).AsString();

@@ -16,6 +16,7 @@
 #include "core/shell/PreData.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/EditorOkWrites.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/RichEditor.h"
 #include "scheduling/VisData.h"
@@ -281,6 +282,15 @@ void TContactForm::FirstShown()
     for (; !st.Eof(); st.Next())
         StateCB->addItem(st.Fields(1).AsString(), st.Fields(0).AsInteger());
     FSyncing = false;
+    // Shown again after a refused store: the values the user left are kept, no defaults over them.
+    if (EditorShownAgain(this)) {
+        InitEditEvent();
+        return;
+    }
+    // A child editor that commits (a new client or organisation from the pickers) makes the
+    // contact's work so far durable: an OK the database refuses afterwards then shows the window
+    // again with the user's work (see FillByTemplate for what its Cancel removes).
+    SetCancelRepair(Udi(), TCancelRepair());
     if (Tag == 1)
         InitNewEvent();
     else
@@ -579,7 +589,8 @@ void TContactForm::FillByTemplate()
     // transaction, so Cancel still takes it back. A child editor that commits afterwards (a new
     // client or organisation from the pickers) stores it with the caller's work: the edit
     // protocol's repair then removes it, however the window ends without its store (a Cancel, a
-    // close, a failure).
+    // close, a failure), unless another user changed it meanwhile: then it stays, and the user
+    // is told so.
     if (Tag == 1 && Udi().State() == TQuery::TState::Insert) {
         if (!CheckRequired())
             return;
@@ -587,10 +598,16 @@ void TContactForm::FillByTemplate()
         Udi().Post();
         Udi().Edit();
         const double visNo = Value("VIS_NO").toDouble();
-        SetCancelRepair(Udi(), [visNo](TDatabase& db) {
-            ExecSqlTextOn(QStringLiteral("delete from VISITS where VIS_NO = :VisNo"), &db,
-                          {{QStringLiteral("VisNo"), visNo}});
+        SetCancelRepair(Udi(), [visNo](TDatabase& db, const TWrittenRows& written) {
+            TWrittenRecord record;
+            record.Caption = QStringLiteral("контакт ID %1").arg(qint64(visNo));
+            record.Parts = {{QStringLiteral("VISITS"),
+                             QStringLiteral("VIS_NO"),
+                             QStringLiteral("select VIS_NO from VISITS where VIS_NO = :VisNo"),
+                             {{QStringLiteral("VisNo"), visNo}}}};
+            RemoveWrittenRecord(db, written, record);
         });
+        NoteWrittenRow(Udi().Database(), QStringLiteral("VISITS"), QStringLiteral("VIS_NO"), visNo);
     }
     // The template picker: form, parameter and value; the value's document becomes the body
     // (the values chosen, as text, when the value has no document of its own).

@@ -66,7 +66,9 @@ TEST_P(ProgrammesTest, WithoutContractsNoProgrammeCanBeInserted)
     EXPECT_FALSE(form.InsEncBtnClick());
     EXPECT_EQ(Dialogs_.ShownTexts(), QStringList{NoContractsText});
     EXPECT_EQ(Runner.Shown(), 0);
-    // Nor services or clients without a programme.
+    // Nor services or clients without a programme (the programmes go with their rows).
+    Exec("delete from JOBENC");
+    Exec("delete from ATTACHMENTS");
     Exec("delete from ENCLOSURES");
     form.RefreshAll();
     EXPECT_EQ(form.InsJobBtnClick(), 0);

@@ -309,6 +309,13 @@ KV_NESTED_WALK(
         EXPECT_EQ(Works(key), ok ? (wasNew ? 2 : 3) : (wasNew ? 0 : 2));
         EXPECT_EQ(Works(key, "Больница 1"), wasNew && !ok ? 0 : 1);
         EXPECT_EQ(Works(key, "Больница 2"), ok ? 1 : 0);
+        // OK stores the settlement chosen, a card shown again after a refused OK included.
+        if (ok) {
+            EXPECT_EQ(SelectStr(QStringLiteral("select PER_SETT_NAME from PERSONS where PER_NO = "
+                                               ":K"),
+                                {{QStringLiteral("K"), key}}),
+                      StaffTown());
+        }
     },
     "PERSONS",
     // The settlement's commit stored the person (a new one whole, with it) and the employment

@@ -1,6 +1,7 @@
 // The contacts page follows the course selected on the card's courses page: "По лечению:" lists
 // the course's contacts, the two moves walk the courses and stop at the ends, and a new contact or
 // event carries the course and its lead specialist.
+#include "OrphanRows.h"
 #include "PatCardFixture.h"
 
 #include "clients/card/PatCard.h"
@@ -199,6 +200,8 @@ TEST_P(CardCourseLinksTest, PagesOfLaterSubsystemsReadTheSelectedCourse)
 // contacts page and the sum to pay of the course selected.
 TEST_P(CardCourseLinksTest, TheCoursesPageMakesTheClientsContract)
 {
+    BreaksInvariant(TInvariant::Totals, "a course's sum to pay without lines: only what the "
+                                        "contract is handed is under test");
     Exec("update ORDERS set ORD_TOTAL_PAY = 750 where ORD_NO = 701");
     Exec("update VISITS set VIS_CAB_NO = 7 where VIS_NO = 3");
     struct TContext

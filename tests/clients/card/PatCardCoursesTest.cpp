@@ -1,9 +1,10 @@
 #include "clients/card/PatCardCourses.h"
+#include "OrphanRows.h"
 #include "TestSql.h"
 #include "clients/orgs/OrgsData.h"
-#include "core/shell/ModuleNames.h"
 #include "core/lib/CourseLock.h"
 #include "core/shell/MainState.h"
+#include "core/shell/ModuleNames.h"
 #include "core/shell/RecordOpeners.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
@@ -124,6 +125,8 @@ protected:
     }
     static void AddCourse(int no, const QDate& start, int cur, double price, double pay, bool paid)
     {
+        BreaksInvariant(TInvariant::Totals, "courses of totals without lines: the page's lists and "
+                                            "sums over stored totals are under test");
         Exec(
             "insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_DOC1_NO, ORD_TRF_NO, ORD_CRN_NO, "
             "ORD_PMT_NO, ORD_STRT, ORD_PAID, ORD_TOTAL_PRICE, ORD_TOTAL_PAY, ORD_TYPE) values "

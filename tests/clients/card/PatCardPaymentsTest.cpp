@@ -1,6 +1,7 @@
 // The payments under the courses inside a real client card: the balances computed on showing are
 // stored with the card on OK, but they are no edit of the user's: a card closed untouched asks
 // nothing and stores nothing.
+#include "OrphanRows.h"
 #include "PatCardFixture.h"
 #include "core/shell/ModuleNames.h"
 
@@ -153,6 +154,8 @@ TEST_P(PatCardPaymentsTest, ThePlusBoxGovernsEveryListOfTheCard)
 {
     RegisterCoursesCardTab();
     SetUserFunctionChecker([](int f) { return f == PayMethod121Right; });
+    BreaksInvariant(TInvariant::Totals, "courses stored with some of their totals: the lists "
+                                        "the box governs are under test");
     Exec("insert into PAYMETHODS (PMT_NO, PMT_NAME) values (1, 'Наличные'), (121, 'Особая')");
     Exec("insert into JOBS (JOB_NO, JOB_NAME) values (1, 'Осмотр')");
     for (const auto& [no, pmt] : {std::pair{601, 1}, std::pair{602, 121}}) {
@@ -224,6 +227,8 @@ TEST_P(PatCardPaymentsTest, ThePlusBoxGovernsEveryListOfTheCard)
 TEST_P(PatCardPaymentsTest, AReaderOfClientsStillWorksTheCoursesAndPaymentsOfTheCard)
 {
     RegisterCoursesCardTab();
+    BreaksInvariant(TInvariant::Totals, "a course of totals without lines: the rights are under "
+                                        "test");
     SetUserFunctionChecker([](int f) { return f == ClientsReadOnlyRight; });
     Exec("insert into PAYMETHODS (PMT_NO, PMT_NAME) values (1, 'Наличные')");
     Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_PMT_NO, ORD_CRN_NO, ORD_STRT, "

@@ -1,5 +1,6 @@
 // The client print forms: the contract (filled header and footer templates around the services of
 // the course, or header and footer only), the notes and one complex examination.
+#include "OrphanRows.h"
 #include "PatientsFixture.h"
 
 #include "clients/groups/PatPrint.h"
@@ -26,6 +27,10 @@ protected:
             if (!Db()->TableExists(table.Name))
                 Db()->Exec(CreateTableSql(table, Db()->Engine()));
         AddPerson(21, "Алексеев Андрей");
+        BreaksInvariant(TInvariant::Totals, "a course with lines and no totals: the prints read "
+                                            "the lines");
+        BreaksInvariant(TInvariant::Parents, "a line of a course not stored, which no print of "
+                                             "course 70 may take");
         Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO) values (70, 21), (99, 21)");
         Exec("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE) values (100, 'руб')");
         Exec("insert into OBJECTS (OBJ_NO, OBJ_CODE) values (1, '11'), (2, '36')");

@@ -3,10 +3,13 @@
 // organisation of a payment its editor stored is stored whole, with a name and the balance of its
 // stored payments.
 #include "OrgsFixture.h"
+#include "TestDb.h"
 #include "TestUi.h"
 
 #include "core/lib/BaseData.h"
 #include "core/shell/ModuleNames.h"
+
+#include <algorithm>
 
 using QB = QMessageBox::StandardButton;
 
@@ -108,6 +111,106 @@ TEST_P(OrgCardCancelTest, ANewOrganisationKeptByItsStoredPaymentIsStoredWhole)
                     b.Usd, 0.005);
         EXPECT_FALSE(Db()->InTransaction());
     }
+}
+
+// A new card's tab command that writes a row naming the organisation (a member taken) stores the
+// organisation with it, as a record of its own that another workstation sees at once. Cancel gives
+// the member back and removes the organisation, named by nothing then; where another user changed
+// it meanwhile (the card holds no transaction between its commands, so on both engines), the
+// organisation stays as that user left it and the Cancel says so once.
+TEST_P(OrgCardCancelTest, ANewOrganisationStoredWithItsFirstMemberGoesWithTheCancelUnlessChanged)
+{
+    const std::unique_ptr<TDatabase> other = TestDb().OpenSecond(QStringLiteral("org_other"));
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed by another user" : "as the card wrote it");
+        TOrgsForm window;
+        Dialogs_.Clear();
+        Dialogs_.QueueAnswer(QB::Yes); // the reminder before a new organisation
+        double drawn = 0;
+        Runner.Queue([&](QDialog* d) {
+            auto* card = static_cast<TOrgForm*>(d);
+            drawn = card->OrgNo();
+            card->NameE->setText(QStringLiteral("Новая"));
+            EXPECT_TRUE(card->IncludeMember(50));
+            EXPECT_FALSE(Db()->InTransaction());
+            TQuery seen(other.get());
+            seen.SetSql(QStringLiteral("select ORG_NAME, ORG_TYPE from ORGANIZATIONS where ORG_NO "
+                                       "= :O"));
+            seen.SetParam(QStringLiteral("O"), drawn);
+            seen.Open();
+            EXPECT_FALSE(seen.Eof()) << "stored with the member's commit";
+            if (!seen.Eof()) {
+                EXPECT_EQ(seen.Fields(0).AsString(), QStringLiteral("Новая"));
+                EXPECT_EQ(seen.Fields(1).AsString(), QStringLiteral("ORG"));
+            }
+            seen.Close();
+            if (changed)
+                ExecSqlTextOn(QStringLiteral("update ORGANIZATIONS set ORG_NOTES = 'чужое' where "
+                                             "ORG_NO = :O"),
+                              other.get(), {{QStringLiteral("O"), drawn}});
+            Dialogs_.QueueAnswer(QB::Yes); // leave without storing
+            PressCancel(d);
+            return 0;
+        });
+        EXPECT_FALSE(window.InsertOrg());
+        ASSERT_NE(drawn, 0);
+        const QVariantMap key{{QStringLiteral("O"), drawn}};
+        EXPECT_EQ(Count("select PER_OWN_ORG_NO from PERSONS where PER_NO = 50"), 5);
+        EXPECT_EQ(Count("select count(*) from ORGANIZATIONS where ORG_NO = :O", key),
+                  changed ? 1 : 0);
+        const QStringList shown = Dialogs_.ShownTexts();
+        EXPECT_EQ(
+            std::count_if(shown.begin(), shown.end(),
+                          [](const QString& t) { return t.startsWith(u"Отмена не удалила"); }),
+            changed ? 1 : 0)
+            << shown.join(u'|').toStdString();
+        EXPECT_FALSE(Db()->InTransaction());
+        Exec("delete from ORGANIZATIONS where ORG_NO = :O", key);
+        Exec("update PERSONS set PER_OWN_ORG_NO = 5 where PER_NO = 50");
+    }
+}
+
+// An OK refused because another user renamed the organisation that a tab's commit stored shows
+// the card again with the name typed; its Cancel then still gives back the member the first showing
+// took, and keeps the organisation as the other user left it, saying so once.
+TEST_P(OrgCardCancelTest, TheCancelOfACardShownAgainPutsBackWhatItsFirstShowingTook)
+{
+    const std::unique_ptr<TDatabase> other = TestDb().OpenSecond(QStringLiteral("org_other"));
+    TOrgsForm window;
+    Dialogs_.QueueAnswer(QB::Yes); // the reminder before a new organisation
+    double drawn = 0;
+    Runner.Queue([&](QDialog* d) {
+        auto* card = static_cast<TOrgForm*>(d);
+        drawn = card->OrgNo();
+        card->NameE->setText(QStringLiteral("Новая"));
+        EXPECT_TRUE(card->IncludeMember(50));
+        // Both rename it: the other user first.
+        ExecSqlTextOn(QStringLiteral("update ORGANIZATIONS set ORG_NAME = 'Чужое имя' where ORG_NO "
+                                     "= :O"),
+                      other.get(), {{QStringLiteral("O"), drawn}});
+        card->NameE->setText(QStringLiteral("Новое имя"));
+        Runner.Queue([&](QDialog* again) {
+            EXPECT_EQ(static_cast<TOrgForm*>(again)->NameE->text(), QStringLiteral("Новое имя"));
+            Dialogs_.QueueAnswer(QB::Yes); // leave without storing
+            PressCancel(again);
+            return 0;
+        });
+        PressOk(d);
+        return 1;
+    });
+    EXPECT_FALSE(window.InsertOrg());
+    EXPECT_TRUE(Runner.AllUsed()) << "shown again after the refused OK";
+    ASSERT_NE(drawn, 0);
+    EXPECT_EQ(Count("select PER_OWN_ORG_NO from PERSONS where PER_NO = 50"), 5);
+    EXPECT_EQ(SelectStr(QStringLiteral("select ORG_NAME from ORGANIZATIONS where ORG_NO = :O"),
+                        {{QStringLiteral("O"), drawn}}),
+              QStringLiteral("Чужое имя"));
+    const QStringList shown = Dialogs_.ShownTexts();
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                            [](const QString& t) { return t.startsWith(u"Отмена не удалила"); }),
+              1)
+        << shown.join(u'|').toStdString();
+    EXPECT_FALSE(Db()->InTransaction());
 }
 
 KV_INSTANTIATE_ENGINES(OrgCardCancelTest);

@@ -1,5 +1,6 @@
 // The organisation card, the payment operation editor and the currencies.
 #include "OrgsFixture.h"
+#include "OrphanRows.h"
 #include "TestUi.h"
 
 #include "clients/orgs/Currencies.h"
@@ -213,6 +214,8 @@ TEST(OrgCourseWindows, ChosenByTypeAndProfile)
 
 TEST_P(OrgCardTest, InvoiceTotalsShowNotApplicableForTwoCurrencies)
 {
+    BreaksInvariant(TInvariant::Totals, "invoices of totals without lines: the card's sums over "
+                                        "stored totals are under test");
     Exec("insert into TARIFFS (TRF_NO, TRF_NAME) values (1, 'Базовый')");
     Exec("insert into PERSONS (PER_NO, PER_FULL_NAME) values (7, 'Врач')");
     Exec("insert into ORDERS (ORD_NO, ORD_ORG_NO, ORD_DOC1_NO, ORD_TRF_NO, ORD_CRN_NO, "
@@ -512,6 +515,8 @@ TEST_P(OrgCardTest, PaymentsFilterByPeriodWithItsWholeLastDayAndByMethod)
 
 TEST_P(OrgCardTest, CombinedPageFollowsTheCurrentInvoiceAndContract)
 {
+    BreaksInvariant(TInvariant::Totals, "invoices of totals without lines: the page follows "
+                                        "the current one");
     Exec("insert into TARIFFS (TRF_NO, TRF_NAME) values (1, 'Базовый')");
     Exec("insert into PERSONS (PER_NO, PER_FULL_NAME) values (7, 'Врач')");
     Exec("insert into VISTYPES (VTY_NO, VTY_NAME) values (1, 'Звонок')");
