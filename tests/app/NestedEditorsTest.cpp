@@ -341,15 +341,11 @@ bool EndWalkWindow(TNestedWalkContext& ctx, QDialog* window, double key, QAbstra
             ctx.Walk->OtherWrite(*ctx.Other, key);
             ctx.OtherWrote = true;
         }
-        const int before = MessagesShown(ctx.Dialogs);
+        // Counted once the walk has ended the window (see the table test).
+        ctx.MessagesBeforeCancel = MessagesShown(ctx.Dialogs);
         if (beforeCancel)
             beforeCancel();
         cancel->click();
-        if (ctx.OtherWrote && ctx.WasNew) {
-            EXPECT_EQ(MessagesShown(ctx.Dialogs) - before, 1)
-                << "the Cancel that keeps the record says so in one message: "
-                << ctx.Dialogs.ShownTexts().join(u'|').toStdString();
-        }
         break;
     }
     case TWalkEnd::OkRefusedFirst: {
@@ -425,6 +421,11 @@ TEST_P(NestedEditorsTest, EveryWindowLeavesItsRecordWholeWhateverItsChildCommitt
                 const double existing = wasNew ? 0.0 : walk.MakeExisting(ctx);
                 const double key = walk.Walk(ctx, existing, ok);
                 EXPECT_TRUE(ctx.Ended) << "the walk ends its window through EndWalkWindow";
+                if (ctx.OtherWrote && ctx.WasNew) {
+                    EXPECT_EQ(MessagesShown(Dialogs_) - ctx.MessagesBeforeCancel, 1)
+                        << "the Cancel that keeps the record says so in one message: "
+                        << Dialogs_.ShownTexts().join(u'|').toStdString();
+                }
                 EXPECT_EQ(ctx.ShownAgain, ctx.AwaitShownAgain)
                     << "a refused store shows the window again with its work";
                 if (ctx.ShownAgain == ctx.AwaitShownAgain) {

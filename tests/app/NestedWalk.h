@@ -54,6 +54,9 @@ struct TNestedWalkContext
     TWalkEnd End = TWalkEnd::Ok;
     bool Ended = false;      // EndWalkWindow ran
     bool OtherWrote = false; // the second connection's write went through
+    // The messages shown before that Cancel: its message may come once the window has closed
+    // (a window that closes for its store is ended by the edit protocol after it closes).
+    int MessagesBeforeCancel = 0;
     // A window that closes for its store (the edit protocol) is shown again by a refused store.
     bool AwaitShownAgain = false;
     bool ShownAgain = false;
