@@ -7,6 +7,7 @@
 #include "CoursesFixture.h"
 #include "clients/card/PatCardCourses.h"
 #include "core/lib/BaseLibEdit.h"
+#include "core/lib/CourseLock.h"
 #include "core/lib/UdiData.h"
 #include "core/shell/MainState.h"
 #include "core/shell/ModuleNames.h"
@@ -252,6 +253,33 @@ TEST_P(CourseKeptByChildTest, ANewCoursesCancelKeepsTheCourseWholeWhereAnotherWr
         Exec("delete from ORDSTF where OSF_ORD_NO = :No", {{"No", key}});
         Exec("delete from ORDERS where ORD_NO = :No", {{"No", key}});
     }
+}
+
+// A course another workstation holds is only viewed here: a commit that a child makes in the
+// viewing window stores none of the course's header, which is the holder's, whatever the
+// window's buffer holds.
+TEST_P(CourseKeptByChildTest, AChildsCommitInACourseHeldElsewhereStoresNoneOfItsHeader)
+{
+    // An embedded file is held by one workstation's session at a time.
+    if (GetParam() != TEngine::PostgreSQL)
+        GTEST_SKIP() << "another workstation's hold of a course needs a database server";
+    const std::unique_ptr<TDatabase> other = TestDb().OpenSecond(QStringLiteral("held"));
+    Exec("insert into USERS (USE_NO, USE_NAME, USE_PER_NO, USE_ORD_NO_RUN) values "
+         "(2, 'OTHER', 62, 0)");
+    ASSERT_TRUE(TakeOrderLock(*other, 2, 500));
+    Exec("update ORDERS set ORD_DIV_NO = 3 where ORD_NO = 500");
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOrdWindowForm*>(d);
+        Dm->UdiQuery().FieldByName(QStringLiteral("ORD_DIV_NO")).SetValue(4.0);
+        Db()->CommitAndContinue(); // a child's OK in the window
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        f->CancelBtn->click();
+        return 0;
+    });
+    OpenRecordWindow(RecordForm::Orv, 500);
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = 500 and ORD_DIV_NO = 3"), 1);
+    ReleaseOrderLock(*other, 2, 500);
 }
 
 // "Выйти без сохранения" on a new course whose card entry was stored: the course goes (no open
