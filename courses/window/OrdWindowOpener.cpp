@@ -146,10 +146,10 @@ struct TCoursePart
     const char* Sequence;
 };
 const TCoursePart CourseParts[] = {
-    {"ORDPAS", "OPA_NO",
-     "select OPA_NO from ORDPAS where OPA_ORD_NO = :No and OPA_NOTE_NO is null", "OPA_NO_SEQ"},
-    {"ORDSTF", "OSF_NO",
-     "select OSF_NO from ORDSTF where OSF_ORD_NO = :No and OSF_OSB_NO is null", "OSF_NO_SEQ"},
+    {"ORDPAS", "OPA_NO", "select OPA_NO from ORDPAS where OPA_ORD_NO = :No and OPA_NOTE_NO is null",
+     "OPA_NO_SEQ"},
+    {"ORDSTF", "OSF_NO", "select OSF_NO from ORDSTF where OSF_ORD_NO = :No and OSF_OSB_NO is null",
+     "OSF_NO_SEQ"},
     {"ORDJOB", "OJB_NO", "select OJB_NO from ORDJOB where OJB_ORD_NO = :No", "OJB_NO_SEQ"},
     {"ORDDIA", "ODI_NO", "select ODI_NO from ORDDIA where ODI_ORD_NO = :No", "ODI_NO_SEQ"},
     {"ORDEST", "ORE_NO", "select ORE_NO from ORDEST where ORE_ORD_NO = :No", "ORE_NO_SEQ"},
@@ -189,9 +189,8 @@ void RemoveCancelledCourse(TDatabase& db, double ordNo, const TWrittenRows& writ
         record.Parts.append({QLatin1String(part.Table), QLatin1String(part.KeyColumn),
                              QLatin1String(part.Members), key});
     record.PutBack = [key](TDatabase& on, const TWrittenRows&) {
-        ExecSqlTextOn(
-            QStringLiteral("update NOTES set NOTE_ORD_NO = NULL where NOTE_ORD_NO = :No"), &on,
-            key);
+        ExecSqlTextOn(QStringLiteral("update NOTES set NOTE_ORD_NO = NULL where NOTE_ORD_NO = :No"),
+                      &on, key);
         ExecSqlTextOn(QStringLiteral("update ORDPAS set OPA_ORD_NO = NULL where OPA_ORD_NO = :No "
                                      "and OPA_NOTE_NO is not null"),
                       &on, key);

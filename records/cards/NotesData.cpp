@@ -407,12 +407,12 @@ void RemoveCancelledNote(TDatabase& db, double noteNo, const QString& docsFolder
                     {QStringLiteral("NOTES"), QStringLiteral("NOTE_NO"),
                      QStringLiteral("select NOTE_NO from NOTES where NOTE_NO = :No"), key}};
     // An attachment link has no key of its own: each must be to a stored file the window made.
-    record.Check = [&db, noteNo, &written](TDatabase&, const TWrittenRows&) {
-        TQuery links(&db);
-        links.SetSql(QStringLiteral("select FIN_FIL_NO from FILINN where FIN_TAB_KEY = 'NOTE' and "
-                                    "FIN_TAB_NO = :No") +
-                     (db.Engine() == TEngine::PostgreSQL ? QStringLiteral(" for update")
-                                                         : QString()));
+    record.Check = [noteNo, &written](TDatabase& on, const TWrittenRows&) {
+        TQuery links(&on);
+        links.SetSql(
+            QStringLiteral("select FIN_FIL_NO from FILINN where FIN_TAB_KEY = 'NOTE' and "
+                           "FIN_TAB_NO = :No") +
+            (on.Engine() == TEngine::PostgreSQL ? QStringLiteral(" for update") : QString()));
         links.SetParam(QStringLiteral("No"), noteNo);
         for (links.Open(); !links.Eof(); links.Next()) {
             const double filNo = links.Fields(0).AsFloat();

@@ -13,8 +13,8 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/DialogButtons.h"
-#include "core/ui/EditorOkWrites.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/EditorOkWrites.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/PickDate.h"
 #include "core/ui/RequiredFields.h"
@@ -22,9 +22,9 @@
 #include "records/exams/LabsData.h"
 
 #include <QFormLayout>
-#include <QHash>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -112,13 +112,12 @@ void RemoveCancelledList(TDatabase& db, double key, const QList<double>& address
     const QVariantMap no{{QStringLiteral("No"), key}};
     TWrittenRecord record;
     record.Caption = QStringLiteral("список ID %1").arg(qint64(key));
-    record.Parts = {
-        {QStringLiteral("LABORATORY"), QStringLiteral("LAB_NO"),
-         QStringLiteral("select LAB_NO from LABORATORY where LAB_LLI_NO = :No"), no},
-        {QStringLiteral("NOTES"), QStringLiteral("NOTE_NO"),
-         QStringLiteral("select NOTE_NO from NOTES where NOTE_LLI_NO = :No"), no},
-        {QStringLiteral("LABLISTS"), QStringLiteral("LLI_NO"),
-         QStringLiteral("select LLI_NO from LABLISTS where LLI_NO = :No"), no}};
+    record.Parts = {{QStringLiteral("LABORATORY"), QStringLiteral("LAB_NO"),
+                     QStringLiteral("select LAB_NO from LABORATORY where LAB_LLI_NO = :No"), no},
+                    {QStringLiteral("NOTES"), QStringLiteral("NOTE_NO"),
+                     QStringLiteral("select NOTE_NO from NOTES where NOTE_LLI_NO = :No"), no},
+                    {QStringLiteral("LABLISTS"), QStringLiteral("LLI_NO"),
+                     QStringLiteral("select LLI_NO from LABLISTS where LLI_NO = :No"), no}};
     // Addressees and contracts have no key of their own: the list's must be those its commits
     // stored, and it has no contract.
     record.Check = [key, &addressees](TDatabase& on, const TWrittenRows&) {

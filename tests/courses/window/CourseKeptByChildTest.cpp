@@ -219,7 +219,8 @@ TEST_P(CourseKeptByChildTest, ANewCoursesCancelKeepsTheCourseWholeWhereAnotherWr
          "insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_PAT_NO, OJB_JOB_NO, OJB_TRF_NO, OJB_JOB_PRC, "
          "OJB_JOB_QNT, OJB_JOB_KO) values (9900, :No, 61, 201, 1, 0, 7, 1)",
          "select COUNT(*) from ORDJOB where OJB_NO = 9900"},
-        {"a diagnosis", "insert into ORDDIA (ODI_NO, ODI_ORD_NO, ODI_PAT_NO) values (9900, :No, 61)",
+        {"a diagnosis",
+         "insert into ORDDIA (ODI_NO, ODI_ORD_NO, ODI_PAT_NO) values (9900, :No, 61)",
          "select COUNT(*) from ORDDIA where ODI_NO = 9900"},
         {"a value of the course",
          "insert into ORDPAS (OPA_NO, OPA_ORD_NO, OPA_PAT_NO) values (9900, :No, 61)",

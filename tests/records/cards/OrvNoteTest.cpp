@@ -270,8 +270,9 @@ TEST_P(OrvNoteTest, ANewEntrysCancelKeepsItWholeWhereAnotherWroteIntoIt)
     const TCase cases[] = {
         {"a value", "insert into ORDPAS (OPA_NO, OPA_NOTE_NO, OPA_PAT_NO) values (9900, :K, 1)",
          "select count(*) from ORDPAS where OPA_NO = 9900"},
-        {"an attachment", "insert into FILINN (FIN_TAB_KEY, FIN_FIL_NO, FIN_TAB_NO) values "
-                          "('NOTE', 9900, :K)",
+        {"an attachment",
+         "insert into FILINN (FIN_TAB_KEY, FIN_FIL_NO, FIN_TAB_NO) values "
+         "('NOTE', 9900, :K)",
          "select count(*) from FILINN where FIN_FIL_NO = 9900"},
     };
     for (const TCase& c : cases) {
