@@ -133,43 +133,69 @@ TNewOrderValues NewOrderFromCardHandOver(int ordType)
 
 namespace {
 
-// A new course left without storing. The protocol has undone everything written since the last
-// inner editor (a card entry, a line's editor) stored its work; what such a store kept of the
-// course goes now, as the window's Cancel says: its diagnosis, service and material lines, its
-// estimates and values, and the row. The card entries made from it stand on their own: they stay
-// in the card, with their values and attachments, with no course. The material lines go by their
-// own keys: the course's key in OSF_ORD_NO names a store move's arriving lines as well.
-void DiscardKeptPartOfNewCourse(TDatabase& db, double ordNo)
+// The course's parts, in the order they go (the course's row last), with the select that finds
+// each part's rows now, whoever wrote them, and the sequence this program draws their keys from.
+// The course's own values are those of no card entry: an entry's values are the entry's. The
+// material lines are those of no stock document: the course's key in OSF_ORD_NO names a store
+// move's arriving lines as well.
+struct TCoursePart
+{
+    const char* Table;
+    const char* KeyColumn;
+    const char* Members;
+    const char* Sequence;
+};
+const TCoursePart CourseParts[] = {
+    {"ORDPAS", "OPA_NO", "select OPA_NO from ORDPAS where OPA_ORD_NO = :No and OPA_NOTE_NO is null",
+     "OPA_NO_SEQ"},
+    {"ORDSTF", "OSF_NO", "select OSF_NO from ORDSTF where OSF_ORD_NO = :No and OSF_OSB_NO is null",
+     "OSF_NO_SEQ"},
+    {"ORDJOB", "OJB_NO", "select OJB_NO from ORDJOB where OJB_ORD_NO = :No", "OJB_NO_SEQ"},
+    {"ORDDIA", "ODI_NO", "select ODI_NO from ORDDIA where ODI_ORD_NO = :No", "ODI_NO_SEQ"},
+    {"ORDEST", "ORE_NO", "select ORE_NO from ORDEST where ORE_ORD_NO = :No", "ORE_NO_SEQ"},
+    {"ORDERS", "ORD_NO", "select ORD_NO from ORDERS where ORD_NO = :No", "ORD_NO_SEQ"}};
+
+// Notes what a commit stores of the course as this window's own: the course's row and the rows
+// of its parts whose keys this program drew. A line another workstation added has a key drawn
+// there, and stays that user's.
+void NoteCourseRows(TDatabase& db, double ordNo)
+{
+    for (const TCoursePart& part : CourseParts) {
+        TQuery q(&db);
+        q.SetSql(QString::fromLatin1(part.Members));
+        q.SetParam(QStringLiteral("No"), ordNo);
+        QList<double> own;
+        for (q.Open(); !q.Eof(); q.Next())
+            if (db.DrewSequenceValue(QLatin1String(part.Sequence), q.Fields(0).AsLargeInt()))
+                own << q.Fields(0).AsFloat();
+        q.Close();
+        for (const double key : std::as_const(own))
+            NoteWrittenRow(&db, QLatin1String(part.Table), QLatin1String(part.KeyColumn), key);
+    }
+}
+
+// A new course left without storing after a commit (a card entry, a line's editor, a done mark)
+// made part of it durable. The protocol has undone what came after that commit; what the commit
+// kept goes now by the rows' own keys, unless another workstation wrote or changed a row of the
+// course meanwhile: then the course stays whole and stored, and the user is told. The card
+// entries made from it stand on their own: they stay in the card, with their values and
+// attachments, with no course.
+void RemoveCancelledCourse(TDatabase& db, double ordNo, const TWrittenRows& written)
 {
     const QVariantMap key{{QStringLiteral("No"), ordNo}};
-    {
-        TQuery kept(&db);
-        kept.SetSql(QStringLiteral("select COUNT(*) from ORDERS where ORD_NO = :No"));
-        kept.SetParam(QStringLiteral("No"), ordNo);
-        kept.Open();
-        if (kept.Fields(0).AsInteger() == 0)
-            return; // nothing of it was kept
-    }
-    TTransactionScope tx(&db, TTransactionScope::TMode::Savepoint);
-    ExecSqlTextOn(QStringLiteral("update NOTES set NOTE_ORD_NO = NULL where NOTE_ORD_NO = :No"),
-                  &db, key);
-    ExecSqlTextOn(QStringLiteral("update ORDPAS set OPA_ORD_NO = NULL where OPA_ORD_NO = :No and "
-                                 "OPA_NOTE_NO is not null"),
-                  &db, key);
-    DeleteStfsByKeys(&db, CourseStfKeys(&db, ordNo));
-    TQuery work(&db);
-    CascadeDelete(work,
-                  {QStringLiteral("ORDDIA"), QStringLiteral("ORDJOB"), QStringLiteral("ORDEST"),
-                   QStringLiteral("ORDPAS"), QStringLiteral("ORDERS")},
-                  {QStringLiteral("ODI_ORD_NO"), QStringLiteral("OJB_ORD_NO"),
-                   QStringLiteral("ORE_ORD_NO"), QStringLiteral("OPA_ORD_NO"), OrdNoF},
-                  ordNo, &db);
-    tx.Commit();
-    // Inside a caller's transaction these deletes are kept as the stores they undo were: that
-    // transaction was stored up to the inner store already, and nothing of the caller's came
-    // since (the course window was shown in between).
-    if (!tx.Began())
-        db.CommitAndContinue();
+    TWrittenRecord record;
+    record.Caption = QStringLiteral("счет ID %1").arg(qint64(ordNo));
+    for (const TCoursePart& part : CourseParts)
+        record.Parts.append({QLatin1String(part.Table), QLatin1String(part.KeyColumn),
+                             QLatin1String(part.Members), key});
+    record.PutBack = [key](TDatabase& on, const TWrittenRows&) {
+        ExecSqlTextOn(QStringLiteral("update NOTES set NOTE_ORD_NO = NULL where NOTE_ORD_NO = :No"),
+                      &on, key);
+        ExecSqlTextOn(QStringLiteral("update ORDPAS set OPA_ORD_NO = NULL where OPA_ORD_NO = :No "
+                                     "and OPA_NOTE_NO is not null"),
+                      &on, key);
+    };
+    RemoveWrittenRecord(db, written, record);
 }
 
 // The course's fields its lines are made from: the currency and tariff that price them, the
@@ -186,16 +212,27 @@ const char* const LinesHeaderFields[] = {"ORD_CRN_NO", "ORD_TRF_NO", "ORD_DIV_NO
 // after it leaves a course that agrees with its stored lines. The row's edit buffer takes the
 // stored values as its own, so that the window's store does not take them for another user's
 // change.
-void StoreTotalsWithCommit(TOrdsDM& dm)
+void StoreTotalsWithCommit(TOrdsDM& dm, const TOrdOpenContext& open)
 {
     TQuery& udi = dm.UdiQuery();
     if (!udi.Active())
         return;
-    // A new course's row is posted only when a child's commit needs it: what the commit makes
-    // durable then has its course, and the course's later store or discard goes on from there.
+    // A new course's row is posted only when a child's commit needs it (unless the window posted
+    // it itself): what the commit makes durable then has its course, and the course's later
+    // store or removal goes on from there.
     if (udi.State() == TQuery::TState::Insert) {
         udi.Post();
         udi.Edit();
+    }
+    const double ordNo = dm.OrdNo();
+    const bool isNew = open.PresetKey != 0 && open.PresetKey == ordNo;
+    if (isNew) {
+        // Its Cancel removes what this window's commits stored of it (the step is the one the
+        // opener began on this query), noted as each commit stores it.
+        SetCancelRepair(udi, TCancelRemoval([ordNo](TDatabase& db, const TWrittenRows& written) {
+                            RemoveCancelledCourse(db, ordNo, written);
+                        }));
+        NoteCourseRows(*dm.Database(), ordNo);
     }
     if (udi.State() != TQuery::TState::Edit)
         return;
@@ -203,7 +240,7 @@ void StoreTotalsWithCommit(TOrdsDM& dm)
     if (!dm.LinesWritable(TOrdLineKind::Jobs) && !dm.LinesWritable(TOrdLineKind::Stfs))
         return;
     // A course another workstation holds is only viewed here: its header is that user's.
-    if (!CourseOpenContext().LockRefused) {
+    if (!open.LockRefused) {
         QStringList sets;
         QVariantMap header{{QStringLiteral("OrdNo"), dm.OrdNo()}};
         for (const char* field : LinesHeaderFields) {
@@ -225,14 +262,18 @@ void StoreTotalsWithCommit(TOrdsDM& dm)
         {"ORD_TOTAL_PRICE", t.TotalPrice},    {"ORD_TOTAL_PAY", t.TotalPay}};
     for (const auto& [field, value] : stored)
         udi.AcceptStoredValue(QLatin1String(field), value);
+    if (isNew)
+        NoteCourseRows(*dm.Database(), ordNo);
 }
 
 // The hook above for as long as the course's window is open.
 class TTotalsWithCommits
 {
 public:
-    explicit TTotalsWithCommits(TOrdsDM& dm)
-        : FDb(*dm.Database()), FId(FDb.AddBeforeContinue([&dm] { StoreTotalsWithCommit(dm); }))
+    // `open`: the opener's own context (the window takes the shared one over as it is made).
+    TTotalsWithCommits(TOrdsDM& dm, const TOrdOpenContext& open)
+        : FDb(*dm.Database()),
+          FId(FDb.AddBeforeContinue([&dm, &open] { StoreTotalsWithCommit(dm, open); }))
     {}
     ~TTotalsWithCommits() { FDb.RemoveBeforeContinue(FId); }
     TTotalsWithCommits(const TTotalsWithCommits&) = delete;
@@ -257,7 +298,7 @@ bool OpenCourseWindow(const std::function<std::unique_ptr<TEditorForm>()>& make,
     const double user = MainState().UserNo;
     TOrdOpenContext ctx;
     bool stored = false;
-    const TTotalsWithCommits totals(*dm);
+    const TTotalsWithCommits totals(*dm, ctx);
     if (ordNo == 0) {
         // The client card reads back the key of the course it handed over.
         const bool fromCard = CardCourseHandOver().Set;
@@ -267,24 +308,14 @@ bool OpenCourseWindow(const std::function<std::unique_ptr<TEditorForm>()>& make,
         ctx.PresetKey = double(db.NextSequenceValue(QStringLiteral("ORD_NO_SEQ")));
         TakeOrderLock(db, user, ctx.PresetKey);
         CourseOpenContext() = ctx;
+        // What a child's commit kept of a course left without storing is removed by the step's
+        // Cancel (StoreTotalsWithCommit registers it when it posts the course).
         try {
             stored = InsertViaForm(dm->UdiQuery(), nullptr, QString(), OrdNoF, make, &db);
         } catch (...) {
-            try {
-                DiscardKeptPartOfNewCourse(db, ctx.PresetKey);
-            } catch (const EDatabaseError&) {
-                // The first error is the one told.
-            }
             ReleaseOrderLock(db, user, ctx.PresetKey);
             CourseOpenContext() = TOrdOpenContext();
             throw;
-        }
-        if (!stored) {
-            try {
-                DiscardKeptPartOfNewCourse(db, ctx.PresetKey);
-            } catch (const EDatabaseError& e) {
-                ShowError(e.Message);
-            }
         }
         ReleaseOrderLock(db, user, ctx.PresetKey);
         if (stored) {

@@ -15,6 +15,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int NoteNoteWidth = 255;
@@ -394,35 +396,65 @@ void DeleteNote(double noteNo)
     tx.Commit();
 }
 
-void RemoveCancelledNote(TDatabase& db, double noteNo, const QString& docsFolder)
+void RemoveCancelledNote(TDatabase& db, double noteNo, const QString& docsFolder,
+                         const TWrittenRows& written)
 {
-    TTransactionScope tx(&db, TTransactionScope::TMode::Savepoint);
     const QVariantMap key{{QStringLiteral("No"), noteNo}};
-    // The stored files linked to this entry and to nothing else: made for it by its attachment
-    // and scan commands.
-    QList<double> own;
-    QStringList archives;
-    {
-        TQuery q(&db);
-        q.SetSql(QStringLiteral(
-            "select FIL_NO, FIL_TYPE, FIL_NAME_SHORT from FILES join FILINN on FIN_FIL_NO = "
-            "FIL_NO\nwhere FIN_TAB_KEY = 'NOTE' and FIN_TAB_NO = :No and not exists (select 1 "
-            "from FILINN O where O.FIN_FIL_NO = FIL_NO and (O.FIN_TAB_KEY <> 'NOTE' or "
-            "O.FIN_TAB_KEY is null or O.FIN_TAB_NO <> :No))"));
-        q.SetParam(QStringLiteral("No"), noteNo);
-        for (q.Open(); !q.Eof(); q.Next()) {
-            own << q.Fields(0).AsFloat();
-            QString path;
-            if (q.Fields(1).AsString().toUpper() == QLatin1String("FIZI") &&
-                ConfinedPath(docsFolder, q.Fields(2).AsString(), path))
-                archives << path;
+    TWrittenRecord record;
+    record.Caption = QStringLiteral("запись в карте ID %1").arg(qint64(noteNo));
+    record.Parts = {{QStringLiteral("ORDPAS"), QStringLiteral("OPA_NO"),
+                     QStringLiteral("select OPA_NO from ORDPAS where OPA_NOTE_NO = :No"), key},
+                    {QStringLiteral("NOTES"), QStringLiteral("NOTE_NO"),
+                     QStringLiteral("select NOTE_NO from NOTES where NOTE_NO = :No"), key}};
+    // An attachment link has no key of its own: each must be to a stored file the window made.
+    record.Check = [noteNo, &written](TDatabase& on, const TWrittenRows&) {
+        TQuery links(&on);
+        links.SetSql(
+            QStringLiteral("select FIN_FIL_NO from FILINN where FIN_TAB_KEY = 'NOTE' and "
+                           "FIN_TAB_NO = :No") +
+            (on.Engine() == TEngine::PostgreSQL ? QStringLiteral(" for update") : QString()));
+        links.SetParam(QStringLiteral("No"), noteNo);
+        for (links.Open(); !links.Eof(); links.Next()) {
+            const double filNo = links.Fields(0).AsFloat();
+            const bool own = std::any_of(written.cbegin(), written.cend(), [filNo](const auto& r) {
+                return r.Key == filNo && r.Table.compare(u"FILES", Qt::CaseInsensitive) == 0;
+            });
+            if (!own)
+                return QStringLiteral("после того как её части были сохранены, другой "
+                                      "пользователь добавил к ней приложение.");
         }
-    }
-    DeleteNoteRows(QStringLiteral("NOTE_NO = :No"), key);
-    for (const double filNo : std::as_const(own))
-        ExecSqlText(QStringLiteral("delete from FILES where FIL_NO = :No"),
-                    {{QStringLiteral("No"), filNo}});
-    tx.Commit();
+        return QString();
+    };
+    // The attachment links go, and the stored files that were the entry's alone, with the scan
+    // archives of them.
+    QStringList archives;
+    record.PutBack = [noteNo, &docsFolder, &archives](TDatabase& on, const TWrittenRows&) {
+        QList<double> own;
+        {
+            TQuery q(&on);
+            q.SetSql(QStringLiteral(
+                "select FIL_NO, FIL_TYPE, FIL_NAME_SHORT from FILES join FILINN on FIN_FIL_NO = "
+                "FIL_NO\nwhere FIN_TAB_KEY = 'NOTE' and FIN_TAB_NO = :No and not exists (select 1 "
+                "from FILINN O where O.FIN_FIL_NO = FIL_NO and (O.FIN_TAB_KEY <> 'NOTE' or "
+                "O.FIN_TAB_KEY is null or O.FIN_TAB_NO <> :No))"));
+            q.SetParam(QStringLiteral("No"), noteNo);
+            for (q.Open(); !q.Eof(); q.Next()) {
+                own << q.Fields(0).AsFloat();
+                QString path;
+                if (q.Fields(1).AsString().toUpper() == QLatin1String("FIZI") &&
+                    ConfinedPath(docsFolder, q.Fields(2).AsString(), path))
+                    archives << path;
+            }
+        }
+        ExecSqlTextOn(QStringLiteral("delete from FILINN where FIN_TAB_KEY = 'NOTE' and "
+                                     "FIN_TAB_NO = :No"),
+                      &on, {{QStringLiteral("No"), noteNo}});
+        for (const double filNo : std::as_const(own))
+            ExecSqlTextOn(QStringLiteral("delete from FILES where FIL_NO = :No"), &on,
+                          {{QStringLiteral("No"), filNo}});
+    };
+    if (!RemoveWrittenRecord(db, written, record))
+        return;
     // A scan's archive goes when its row's delete is stored (a registered FILE is the user's own
     // file and stays).
     for (const QString& path : std::as_const(archives))

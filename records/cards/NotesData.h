@@ -4,6 +4,8 @@
 // links to FILES) that the editors, the client card's records page and the storage share. Plain
 // functions: the windows call them, and tests reach them without a screen.
 
+#include "core/lib/BaseLibEdit.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QString>
@@ -125,11 +127,14 @@ void DeleteNote(double noteNo);
 // An examination with its entries and their values and links.
 void DeleteExamination(double labNo);
 // What the Cancel of a new entry leaves when a child editor's commit (a value's OK, a new client
-// from the picker) made the entry durable part-way: nothing of it. The entry goes with its values
-// and attachment links, the stored files that were its alone (they were made for it), and the scan
-// archives of those files in `docsFolder`, removed when this work is stored. Joins the caller's
-// transaction.
-void RemoveCancelledNote(TDatabase& db, double noteNo, const QString& docsFolder);
+// from the picker) made the entry durable part-way: nothing of what the window wrote (`written`,
+// the rows its edit step noted). The entry goes with its values and attachment links, the stored
+// files that were its alone (made for it), and the scan archives of those files in `docsFolder`,
+// removed when this work is stored. Where another workstation added or changed a value or an
+// attachment link of the entry, or the entry itself, nothing goes: the entry stays whole and the
+// user is told. Joins the caller's transaction.
+void RemoveCancelledNote(TDatabase& db, double noteNo, const QString& docsFolder,
+                         const TWrittenRows& written);
 
 // Whether right 100084 forbids changing a record dated `date` (before the server's today).
 bool BackdatedLocked(const QDateTime& date);

@@ -467,7 +467,32 @@ TOrvNoteForm::TOrvNoteForm(QWidget* parent)
     LocalizeForm(this);
 }
 
-TOrvNoteForm::~TOrvNoteForm() = default;
+TOrvNoteForm::~TOrvNoteForm()
+{
+    if (FCommitHookDb && FCommitHook)
+        FCommitHookDb->RemoveBeforeContinue(FCommitHook);
+}
+
+void TOrvNoteForm::NoteCommittedRows()
+{
+    if (!FStoredOnce || !FCommitHookDb)
+        return;
+    TDatabase* db = FCommitHookDb;
+    const double key = NoteNo();
+    NoteWrittenRow(db, QStringLiteral("NOTES"), QStringLiteral("NOTE_NO"), key);
+    // The values whose keys this program drew: the value editor's, the template's, an import's.
+    // A value another workstation added has a key drawn there, and stays that user's.
+    TQuery q(db);
+    q.SetSql(QStringLiteral("select OPA_NO from ORDPAS where OPA_NOTE_NO = :No"));
+    q.SetParam(QStringLiteral("No"), key);
+    QList<double> own;
+    for (q.Open(); !q.Eof(); q.Next())
+        if (db->DrewSequenceValue(QStringLiteral("OPA_NO_SEQ"), q.Fields(0).AsLargeInt()))
+            own << q.Fields(0).AsFloat();
+    q.Close();
+    for (const double value : std::as_const(own))
+        NoteWrittenRow(db, QStringLiteral("ORDPAS"), QStringLiteral("OPA_NO"), value);
+}
 
 TQuery& TOrvNoteForm::Udi()
 {
@@ -565,7 +590,13 @@ void TOrvNoteForm::InitNew()
     // A cancelled new entry leaves nothing, also where a child editor's commit stored it
     // part-way.
     const double key = NoteNo();
-    SetCancelRepair(udi, [key](TDatabase& db) { RemoveCancelledNote(db, key, DocumentsFolder()); });
+    SetCancelRepair(udi, TCancelRemoval([key](TDatabase& db, const TWrittenRows& written) {
+                        RemoveCancelledNote(db, key, DocumentsFolder(), written);
+                    }));
+    if (TDatabase* db = udi.Database(); db && !FCommitHook) {
+        FCommitHookDb = db;
+        FCommitHook = db->AddBeforeContinue([this] { NoteCommittedRows(); });
+    }
     FAskTemplateType = v.AskForTemplateType;
     FStoredOnce = false;
 }

@@ -37,6 +37,7 @@ class QTabWidget;
 class QTableView;
 class QTextEdit;
 class TPdfControlBar;
+class TDatabase;
 class TQuery;
 class TQueryModel;
 class TRichEditor;
@@ -243,6 +244,11 @@ private:
     QStringList FNewArchives;
     QString FShownKind = QStringLiteral("Z"); // the kind a tick of "Показывать в записях" gives
     bool FStoredOnce = false;
+    // While a new entry is open: notes, at each commit a child makes, what the commit stores of
+    // the entry as this window's own (its Cancel removes those rows).
+    void NoteCommittedRows();
+    TDatabase* FCommitHookDb = nullptr;
+    int FCommitHook = 0;
     bool FLocked = false;
     bool FInitialised = false;
     // "Тип шаблона" is not set: said once the new entry is shown.

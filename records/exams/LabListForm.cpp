@@ -14,6 +14,7 @@
 #include "core/ui/BaseLibWindows.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/Dialogs.h"
+#include "core/ui/EditorOkWrites.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/PickDate.h"
 #include "core/ui/RequiredFields.h"
@@ -23,6 +24,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +32,8 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -76,6 +80,76 @@ void TitleBases(TQueryModel* model)
     model->SetColumnTitle(QStringLiteral("BAS_CODE"), QStringLiteral("Код"));
     model->SetColumnTitle(QStringLiteral("BAS_NAME"), QStringLiteral("Наименование"));
     model->SetColumnTitle(QStringLiteral("BAS_NO"), QStringLiteral("ID"));
+}
+
+// The addressees each new list's edit step committed, by the list's key, while the step lasts
+// (its Cancel repair holds them).
+QHash<double, std::weak_ptr<QList<double>>>& CommittedAddressees()
+{
+    static QHash<double, std::weak_ptr<QList<double>>> lists;
+    return lists;
+}
+
+std::shared_ptr<QList<double>> CommittedAddresseesOf(double key, bool fresh)
+{
+    auto& lists = CommittedAddressees();
+    for (auto it = lists.begin(); it != lists.end();)
+        it = it->expired() ? lists.erase(it) : std::next(it);
+    std::shared_ptr<QList<double>> list = fresh ? nullptr : lists.value(key).lock();
+    if (!list) {
+        list = std::make_shared<QList<double>>();
+        lists.insert(key, list);
+    }
+    return list;
+}
+
+// A new list left by Cancel after a commit stored it: the rows this window wrote go, unless
+// another workstation wrote into the list meanwhile (an examination, a value, an addressee, a
+// contract), which keeps it whole and stored.
+void RemoveCancelledList(TDatabase& db, double key, const QList<double>& addressees,
+                         const TWrittenRows& written)
+{
+    const QVariantMap no{{QStringLiteral("No"), key}};
+    TWrittenRecord record;
+    record.Caption = QStringLiteral("список ID %1").arg(qint64(key));
+    record.Parts = {{QStringLiteral("LABORATORY"), QStringLiteral("LAB_NO"),
+                     QStringLiteral("select LAB_NO from LABORATORY where LAB_LLI_NO = :No"), no},
+                    {QStringLiteral("NOTES"), QStringLiteral("NOTE_NO"),
+                     QStringLiteral("select NOTE_NO from NOTES where NOTE_LLI_NO = :No"), no},
+                    {QStringLiteral("LABLISTS"), QStringLiteral("LLI_NO"),
+                     QStringLiteral("select LLI_NO from LABLISTS where LLI_NO = :No"), no}};
+    // Addressees and contracts have no key of their own: the list's must be those its commits
+    // stored, and it has no contract.
+    record.Check = [key, &addressees](TDatabase& on, const TWrittenRows&) {
+        const QString lock =
+            on.Engine() == TEngine::PostgreSQL ? QStringLiteral(" for update") : QString();
+        QList<double> now;
+        TQuery q(&on);
+        q.SetSql(QStringLiteral("select BDI_BAS_NO from BASDIS where BDI_TAB_KEY = 'LLI_NO' and "
+                                "BDI_TAB_NO = :No") +
+                 lock);
+        q.SetParam(QStringLiteral("No"), key);
+        for (q.Open(); !q.Eof(); q.Next())
+            now << q.Fields(0).AsFloat();
+        q.Close();
+        QList<double> mine = addressees;
+        std::sort(now.begin(), now.end());
+        std::sort(mine.begin(), mine.end());
+        TQuery contracts(&on);
+        contracts.SetSql(QStringLiteral("select count(*) from LLICNT where LCN_LLI_NO = :No"));
+        contracts.SetParam(QStringLiteral("No"), key);
+        contracts.Open();
+        if (now != mine || contracts.Fields(0).AsInteger() > 0)
+            return QStringLiteral("после того как её части были сохранены, другой пользователь "
+                                  "изменил её адресатов или договоры.");
+        return QString();
+    };
+    record.PutBack = [no](TDatabase& on, const TWrittenRows&) {
+        ExecSqlTextOn(QStringLiteral("delete from BASDIS where BDI_TAB_KEY = 'LLI_NO' and "
+                                     "BDI_TAB_NO = :No"),
+                      &on, no);
+    };
+    RemoveWrittenRecord(db, written, record);
 }
 
 } // namespace
@@ -218,9 +292,15 @@ void TLabListForm::StoreWithFirstAddressee()
     // leaves a list a user can find and delete, never addressees of a list that does not exist.
     // Cancel removes it again.
     TQuery& udi = Udi();
-    if (!udi.Active() || udi.State() != TQuery::TState::Insert)
+    if (!udi.Active() || Tag != 1)
         return;
     const double key = ListNo();
+    if (udi.State() != TQuery::TState::Insert) {
+        // Stored already: what this commit stores of it is the window's own.
+        if (udi.State() == TQuery::TState::Edit)
+            NoteCommitted();
+        return;
+    }
     if (SelectFloat(QStringLiteral("select count(*) from BASDIS where BDI_TAB_KEY = 'LLI_NO' and "
                                    "BDI_TAB_NO = :No"),
                     {{QStringLiteral("No"), key}}) == 0)
@@ -235,6 +315,23 @@ void TLabListForm::StoreWithFirstAddressee()
             udi.FieldByName(field).SetValue(today);
     udi.Post();
     udi.Edit();
+    NoteCommitted();
+}
+
+void TLabListForm::NoteCommitted()
+{
+    TQuery& udi = Udi();
+    const double key = ListNo();
+    NoteWrittenRow(udi.Database(), QStringLiteral("LABLISTS"), QStringLiteral("LLI_NO"), key);
+    if (!FCommittedAddressees)
+        return;
+    FCommittedAddressees->clear();
+    TQuery q(udi.Database());
+    q.SetSql(QStringLiteral("select BDI_BAS_NO from BASDIS where BDI_TAB_KEY = 'LLI_NO' and "
+                            "BDI_TAB_NO = :No"));
+    q.SetParam(QStringLiteral("No"), key);
+    for (q.Open(); !q.Eof(); q.Next())
+        *FCommittedAddressees << q.Fields(0).AsFloat();
 }
 
 TQuery& TLabListForm::Udi()
@@ -251,14 +348,24 @@ void TLabListForm::showEvent(QShowEvent* event)
 {
     TQuery& udi = Udi();
     const TLabsCaptions words = LabsEditionCaptions(ProfileCode);
+    // Shown again after a refused OK: the list keeps what the user typed and the step keeps its
+    // repair.
+    const bool again = EditorShownAgain(this);
     if (Tag == 1) {
         // The addressees are written before the OK, and a new organisation confirmed in the
         // picker commits them with the list they belong to (stored with them): a cancelled new
-        // list is then removed as its delete would remove it, so that it leaves nothing.
+        // list then loses the rows this window wrote, so that it leaves nothing.
         const double key = ListNo();
-        SetCancelRepair(udi, [key](TDatabase& db) { TLabsDM(&db).DeleteList(key); });
+        FCommittedAddressees = CommittedAddresseesOf(key, !again);
+        if (!again)
+            SetCancelRepair(udi, TCancelRemoval([key, addressees = FCommittedAddressees](
+                                                    TDatabase& db, const TWrittenRows& written) {
+                                RemoveCancelledList(db, key, *addressees, written);
+                            }));
         if (TDatabase* db = udi.Database(); db && !FContinueHook)
             FContinueHook = db->AddBeforeContinue([this] { StoreWithFirstAddressee(); });
+    }
+    if (Tag == 1 && !again) {
         const QDateTime today(ServerNow().date(), QTime(0, 0));
         udi.FieldByName(QStringLiteral("LLI_DATE_S")).SetValue(today);
         udi.FieldByName(QStringLiteral("LLI_DATE_F")).SetValue(today);
@@ -280,7 +387,7 @@ void TLabListForm::showEvent(QShowEvent* event)
     FBas->Open();
     RefreshAddressees();
     // Without any base there is nobody to address: a new list opens without a word about it.
-    if (Tag == 1 && HasUserFunction(RightDefaultAddressee) && !FBas->IsEmpty())
+    if (Tag == 1 && !again && HasUserFunction(RightDefaultAddressee) && !FBas->IsEmpty())
         AddAddressees();
     NameE->setFocus();
 }

@@ -3,10 +3,13 @@
 // "Комплексное обследование": the editor of an examination list (LABLISTS) with its report header
 // on the rich-text editor and its addressees, the bases that receive its records. Addressees
 // are written in the editor's transaction: Cancel of a new list leaves none behind, also where a
-// new organisation confirmed in the picker committed them (the list is then removed as its
-// delete removes it).
+// new organisation confirmed in the picker committed them with the list (the list is then removed
+// by the rows this window wrote), unless another workstation meanwhile wrote into the list: then
+// it stays whole and stored, and the user is told.
 
 #include "core/ui/EditorForm.h"
+
+#include <QList>
 
 #include <memory>
 
@@ -60,7 +63,11 @@ protected:
 private:
     double ListNo();
     void StoreWithFirstAddressee();
+    void NoteCommitted();
     int FContinueHook = 0;
+    // A new list's addressees as this window's commits stored them (shared by the windows of one
+    // edit step: a refused OK shows the list again), for its Cancel.
+    std::shared_ptr<QList<double>> FCommittedAddressees;
     std::unique_ptr<TQuery> FBdi;
     std::unique_ptr<TQuery> FBas;
     TQueryModel* FBdiModel;

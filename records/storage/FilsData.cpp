@@ -6,6 +6,7 @@
 #include "core/db/SharedQueries.h"
 #include "core/db/TableKeys.h"
 #include "core/lib/BaseLib.h"
+#include "core/lib/BaseLibEdit.h"
 #include "core/lib/FileStorage.h"
 #include "core/lib/LibData.h"
 #include "core/lib/Lookups.h"
@@ -335,6 +336,8 @@ double AddAttachment(double noteNo, const QString& fileName, bool asData)
     }
     AddFileLink(QStringLiteral("NOTE"), noteNo, key);
     tx.Commit();
+    // The stored file is the entry's window's own: its Cancel may remove it.
+    NoteWrittenRow(db, QStringLiteral("FILES"), QStringLiteral("FIL_NO"), key);
     return key;
 }
 
@@ -378,6 +381,7 @@ double StoreScan(const QImage& picture, double noteNo, QString* archive,
     }
     AddFileLink(QStringLiteral("NOTE"), noteNo, key);
     tx.Commit();
+    NoteWrittenRow(db, QStringLiteral("FILES"), QStringLiteral("FIL_NO"), key);
     // The archive follows its row: undone with it when the caller's transaction is.
     db->RemoveFileOnRollback(zip);
     if (archive)

@@ -7,6 +7,7 @@
 #include "CoursesFixture.h"
 #include "clients/card/PatCardCourses.h"
 #include "core/lib/BaseLibEdit.h"
+#include "core/lib/CourseLock.h"
 #include "core/lib/UdiData.h"
 #include "core/shell/MainState.h"
 #include "core/shell/ModuleNames.h"
@@ -199,6 +200,87 @@ TEST_P(CourseKeptByChildTest, ANewCoursesCancelLeavesAMoveThatHoldsItsKeyWhole)
                     {{"No", key}}),
               0);
     EXPECT_EQ(MoveLines(), move);
+}
+
+// A new course whose stored part holds a row this program did not write (another workstation's:
+// a key drawn elsewhere) is not removed by its Cancel: the course stays whole and stored, with
+// the rows its child's store kept and the other one, and the user is told once. The other row
+// is written here before the child's store, with a key no sequence of this connection drew.
+TEST_P(CourseKeptByChildTest, ANewCoursesCancelKeepsTheCourseWholeWhereAnotherWroteIntoIt)
+{
+    struct TCase
+    {
+        const char* Name;
+        const char* Insert; // the other row, with key 9900 and the course's key :No
+        const char* Stays;  // counts it
+    };
+    const TCase cases[] = {
+        {"a service line",
+         "insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_PAT_NO, OJB_JOB_NO, OJB_TRF_NO, OJB_JOB_PRC, "
+         "OJB_JOB_QNT, OJB_JOB_KO) values (9900, :No, 61, 201, 1, 0, 7, 1)",
+         "select COUNT(*) from ORDJOB where OJB_NO = 9900"},
+        {"a diagnosis",
+         "insert into ORDDIA (ODI_NO, ODI_ORD_NO, ODI_PAT_NO) values (9900, :No, 61)",
+         "select COUNT(*) from ORDDIA where ODI_NO = 9900"},
+        {"a value of the course",
+         "insert into ORDPAS (OPA_NO, OPA_ORD_NO, OPA_PAT_NO) values (9900, :No, 61)",
+         "select COUNT(*) from ORDPAS where OPA_NO = 9900"},
+    };
+    StoringMaterialEditor();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Dialogs_.Clear();
+        const double key = CancelAfter(0, [this, &c](TOrdWindowForm* f) {
+            f->ApplyDoc(1, 62);
+            AddService(f, "A");
+            Exec(c.Insert, {{"No", Dm->OrdNo()}});
+            EXPECT_TRUE(Dm->InsOsf()); // its editor's OK stores the course so far
+            AddService(f, "B");
+        });
+        ASSERT_NE(key, 0);
+        EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = :No", {{"No", key}}), 1);
+        EXPECT_EQ(Count(c.Stays), 1);
+        EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_ORD_NO = :No and OJB_NO <> 9900",
+                        {{"No", key}}),
+                  1); // "A", stored by the material's store; "B" came after it
+        EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_ORD_NO = :No", {{"No", key}}), 1);
+        const QStringList shown = Dialogs_.ShownTexts();
+        EXPECT_EQ(shown.filter(QStringLiteral("Отмена не удалила")).size(), 1)
+            << shown.join(u'|').toStdString();
+        // The next case's course: this one as the test left it goes.
+        Exec("delete from ORDJOB where OJB_ORD_NO = :No", {{"No", key}});
+        Exec("delete from ORDDIA where ODI_ORD_NO = :No", {{"No", key}});
+        Exec("delete from ORDPAS where OPA_ORD_NO = :No", {{"No", key}});
+        Exec("delete from ORDSTF where OSF_ORD_NO = :No", {{"No", key}});
+        Exec("delete from ORDERS where ORD_NO = :No", {{"No", key}});
+    }
+}
+
+// A course another workstation holds is only viewed here: a commit that a child makes in the
+// viewing window stores none of the course's header, which is the holder's, whatever the
+// window's buffer holds.
+TEST_P(CourseKeptByChildTest, AChildsCommitInACourseHeldElsewhereStoresNoneOfItsHeader)
+{
+    // An embedded file is held by one workstation's session at a time.
+    if (GetParam() != TEngine::PostgreSQL)
+        GTEST_SKIP() << "another workstation's hold of a course needs a database server";
+    const std::unique_ptr<TDatabase> other = TestDb().OpenSecond(QStringLiteral("held"));
+    Exec("insert into USERS (USE_NO, USE_NAME, USE_PER_NO, USE_ORD_NO_RUN) values "
+         "(2, 'OTHER', 62, 0)");
+    ASSERT_TRUE(TakeOrderLock(*other, 2, 500));
+    Exec("update ORDERS set ORD_DIV_NO = 3 where ORD_NO = 500");
+    Runner.Queue([&](QDialog* d) {
+        auto* f = static_cast<TOrdWindowForm*>(d);
+        Dm->UdiQuery().FieldByName(QStringLiteral("ORD_DIV_NO")).SetValue(4.0);
+        Db()->CommitAndContinue(); // a child's OK in the window
+        Dialogs_.QueueAnswer(QMessageBox::Yes);
+        f->CancelBtn->click();
+        return 0;
+    });
+    OpenRecordWindow(RecordForm::Orv, 500);
+    EXPECT_FALSE(Db()->InTransaction());
+    EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = 500 and ORD_DIV_NO = 3"), 1);
+    ReleaseOrderLock(*other, 2, 500);
 }
 
 // "Выйти без сохранения" on a new course whose card entry was stored: the course goes (no open

@@ -254,6 +254,62 @@ TEST_P(OrvNoteTest, ANewEntryStoredPartWayByAChildIsGoneAfterCancelAndWholeAfter
     RegisterPicker(TPickerKind::Pat, previous);
 }
 
+// A new entry whose stored part holds a row this program did not write (another workstation's: a
+// value whose key was drawn elsewhere, an attachment of a file it did not store) is not removed
+// by its Cancel: the entry stays whole and stored, with the value its child's commit kept and the
+// other row, and the user is told once. The other row is written here before the child's commit,
+// with a key no sequence of this connection drew.
+TEST_P(OrvNoteTest, ANewEntrysCancelKeepsItWholeWhereAnotherWroteIntoIt)
+{
+    struct TCase
+    {
+        const char* Name;
+        const char* Insert; // the other row(s), the entry's key :K
+        const char* Stays;  // counts what must stay of it
+    };
+    const TCase cases[] = {
+        {"a value", "insert into ORDPAS (OPA_NO, OPA_NOTE_NO, OPA_PAT_NO) values (9900, :K, 1)",
+         "select count(*) from ORDPAS where OPA_NO = 9900"},
+        {"an attachment",
+         "insert into FILINN (FIN_TAB_KEY, FIN_FIL_NO, FIN_TAB_NO) values "
+         "('NOTE', 9900, :K)",
+         "select count(*) from FILINN where FIN_FIL_NO = 9900"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Exec("delete from FILINN");
+        Exec("delete from FILES");
+        Exec("delete from ORDPAS");
+        Exec("delete from NOTES");
+        Exec("insert into FILES (FIL_NO, FIL_NAME_SHORT, FIL_TYPE) values (9900, 'x.pdf', 'FILE')");
+        TScriptedDialogs dialogs;
+        TScriptedModalRunner runner;
+        TQueuedLibPickers pickers;
+        HandOver("Txb");
+        double key = 0;
+        runner.Queue([&](QDialog* d) {
+            auto* f = qobject_cast<TOrvNoteForm*>(d);
+            key = f->NoteNo();
+            EXPECT_TRUE(f->StoreAndContinue());
+            Exec(c.Insert, {{"K", key}});
+            AddValueInItsEditor(f, runner, pickers, QStringLiteral("Кашель"));
+            f->CancelBtn->click();
+            return -1;
+        });
+        EXPECT_FALSE(OpenRecordWindow(RecordForm::OrvNote, 0));
+        EXPECT_FALSE(Db()->InTransaction());
+        ASSERT_NE(key, 0);
+        EXPECT_EQ(Count("select count(*) from NOTES where NOTE_NO = :K", {{"K", key}}), 1);
+        EXPECT_EQ(Count("select count(*) from ORDPAS where OPA_NOTE_NO = :K and OPA_PAS_TEXT = "
+                        "'Кашель'",
+                        {{"K", key}}),
+                  1);
+        EXPECT_EQ(Count(c.Stays), 1);
+        EXPECT_EQ(dialogs.ShownTexts().filter(QStringLiteral("Отмена не удалила")).size(), 1)
+            << dialogs.ShownTexts().join(u'|').toStdString();
+    }
+}
+
 TEST_P(OrvNoteTest, CancelAfterValuesAndAttachmentsLeavesNothing)
 {
     TScriptedDialogs dialogs;

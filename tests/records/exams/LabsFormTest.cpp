@@ -452,6 +452,70 @@ TEST_P(LabsFormTest, ANewListIsStoredWholeWithItsFirstAddressees)
     }
 }
 
+// A new list that a child's commit stored with its addressee, where another workstation wrote into
+// it: its Cancel removes nothing, the list stays whole and stored, and the user is told once. An
+// examination or a value of the list is written here before the commit with a key no sequence of
+// this connection drew; an addressee only another connection can add after the commit
+// (PostgreSQL: the open window holds an embedded file's write lock).
+TEST_P(LabsFormTest, ANewListsCancelKeepsItWholeWhereAnotherWroteIntoIt)
+{
+    const std::unique_ptr<TDatabase> other = TestDb().OpenSecond(QStringLiteral("list_other"));
+    const struct
+    {
+        const char* What;
+        const char* Before; // written before the commit, the list's key :K
+        const char* After;  // written by the other connection after it
+        const char* Stays;  // counts what must stay of it
+    } cases[] = {
+        {"an examination", "insert into LABORATORY (LAB_NO, LAB_LLI_NO) values (9900, :K)", nullptr,
+         "select count(*) from LABORATORY where LAB_NO = 9900 and LAB_LLI_NO = :K"},
+        {"a value", "insert into NOTES (NOTE_NO, NOTE_LLI_NO) values (9900, :K)", nullptr,
+         "select count(*) from NOTES where NOTE_NO = 9900 and NOTE_LLI_NO = :K"},
+        {"an addressee", nullptr,
+         "insert into BASDIS (BDI_TAB_KEY, BDI_BAS_NO, BDI_TAB_NO) select 'LLI_NO', BAS_NO, :K "
+         "from BASES where BAS_NO not in (select BDI_BAS_NO from BASDIS where BDI_TAB_NO = :K2) "
+         "limit 1",
+         "select count(*) from BASDIS where BDI_TAB_NO = :K"},
+    };
+    for (const auto& c : cases) {
+        if (c.After && Db()->Engine() != TEngine::PostgreSQL)
+            continue;
+        SCOPED_TRACE(c.What);
+        TScriptedDialogs dialogs;
+        TScriptedModalRunner runner;
+        auto w = Window();
+        double key = 0;
+        runner.Queue([&](QDialog* d) {
+            auto* f = qobject_cast<TLabListForm*>(d);
+            key = f->Udi().FieldByName(QStringLiteral("LLI_NO")).AsFloat();
+            SelectRows(f->AvailableG, {0});
+            f->AddBtn->click();
+            if (c.Before)
+                Exec(c.Before, {{QStringLiteral("K"), key}});
+            Db()->CommitAndContinue(); // a new organisation confirmed in the picker
+            if (c.After)
+                ExecSqlTextOn(QString::fromUtf8(c.After), other.get(),
+                              {{QStringLiteral("K"), key}, {QStringLiteral("K2"), key}});
+            dialogs.QueueAnswer(QMessageBox::Yes); // "Выйти без сохранения изменений?"
+            f->CancelBtn->click();
+            return 0;
+        });
+        EXPECT_FALSE(w->LliInsertClick());
+        EXPECT_FALSE(Db()->InTransaction());
+        ASSERT_NE(key, 0);
+        const QVariantMap k{{QStringLiteral("K"), key}};
+        EXPECT_EQ(Count("select count(*) from LABLISTS where LLI_NO = :K", k), 1);
+        EXPECT_EQ(Count("select count(*) from BASDIS where BDI_TAB_NO = :K", k), c.After ? 2 : 1);
+        EXPECT_EQ(Count(c.Stays, k), c.After ? 2 : 1);
+        EXPECT_EQ(dialogs.ShownTexts().filter(QStringLiteral("Отмена не удалила")).size(), 1)
+            << dialogs.ShownTexts().join(u'|').toStdString();
+        Exec("delete from BASDIS where BDI_TAB_NO = :K", k);
+        Exec("delete from LABORATORY where LAB_NO = 9900");
+        Exec("delete from NOTES where NOTE_NO = 9900");
+        Exec("delete from LABLISTS where LLI_NO = :K", k);
+    }
+}
+
 TEST_P(LabsFormTest, ExcelReportThroughFormHundred)
 {
     TScriptedDialogs dialogs;
