@@ -4,6 +4,7 @@
 // database through the engine's catalogue.
 
 #include "EngineCatalogue.h"
+#include "OrphanRows.h"
 #include "TestDb.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
@@ -371,6 +372,8 @@ TEST_P(SchemaUpgrade, FailingStepLeavesTheVersionAtTheLastGoodStep)
         {120, "ORDSTF", 125},  // 126: a statement written over several lines
         {455, "PERSONS", 459}, // 460: the persons' balances
     };
+    BreaksInvariant(TInvariant::Parents, "the staff row the multi-line step updates is a raw row "
+                                         "of a course the fixture never made");
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Start);
         TTestDatabase db(GetParam());
