@@ -2,6 +2,7 @@
 
 #include "catalogue/diagnoses/DiasSel.h"
 #include "DiasFixture.h"
+#include "OrphanRows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,6 +57,8 @@ TEST_P(DiasSelTest, ModalPickByGroupAndByMode)
 
 TEST_P(DiasSelTest, EachClickAddsACourseDiagnosis)
 {
+    BreaksInvariant(TInvariant::Parents, "the picker adds to course 500, which the fixture "
+                                         "never made: only its diagnoses are looked at");
     TDiaCourse course{500, 600, 700, QDateTime(QDate(2026, 12, 1), QTime(9, 0))};
     QList<qint64> added;
     auto* f = new TDiasSelForm(*Db());
