@@ -3,6 +3,7 @@
 
 #include "scheduling/register/VissForm.h"
 #include "../VisFixture.h"
+#include "OrphanRows.h"
 #include "scheduling/register/VissPrint.h"
 
 #include "core/lib/EditorFill.h"
@@ -571,6 +572,8 @@ TEST_P(VissFormTest, EmergencyDeleteRemovesTheCourseAfterTwoYes)
 TEST_P(VissFormTest, EmergencyRegistryPrintsTheMinutesTotalEitherWay)
 {
     ASSERT_NO_FATAL_FAILURE(CreateTables({"ORDDIA", "ORDJOB", "ORDSTF", "ORDEST", "ORDPAS"}));
+    BreaksInvariant(TInvariant::Totals, "the two calls' courses are raw rows with a fixed sum to "
+                                        "pay in two currencies, and no lines");
     Exec("insert into VISTYPES (VTY_NO, VTY_CODE, VTY_NAME) values (101, '101', 'Скорая')");
     Exec("insert into ORDERS (ORD_NO, ORD_TOTAL_PAY, ORD_CRN_NO) values (500, 10, 100), "
          "(501, 20, 101)");
