@@ -430,6 +430,8 @@ TEST_P(PackageImportTest, AmountsAndCoefficientsOutOfTheirRangesAreListedNotWrit
 {
     for (const char* t : {"ORDERS", "ORDJOB", "PATSALDO"})
         Db()->Exec(CreateTableSql(*Schema463().Table(QString::fromLatin1(t)), Db()->Engine()));
+    BreaksInvariant(TInvariant::Totals, "the package stores a course's total price alone, without "
+                                        "the lines it would sum");
     const auto block = [](const char* table, const char* key, const char* column,
                           QVector<QStringList> rows) {
         return TPkgBlock{QString::fromLatin1(table),

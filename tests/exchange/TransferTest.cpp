@@ -1,6 +1,7 @@
 // The transfer of a period's contacts and closed courses from one database into another, and the
 // delete from the first of what the second holds.
 #include "exchange/Transfer.h"
+#include "OrphanRows.h"
 #include "TestDb.h"
 #include "core/db/Query.h"
 #include "core/shell/UserRights.h"
@@ -136,6 +137,8 @@ TEST_P(TransferTest, APeriodGoesOverOnceAndIsUpdatedTheSecondTime)
 TEST_P(TransferTest, TheDeleteFromASparesWhatBLacksAndTheLines)
 {
     Options.OnlyMarked = false;
+    BreaksInvariant(TInvariant::Parents, "deleting what was transferred removes the course from A "
+                                         "and leaves its service lines, as the transfer does");
     // B holds contact 1 and course 10 only.
     Exec(B->Db(), QStringLiteral("INSERT INTO VISITS (VIS_NO, VIS_PMT_NO) VALUES (1, 121)"));
     Exec(B->Db(), QStringLiteral("INSERT INTO ORDERS (ORD_NO) VALUES (10)"));
