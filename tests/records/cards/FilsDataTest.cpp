@@ -1,4 +1,5 @@
 #include "CardsFixture.h"
+#include "OrphanRows.h"
 
 #include "core/db/OwnIndexes.h"
 #include "core/lib/Zip.h"
@@ -39,6 +40,8 @@ protected:
 TEST_P(FilsDataTest, FiltersAreBoundAndThePeriodTakesItsWholeEndDay)
 {
     AddFile(300, "scan 100%.pdf", "DATA");
+    BreaksInvariant(TInvariant::Parents, "the file's links name records 50 and 51, which the "
+                                         "fixture never made: only the files' list is read");
     AddFile(301, "o'brien.pdf", "DATA", 50);
     Exec("insert into FILINN (FIN_FIL_NO, FIN_TAB_NO, FIN_TAB_KEY) values (301, 51, 'NOTE')");
     Exec("update FILES set FIL_EXT = '.RTF' where FIL_NO = 301");

@@ -1,4 +1,5 @@
 #include "CardsFixture.h"
+#include "OrphanRows.h"
 #include "PdfSamples.h"
 #include "PdfWait.h"
 #include "TestUi.h"
@@ -69,6 +70,8 @@ protected:
         Exec("update ORDPAS set OPA_PAS_OD = 7 where OPA_NO = 11013"); // above 5: painted
         Exec("update ORDPAS set OPA_PAS_OD = 3 where OPA_NO = 11023"); // inside its bounds
         Exec("insert into FILINN (FIN_FIL_NO, FIN_TAB_NO, FIN_TAB_KEY) values (9, 1101, 'NOTE')");
+        BreaksInvariant(TInvariant::Parents, "the first record's link names file 9, which the "
+                                             "fixture never stored: only the link is looked at");
     }
 };
 

@@ -1,4 +1,5 @@
 #include "CardsFixture.h"
+#include "OrphanRows.h"
 #include "TestSql.h"
 
 #include "core/shell/UserRights.h"
@@ -207,6 +208,8 @@ TEST_P(OdisDataTest, GroupedStatementEqualsThePerRowQueries)
 // method is shown (no course is read then).
 TEST_P(OdisDataTest, LinesOfAMissingCourseFollowTheCourseFilter)
 {
+    BreaksInvariant(TInvariant::Parents,
+                    "the lines' course 999 is missing: that is what is tested");
     AddDia(8, 2, 1, 2, 999, QDateTime(QDate(2026, 4, 5), QTime(10, 0)));
     AddJob(6, 2, 7, 999, 1, QDateTime(QDate(2026, 4, 5), QTime(11, 0)));
     EXPECT_EQ(Grouped(April()).at(2), (TRow{1, 1, 1, 0, 5}));
