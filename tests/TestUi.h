@@ -34,6 +34,20 @@ inline void SaveShot(QWidget& widget, const char* name)
                            QStringLiteral(".png"));
 }
 
+// Whether the event loop turned while `pending` still held during `work`: a window that waits for
+// its helper without blocking goes on handling events meanwhile; one that blocked would turn
+// again only once the wait was over. What happened is asserted, not how long it took.
+inline bool TurnedWhile(const std::function<void()>& work, const std::function<bool()>& pending)
+{
+    bool turned = false;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { turned = turned || pending(); });
+    tick.start(1);
+    work();
+    tick.stop();
+    return turned;
+}
+
 // The longest stretch in which the event loop did not turn while `work` ran, in milliseconds: a
 // window that waited for a helper would stand still for about the whole wait, one that goes on
 // painting never for long, however fast or slow the machine.

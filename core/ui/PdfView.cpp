@@ -91,9 +91,22 @@ void SetPdfLoadTimeLimit(int milliseconds)
     TimeLimit() = milliseconds;
 }
 
+namespace {
+int& PageTimeLimit()
+{
+    static int milliseconds = 0; // three times the load limit
+    return milliseconds;
+}
+} // namespace
+
 int PdfPageTimeLimit()
 {
-    return 3 * TimeLimit();
+    return PageTimeLimit() > 0 ? PageTimeLimit() : 3 * TimeLimit();
+}
+
+void SetPdfPageTimeLimit(int milliseconds)
+{
+    PageTimeLimit() = milliseconds;
 }
 
 int PdfMemoryLimit()

@@ -46,6 +46,8 @@ void SetPdfLoadTimeLimit(int milliseconds);
 // than an ordinary page takes on a busy computer. Past it the helper is stopped and the page is
 // said not to be shown; the helper is started again for the other pages.
 int PdfPageTimeLimit();
+// Sets the page limit apart from the load limit; 0 puts back three times the load limit.
+void SetPdfPageTimeLimit(int milliseconds);
 // The memory the helper may take (its address space), in megabytes (1024). A page that needs more
 // is not shown either.
 int PdfMemoryLimit();

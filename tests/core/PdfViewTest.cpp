@@ -37,6 +37,23 @@
 
 namespace {
 
+// The window's document is still being loaded by its helper.
+bool Loading(TPdfViewForm& form)
+{
+    return form.Document() && form.Document()->Status() == TPdfDocument::TStatus::Loading;
+}
+
+// The window's document is loading, or its page `page` is neither shown nor said not to be.
+bool PagePending(TPdfViewForm& form, int page)
+{
+    if (Loading(form))
+        return true;
+    const TPdfPageView* viewer = form.Viewer();
+    return viewer && form.Document() &&
+           form.Document()->Status() == TPdfDocument::TStatus::Ready &&
+           !viewer->PageShown(page) && !form.Document()->PageNotShown(page);
+}
+
 // A small PDF of two pages written by Qt.
 QByteArray MakePdf(const QString& firstPageLine)
 {
@@ -198,11 +215,13 @@ TEST_P(PdfView, CraftedPdfsAreRefusedByTheirSizeWhileTheWindowGoesOn)
             SCOPED_TRACE(fromFile ? "a file" : "a BLOB");
             ASSERT_TRUE(form.ShowBlob(MakePdf(QStringLiteral("Первая"))));
             ASSERT_TRUE(WaitPdfLoaded(form.Document()));
-            const qint64 still = LongestStill([&] {
-                EXPECT_TRUE(fromFile ? form.ShowFile(file) : form.ShowBlob(blob));
-                WaitPdfLoaded(form.Document());
-            });
-            EXPECT_LT(still, 1000) << "the window waited without painting";
+            const bool turned = TurnedWhile(
+                [&] {
+                    EXPECT_TRUE(fromFile ? form.ShowFile(file) : form.ShowBlob(blob));
+                    WaitPdfLoaded(form.Document());
+                },
+                [&] { return Loading(form); });
+            EXPECT_TRUE(turned) << "the window handled nothing while the helper worked";
             EXPECT_EQ(form.Document()->Status(), TPdfDocument::TStatus::CannotBeShown);
             EXPECT_FALSE(form.Viewer());
             const auto* failed = form.Panel()->findChild<QLabel*>(QStringLiteral("PdfFailedL"));
@@ -540,6 +559,7 @@ protected:
     void TearDown() override
     {
         SetPdfLoadTimeLimit(FLimit);
+        SetPdfPageTimeLimit(0);
         SetPdfMemoryLimit(FMemory);
         SetPdfProbeProgram(QString());
     }
@@ -568,11 +588,13 @@ TEST_F(PdfLimits, ALoopingPageTreeCannotBeShownAndTheProgramGoesOn)
     ASSERT_TRUE(form.ShowBlob(MakePdf(QStringLiteral("Первая"))));
     for (const bool fromFile : {false, true}) {
         SCOPED_TRACE(fromFile ? "a file" : "a BLOB");
-        const qint64 still = LongestStill([&] {
-            EXPECT_TRUE(fromFile ? form.ShowFile(file) : form.ShowBlob(looping));
-            EXPECT_FALSE(WaitPdfLoaded(form.Document()));
-        });
-        EXPECT_LT(still, 1000) << "the window waited without painting";
+        const bool turned = TurnedWhile(
+            [&] {
+                EXPECT_TRUE(fromFile ? form.ShowFile(file) : form.ShowBlob(looping));
+                EXPECT_FALSE(WaitPdfLoaded(form.Document()));
+            },
+            [&] { return Loading(form); });
+        EXPECT_TRUE(turned) << "the window handled nothing while the helper worked";
         EXPECT_FALSE(form.Viewer());
         ASSERT_TRUE(Failed(form.Panel()));
         EXPECT_FALSE(Failed(form.Panel())->isHidden());
@@ -661,9 +683,10 @@ TEST_F(PdfLimits, ALongPageOfShortLinesIsShownWithItsText)
 // its pages and text.
 TEST_F(PdfLimits, PagesBeyondTheirLimitsAreSaidAndTheWindowGoesOn)
 {
-    // A page has 15 s: an ordinary one takes a fraction of a second, each of these more than a
-    // minute.
+    // A page has 3 s here: an ordinary one takes a fraction of a second, each of these many
+    // seconds on any machine.
     SetPdfLoadTimeLimit(5000);
+    SetPdfPageTimeLimit(3000);
     const struct
     {
         const char* Name;
@@ -682,13 +705,15 @@ TEST_F(PdfLimits, PagesBeyondTheirLimitsAreSaidAndTheWindowGoesOn)
         ASSERT_LT(c.Pdf.size(), 4 * 1024 * 1024);
         // Not refused by the measure: the limits of the helper are what keeps the window going.
         EXPECT_LE(PdfLargestPageOperators(c.Pdf).value_or(0), PdfPageOperatorLimit);
-        const qint64 still = LongestStill([&] {
-            ASSERT_TRUE(form.ShowBlob(c.Pdf));
-            ASSERT_TRUE(WaitPdfLoaded(form.Document()));
-            ASSERT_TRUE(form.Viewer());
-            EXPECT_FALSE(WaitPdfPageShown(form.Viewer(), 0));
-        });
-        EXPECT_LT(still, 1000) << "the window waited without painting";
+        const bool turned = TurnedWhile(
+            [&] {
+                ASSERT_TRUE(form.ShowBlob(c.Pdf));
+                ASSERT_TRUE(WaitPdfLoaded(form.Document()));
+                ASSERT_TRUE(form.Viewer());
+                EXPECT_FALSE(WaitPdfPageShown(form.Viewer(), 0));
+            },
+            [&] { return PagePending(form, 0); });
+        EXPECT_TRUE(turned) << "the window handled nothing while the helper worked";
         ASSERT_TRUE(form.Viewer());
         EXPECT_TRUE(form.Document()->PageNotShown(0));
         const QLabel* notice = form.Viewer()->Notice();
@@ -747,11 +772,13 @@ TEST_F(PdfLimits, TheClockStopsTheLoadingAndAPagePastTheirTime)
     form.show();
 
     SetPdfProbeProgram(ScriptHelper(dir, "loading.sh", "sleep 60\n"));
-    qint64 still = LongestStill([&] {
-        ASSERT_TRUE(form.ShowBlob(MakePdf(QStringLiteral("Первая"))));
-        EXPECT_FALSE(WaitPdfLoaded(form.Document()));
-    });
-    EXPECT_LT(still, 1000) << "the window waited without painting";
+    bool turned = TurnedWhile(
+        [&] {
+            ASSERT_TRUE(form.ShowBlob(MakePdf(QStringLiteral("Первая"))));
+            EXPECT_FALSE(WaitPdfLoaded(form.Document()));
+        },
+        [&] { return Loading(form); });
+    EXPECT_TRUE(turned) << "the window handled nothing while the helper worked";
     EXPECT_EQ(form.Document()->Status(), TPdfDocument::TStatus::CannotBeShown);
     EXPECT_FALSE(Failed(form.Panel())->isHidden());
 
@@ -761,11 +788,13 @@ TEST_F(PdfLimits, TheClockStopsTheLoadingAndAPagePastTheirTime)
     ASSERT_TRUE(WaitPdfLoaded(form.Document()));
     TPdfPageView* viewer = form.Viewer();
     ASSERT_TRUE(WaitPdfPageShown(viewer, 0));
-    still = LongestStill([&] {
-        viewer->GoToPage(1);
-        EXPECT_FALSE(WaitPdfPageShown(viewer, 1));
-    });
-    EXPECT_LT(still, 1000) << "the window waited without painting";
+    turned = TurnedWhile(
+        [&] {
+            viewer->GoToPage(1);
+            EXPECT_FALSE(WaitPdfPageShown(viewer, 1));
+        },
+        [&] { return PagePending(form, 1); });
+    EXPECT_TRUE(turned) << "the window handled nothing while the helper worked";
     EXPECT_TRUE(form.Document()->PageNotShown(1));
     EXPECT_EQ(viewer->Notice()->text(), PdfPageNotShownText(2));
     // Its text is not read either; the first page's is, by a helper started again.
