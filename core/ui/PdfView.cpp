@@ -380,25 +380,8 @@ void TPdfDocument::HelperEnded()
     if (!FHelper)
         return;
     // Stopped by the memory limit, broken by the document, or a document it refused.
-    const bool loading = !FServing;
     const int code = FHelper->exitStatus() == QProcess::NormalExit ? FHelper->exitCode() : -1;
-    const std::optional<TRequest> asked = FAsked;
-    StopHelper();
-    if (loading) {
-        if (FStatus == TStatus::Loading) {
-            SetStatus(code == 1 ? TStatus::NotPdf : TStatus::CannotBeShown);
-            return;
-        }
-        // Started again for more pages, it could not load the document this time: what was
-        // asked is not shown.
-        const std::deque<TRequest> queue = std::exchange(FQueue, {});
-        for (const TRequest& r : queue)
-            Failed(r);
-        return;
-    }
-    if (asked)
-        Failed(*asked);
-    Pump();
+    GiveUpHelper(code == 1 ? TStatus::NotPdf : TStatus::CannotBeShown);
 }
 
 void TPdfDocument::TimedOut()
@@ -406,14 +389,21 @@ void TPdfDocument::TimedOut()
     if (!FHelper)
         return;
     FHelper->kill(); // HelperEnded follows with the page or the load that took too long
+    GiveUpHelper(TStatus::CannotBeShown);
+}
+
+void TPdfDocument::GiveUpHelper(TStatus loadFailure)
+{
     const bool loading = !FServing;
     const std::optional<TRequest> asked = FAsked;
     StopHelper();
     if (loading) {
         if (FStatus == TStatus::Loading) {
-            SetStatus(TStatus::CannotBeShown);
+            SetStatus(loadFailure);
             return;
         }
+        // Started again for more pages, it could not load the document this time: what was
+        // asked is not shown.
         const std::deque<TRequest> queue = std::exchange(FQueue, {});
         for (const TRequest& r : queue)
             Failed(r);

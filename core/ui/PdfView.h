@@ -134,6 +134,9 @@ private:
     bool ReadAnswer();
     void HelperEnded();
     void TimedOut();
+    // The helper stopped (ended, or was stopped by the clock): the load ends with `loadFailure`,
+    // or the page asked is said not to be shown, and the rest goes on.
+    void GiveUpHelper(TStatus loadFailure);
     void Failed(const TRequest& request);
 
     TStatus FStatus = TStatus::Null;
