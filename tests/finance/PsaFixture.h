@@ -1,9 +1,9 @@
 #pragma once
 
-// A database with one course (500, client 30, 1234.56 to pay, open), the base currency, the US
-// dollar (90) and the euro (100), the payment types and methods (120 cashless, 121 hidden, 1 cash),
-// the scripted dialogs and editors, the rights of the logged-in user set per test, and the
-// recording fiscal driver in place of a register.
+// A database with one course (500, client 30, one service line of 1234.56 to pay, open), the base
+// currency, the US dollar (90) and the euro (100), the payment types and methods (120 cashless, 121
+// hidden, 1 cash), the scripted dialogs and editors, the rights of the logged-in user set per test,
+// and the recording fiscal driver in place of a register.
 
 #include "PaymentsFixture.h"
 #include "TestButtons.h"
@@ -45,8 +45,14 @@ protected:
         Exec("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_ORG_NO, PER_PMT_NO) values "
              "(30, 'Клиентов Карл', 0, 1), (31, 'Безналов Борис', 0, 120), "
              "(20, 'Врачев Виктор', 0, 0)");
-        Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_TOTAL_PAY, ORD_TOTAL_PRICE, ORD_CRN_NO) "
-             "values (500, 30, 1234.56, 1234.56, 100)");
+        Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_TOTAL_PAY, ORD_TOTAL_PRICE, "
+             "ORD_TOTAL_PAY_ALL, ORD_TOTAL_PRC_ALL, ORD_CRN_NO) values (500, 30, 1234.56, 1234.56, "
+             "1234.56, 1234.56, 100)");
+        Exec(
+            "insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_PAT_NO, OJB_DOC_NO, OJB_DATE, "
+            "OJB_JOB_QNT, OJB_JOB_PRC, OJB_JOB_KO, OJB_JOB_CUR_NO) values (50, 500, 30, 20, :D, 1, "
+            "1234.56, 1, 100)",
+            {{QStringLiteral("D"), ServerNow()}});
         Pre = std::make_unique<TPreDM>(Db());
         Pre->BnlPmtNo = 120;
         Pre->BaseCurNo = 100;
@@ -91,6 +97,15 @@ protected:
                    {QStringLiteral("PSA_ORD_NO"), ord},
                    {QStringLiteral("PSA_PMT_NO"), 1},
                    {QStringLiteral("PSA_DOC_NO"), 20}});
+    }
+    // Course 500 comes to `sum` to pay in `currency`: its one line and its totals.
+    static void SetCourseDue(double sum, int currency = 100)
+    {
+        const QVariantMap p{{QStringLiteral("S"), sum}, {QStringLiteral("C"), currency}};
+        Exec("update ORDJOB set OJB_JOB_PRC = :S, OJB_JOB_CUR_NO = :C where OJB_ORD_NO = 500", p);
+        Exec("update ORDERS set ORD_TOTAL_PAY = :S, ORD_TOTAL_PRICE = :S, ORD_TOTAL_PAY_ALL = :S, "
+             "ORD_TOTAL_PRC_ALL = :S, ORD_CRN_NO = :C where ORD_NO = 500",
+             p);
     }
     // The client card's context of "Оплатить счет" on course 500.
     void PayCourseContext()

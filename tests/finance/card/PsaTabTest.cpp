@@ -463,7 +463,7 @@ TEST_P(PsaTabTest, PeriodKeepsTheWholeEndDayAndHiddenMethodNeedsItsRight)
 
 TEST_P(PsaTabTest, NewCourseIsChargedInTheCallersTransaction)
 {
-    Exec("update ORDERS set ORD_TOTAL_PAY = 1234.565 where ORD_NO = 500");
+    SetCourseDue(1234.565);
     {
         TTransactionScope scope(Db());
         EXPECT_GT(ChargeNewInvoice(500), 0);
@@ -485,8 +485,12 @@ TEST_P(PsaTabTest, NewCourseIsChargedInTheCallersTransaction)
 
 TEST_P(PsaTabTest, ServicesListTheClientsCoursesAndFollowTheFilters)
 {
-    Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_TOTAL_PAY, ORD_PMT_NO) values (501, 30, 10, "
-         "121)");
+    // Course 500 of two lines in place of the fixture's one, and a course of one line.
+    Exec("delete from ORDJOB");
+    Exec("update ORDERS set ORD_TOTAL_PRC_ALL = 500, ORD_TOTAL_PRICE = 500, ORD_TOTAL_PAY_ALL = "
+         "250, ORD_TOTAL_PAY = 250 where ORD_NO = 500");
+    Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_TOTAL_PRC_ALL, ORD_TOTAL_PRICE, "
+         "ORD_TOTAL_PAY_ALL, ORD_TOTAL_PAY, ORD_PMT_NO) values (501, 30, 10, 10, 5, 5, 121)");
     Exec("insert into JOBS (JOB_NO, JOB_NAME, JOB_DENOTE) values (1, 'Осмотр', 'A1'), (2, "
          "'Пломба', 'B2')");
     const auto line = [](double no, double ord, double job, double qnt, double prc) {

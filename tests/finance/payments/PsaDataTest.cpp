@@ -65,7 +65,7 @@ TEST(PsaMoney, KopecksAreDecimalWithTheHalfToTheEvenNeighbour)
 
 TEST_P(PsaDataTest, AccountStateCountsEachCurrencyByItsKey)
 {
-    Exec("update ORDERS set ORD_TOTAL_PAY = 10000 where ORD_NO = 500");
+    SetCourseDue(10000);
     AddPsa(1, "K", 10000, 100, 1, 0, 100, 1, 90);                   // charged in roubles
     AddPsa(2, "D", 0, 100, 1, 300, 100, 1, 90);                     // paid in roubles
     AddPsa(3, "D", 0, 101, 90, 90, 101, 90, 90);                    // paid 90 dollars
@@ -97,7 +97,7 @@ TEST_P(PsaDataTest, AccountStateCountsEachCurrencyByItsKey)
 // and closes the account; paying the whole total again is refused.
 TEST_P(PsaDataTest, AccountInAThirdCurrencyCountsWhatWasPaid)
 {
-    Exec("update ORDERS set ORD_TOTAL_PAY = 100, ORD_CRN_NO = 102 where ORD_NO = 500");
+    SetCourseDue(100, 102);
     AddPsa(1, "K", 100, 102, 100, 0, 102, 100, 90); // 100 euros charged
     AddPsa(2, "D", 0, 102, 100, 60, 102, 100, 90);  // 60 euros paid
     AddPsa(3, "D", 0, 102, 100, 2000, 100, 1, 90);  // and 2000 roubles: 20 euros
@@ -120,7 +120,7 @@ TEST_P(PsaDataTest, AccountInAThirdCurrencyCountsWhatWasPaid)
 
 TEST_P(PsaDataTest, AccountClosesOnExactlyWhatIsDueNotAKopeckOff)
 {
-    Exec("update ORDERS set ORD_TOTAL_PAY = 1000 where ORD_NO = 500");
+    SetCourseDue(1000);
     AddPsa(1, "P", 699.7, 100, 1, 699.7, 100, 1, 90);
     TPsaStore s;
     s.AccountNo = 500;

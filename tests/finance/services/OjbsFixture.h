@@ -41,8 +41,11 @@ protected:
         Exec("insert into JOBLIS (JIL_JLI_NO, JIL_JOB_NO) values (10, 1), (11, 1), (10, 2), "
              "(11, 3)");
         Exec("insert into DIAGNOSES (DIA_NO, DIA_CODE, DIA_TEXT) values (7, 'K02', 'Кариес')");
-        Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_PMT_NO, ORD_ORG_NO, ORD_PAID) values "
-             "(500, 30, 1, 5, null), (501, 31, 1, 0, :P), (502, 30, 121, 0, :P)",
+        // The courses' totals are those of their lines below (every line done).
+        Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_PMT_NO, ORD_ORG_NO, ORD_PAID, "
+             "ORD_TOTAL_PRC_ALL, ORD_TOTAL_PRICE, ORD_TOTAL_PAY_ALL, ORD_TOTAL_PAY) values "
+             "(500, 30, 1, 5, null, 280, 280, 270, 270), (501, 31, 1, 0, :P, 165, 165, 115, 115), "
+             "(502, 30, 121, 0, :P, 1000, 1000, 1000, 1000)",
              {{QStringLiteral("P"), QDateTime(Day, QTime(18, 0))}});
         // no, ord, pat, doc, med, job, qnt, prc, ko, cur, rate, day offset, hour, dia
         Line(1, 500, 30, 20, 21, 1, 1, 100, 1.0, 100, 1, 0, 9, 7);
