@@ -2,6 +2,7 @@
 // the role views and summaries with their filters, and the general statement with hourly pay.
 
 #include "../services/OjbsFixture.h"
+#include "OrphanRows.h"
 #include "core/db/DbLocks.h"
 #include "core/db/OwnIndexes.h"
 #include "core/db/SharedQueries.h"
@@ -103,10 +104,12 @@ TEST_P(OslsTest, SalaryGroupFormula)
     EXPECT_DOUBLE_EQ(Fees(1).Prc, 37.5);
     // A negative result is 0; a price of 0 leaves the line and its mark alone.
     Exec("update ORDJOB set OJB_JOB_PRC = 1, OJB_DOC_KO = 1 where OJB_NO = 5");
+    StoreCourseTotals();
     EXPECT_EQ(RunSalOp(TSalOp::SalaryGroup, 1, {5}, true), 1);
     EXPECT_EQ(Fees(5).Prc, 0);
     EXPECT_EQ(Fees(5).SalNum, 3);
     Exec("update ORDJOB set OJB_JOB_PRC = 0, OJB_DOC_PRC = 7, OJB_SAL_NUM = 1 where OJB_NO = 8");
+    StoreCourseTotals();
     EXPECT_EQ(RunSalOp(TSalOp::SalaryGroup, 1, {8}, false), 0);
     EXPECT_EQ(Fees(8).Prc, 7);
     EXPECT_EQ(Fees(8).SalNum, 1);
@@ -162,6 +165,10 @@ TEST_P(OslsTest, BulkFillChangesOnlyEmptyValues)
     Exec("update ORDJOB set OJB_JOB_PRC = 0, OJB_CHECK = 1 where OJB_NO = 1");
     Exec("update ORDJOB set OJB_JOB_PRC = null where OJB_NO = 2");
     Exec("update ORDJOB set OJB_DOC_PRC = 3 where OJB_NO = 5");
+    StoreCourseTotals();
+    BreaksInvariant(TInvariant::Totals,
+                    "the fill prices the lines of empty price from the price list and leaves "
+                    "their courses' stored totals as they were");
     const double totalBefore = Number("select SUM(OJB_JOB_PRC) from ORDJOB where OJB_NO > 2");
     FillEmptyPrices();
     // Service 1 costs 120 roubles; service 2 costs 9 dollars, in the line's roubles 810. The
@@ -231,6 +238,10 @@ TEST_P(OslsTest, BatchedBulkFillGivesWhatTheColumnStatementsGive)
          "OJB_ME4_PRC = 0 where OJB_NO in (2, 4, 6, 8)");
     Exec("update ORDJOB set OJB_JOB_PRC = null, OJB_CHECK = 1, OJB_DOC_PRC = 11, OJB_ME4_PRC = "
          "null where OJB_NO = 9");
+    StoreCourseTotals();
+    BreaksInvariant(TInvariant::Totals,
+                    "the fill prices the lines of empty price from the price list and leaves "
+                    "their courses' stored totals as they were");
     const auto copy = [](int from, int to, const char* set) {
         ExecSqlText(QStringLiteral("insert into ORDJOB (OJB_NO, OJB_JOB_NO, OJB_TRF_NO, "
                                    "OJB_JOB_CUR_NO, OJB_JOB_PRC, OJB_DOC_PRC, OJB_MED_PRC, "
@@ -289,6 +300,7 @@ TEST_P(OslsTest, StoppedBulkFillKeepsTheBatchesDone)
     EXPECT_EQ(Count("select COUNT(*) from ORDJOB where OJB_NO = 70000 and OJB_DOC_PRC = 0"), 1);
     // An empty table is filled at once.
     Exec("delete from ORDJOB");
+    StoreCourseTotals();
     EXPECT_TRUE(FillEmptyPrices());
 }
 
@@ -537,6 +549,9 @@ TEST_P(OslsTest, PeriodSumsGiveThePlainStatementsRows)
     Line(12, 503, 31, 21, 22, 2, 1, 70, 0.8, 100, 1, 0, 17, 0); // a course of no method
     Line(13, 503, 31, 20, 0, 99, 1, 80, 1, 100, 1, 0, 18, 0);   // a service that is gone
     Line(14, 500, 30, 77, 20, 1, 1, 90, 1, 100, 1, 0, 19, 0);   // a person who is gone
+    StoreCourseTotals();
+    BreaksInvariant(TInvariant::Parents, "line 11's course is gone: the statements must take "
+                                         "such a line as the plain ones do");
     Exec("update ORDJOB set OJB_ME4_NO = 20, OJB_ME4_PRK = 5 where OJB_NO in (12, 6)");
     Exec("update ORDJOB set OJB_ME3_NO = 22, OJB_ME3_PRK = 6 where OJB_NO = 7");
     Exec("update ORDJOB set OJB_DOC_PRK = OJB_NO, OJB_MED_PRK = 2 * OJB_NO, OJB_DOC_PRC = 1, "

@@ -61,6 +61,23 @@ protected:
         Exec("insert into ORDSTF (OSF_NO, OSF_OJB_NO) values (1, 7), (2, 1)");
     }
 
+    // Every course's totals stored again from its lines, as the course window stores them, for a
+    // test that added, moved, priced or deleted lines by hand (no course here counts materials).
+    static void StoreCourseTotals()
+    {
+        const auto sum = [](const char* amount, const char* done) {
+            return QStringLiteral("(select coalesce(sum(%1), 0) from ORDJOB where OJB_ORD_NO = "
+                                  "ORD_NO%2)")
+                .arg(QLatin1String(amount), QLatin1String(done));
+        };
+        const char* price = "OJB_JOB_PRC * OJB_JOB_QNT";
+        const char* pay = "OJB_JOB_PRC * OJB_JOB_QNT * OJB_JOB_KO";
+        const char* done = " and OJB_DATE is not null";
+        ExecSqlText(QStringLiteral("update ORDERS set ORD_TOTAL_PRC_ALL = %1, ORD_TOTAL_PAY_ALL = "
+                                   "%2, ORD_TOTAL_PRICE = %3, ORD_TOTAL_PAY = %4")
+                        .arg(sum(price, ""), sum(pay, ""), sum(price, done), sum(pay, done)));
+    }
+
     static void Line(int no, int ord, int pat, int doc, int med, int job, double qnt, double prc,
                      double ko, int cur, double rate, int dayOffset, int hour, int dia)
     {

@@ -3,6 +3,7 @@
 
 #include "finance/services/OjbsSql.h"
 #include "OjbsFixture.h"
+#include "OrphanRows.h"
 #include "core/db/Database.h"
 #include "core/ui/ListTotals.h"
 #include "finance/services/OjbsData.h"
@@ -410,6 +411,7 @@ TEST_P(OjbsSqlTest, DeleteJudgesEachLineAsItIsStoredNow)
     }
     Exec("delete from ORDJOB where OJB_NO = 9");
     listed << TOjbLineRef{9, 501}; // deleted meanwhile: nothing to delete, nothing to refuse
+    StoreCourseTotals();
 
     TOjbsDM dm(Db());
     QStringList refusals;
@@ -486,6 +488,8 @@ TEST_P(OjbsSqlTest, SummariesGiveTheSameRowsWhetherTheLinksAreLookedUpOrJoined)
     Exec("update JOBS set JOB_DIV_NO = 2 where JOB_NO = 2");
     Line(11, 500, 99, 20, 0, 1, 1, 70, 1, 100, 1, 0, 16, 0); // no such client
     Line(12, 999, 30, 20, 0, 2, 1, 80, 1, 100, 1, 0, 17, 0); // no such course
+    StoreCourseTotals();
+    BreaksInvariant(TInvariant::Parents, "line 12's course is gone: no summary may count it");
     const struct
     {
         const char* Name;
