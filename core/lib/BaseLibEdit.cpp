@@ -1,8 +1,10 @@
 #include "core/lib/BaseLibEdit.h"
+
 #include "core/lib/RecordChanged.h"
 
 #include "core/db/Database.h"
 #include "core/db/Query.h"
+#include "core/db/QueryWhole.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/StoreRefusal.h"
@@ -562,6 +564,37 @@ void NoteWrittenRow(TDatabase* db, const QString& table, const QString& keyColum
         return;
     if (TWriteJournal* journal = InnermostJournal(db))
         AddRow(journal->Rows, ReadRow(*db, table, keyColumn, key));
+}
+
+void NoteWrittenRowsOf(TDatabase* db, const QString& table, const QString& keyColumn,
+                       const QString& parentColumn, double parent,
+                       const std::function<bool(double key)>& own)
+{
+    if (!db || parent == 0)
+        return;
+    TWriteJournal* journal = InnermostJournal(db);
+    if (!journal)
+        return;
+    CheckName(table);
+    CheckName(keyColumn);
+    CheckName(parentColumn);
+    TQuery q(db);
+    q.SetSql(QStringLiteral("select * from %1 where %2 = :Parent").arg(table, parentColumn));
+    q.SetParam(QStringLiteral("Parent"), parent);
+    SetReadWhole(q, true);
+    q.Open();
+    const int keyField = q.FindFieldIndex(keyColumn);
+    if (keyField < 0)
+        return;
+    for (; !q.Eof(); q.Next()) {
+        const double key = q.Fields(keyField).AsFloat();
+        if (key == 0 || (own && !own(key)))
+            continue;
+        TWrittenRow row{table, keyColumn, key, {}};
+        for (int i = 0; i < q.FieldCount(); ++i)
+            row.Values.insert(q.FieldName(i).toUpper(), q.Fields(i).Value());
+        AddRow(journal->Rows, row);
+    }
 }
 
 TWrittenRows StepWrittenRows(const TQuery& udi)

@@ -117,6 +117,12 @@ bool StepWorkCommitted(const TQuery& udi);
 // stores through a single-record query is noted by the protocol itself; a window notes what it
 // writes with statements of its own (and notes a row again after it changed it).
 void NoteWrittenRow(TDatabase* db, const QString& table, const QString& keyColumn, double key);
+// Notes the same way every row of `table` whose `parentColumn` is `parent` and that `own` takes
+// for the window's own (all of them without `own`), read back in one statement: a record's lines
+// noted at each commit cost one reading, not one per line.
+void NoteWrittenRowsOf(TDatabase* db, const QString& table, const QString& keyColumn,
+                       const QString& parentColumn, double parent,
+                       const std::function<bool(double key)>& own = {});
 // The rows noted on the step begun on `udi` so far.
 TWrittenRows StepWrittenRows(const TQuery& udi);
 

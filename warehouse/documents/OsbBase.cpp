@@ -4,6 +4,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
+#include "core/db/QueryWhole.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/LibData.h"
 #include "core/lib/Localization.h"
@@ -42,6 +43,9 @@ TOsbBaseForm::TOsbBaseForm(const QString& type, const QString& quantityColumn)
 {
     TOsfsDM* dm = EnsureOsfsDM(nullptr);
     FLines = std::make_unique<TQuery>(dm->Database());
+    // A document's lines are read by one run of their statement at each refresh (a line stored
+    // refreshes them), the line kept found among them: no page of them costs a plan of its own.
+    SetReadWhole(*FLines, true);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     layout->addLayout(top);
@@ -497,30 +501,33 @@ void TOsbBaseForm::StoreWithLines()
     }
     // The stored header's totals are those of the stored lines, whatever its Cancel does with
     // the header's own edits.
-    for (const auto& [field, value] : StoredHeaderTotals(db, key, HeaderType())) {
+    // One statement for all of them: this runs at every line's commit.
+    const auto totals = StoredHeaderTotals(db, key, HeaderType());
+    if (!totals.empty()) {
+        QStringList sets;
         TQuery q(db);
-        q.SetSql(QStringLiteral("update OSFSBILLS set %1 = :Value where OSB_NO = :No").arg(field));
-        q.SetParam(QStringLiteral("Value"), value);
+        int i = 0;
+        for (const auto& [field, value] : totals) {
+            const QString name = QStringLiteral("V%1").arg(i++);
+            sets << QStringLiteral("%1 = :%2").arg(field, name);
+            q.SetParam(name, value);
+        }
+        q.SetSql(QStringLiteral("update OSFSBILLS set %1 where OSB_NO = :No")
+                     .arg(sets.join(QStringLiteral(", "))));
         q.SetParam(QStringLiteral("No"), key);
         q.ExecSql();
-        h.AcceptStoredValue(field, value);
+        for (const auto& [field, value] : totals)
+            h.AcceptStoredValue(field, value);
     }
     // What this commit stores of the window's own is noted as it is stored: the header and the
     // lines whose keys this program drew (the line windows', and the lines the window writes
     // itself: an issue from a lot, a distribution's parts, a move's other side). A line another
     // workstation added has a key drawn there, and stays another user's.
     NoteWrittenRow(db, QStringLiteral("OSFSBILLS"), QStringLiteral("OSB_NO"), key);
-    TQuery lines(db);
-    lines.SetSql(QStringLiteral("select OSF_NO from ORDSTF where OSF_OSB_NO = :No"));
-    lines.SetParam(QStringLiteral("No"), key);
-    lines.Open();
-    QList<double> own;
-    for (; !lines.Eof(); lines.Next())
-        if (db->DrewSequenceValue(QStringLiteral("OSF_NO_SEQ"), lines.Fields(0).AsLargeInt()))
-            own << lines.Fields(0).AsFloat();
-    lines.Close();
-    for (double line : std::as_const(own))
-        NoteWrittenRow(db, QStringLiteral("ORDSTF"), QStringLiteral("OSF_NO"), line);
+    NoteWrittenRowsOf(db, QStringLiteral("ORDSTF"), QStringLiteral("OSF_NO"),
+                      QStringLiteral("OSF_OSB_NO"), key, [db](double line) {
+                          return db->DrewSequenceValue(QStringLiteral("OSF_NO_SEQ"), qint64(line));
+                      });
 }
 
 void TOsbBaseForm::EndStoreHook()
