@@ -225,6 +225,7 @@ TEST_P(OrdsDataTest, DoneAllStampsEveryListedLineAcrossBatches)
     // a line of another course that the stamp leaves alone.
     for (int no = 100; no < 350; ++no)
         AddLine(no, 201, 1, 1, QDate(), no % 10 == 0 ? 1 : 0);
+    Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO) values (501, 61)");
     Exec("insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_PAT_NO, OJB_JOB_NO, OJB_JOB_QNT) values "
          "(999, 501, 61, 201, 1)");
     Dm->RefreshJobs();
