@@ -5,6 +5,7 @@
 // price, a course (KO 0.5, tariff 1, currency 100) with done, planned, unpriced and verified
 // lines and the totals they give, a diagnosis with a standard, norms, and the course module on it.
 
+#include "OrphanRows.h"
 #include "TestSql.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
@@ -102,6 +103,15 @@ protected:
               {QStringLiteral("Prc"), price},
               {QStringLiteral("Trf"), price.isValid() ? QVariant(9) : QVariant()},
               {QStringLiteral("Odi"), odi}});
+    }
+    // A test of the course module without its window that writes the course's lines: the totals
+    // the module counts stay in the course's row it holds, which the window stores with each of
+    // its commits and with its OK.
+    static void LinesWrittenWithoutTheWindow()
+    {
+        BreaksInvariant(TInvariant::Totals,
+                        "the course module writes the lines without the course window, which "
+                        "stores the totals the module counts");
     }
     QVariant Line(int no, const char* field)
     {
