@@ -1089,6 +1089,8 @@ TEST_P(OrsTest, PagesFollowTheSettingsAndTheFirstIsChosenByTheirOrder)
 
 TEST_P(OrsTest, TheTotalsFollowTheTypedCoefficientAndTheCodesFollowTheDiagnosisMode)
 {
+    BreaksInvariant(TInvariant::Totals, "the call's totals are stored without lines: the window's "
+                                        "sums over the stored totals are under test");
     Exec("update ORDERS set ORD_TOTAL_PRICE = 1200, ORD_TOTAL_PAY = 1200, ORD_JOBS_PRICE = 1100, "
          "ORD_STFS_PRICE = 100 where ORD_NO = 600");
     Exec("insert into ORDDIA (ODI_NO, ODI_ORD_NO, ODI_DIA_NO, ODI_OBJ_NO) values (1, 600, 301, "
