@@ -70,9 +70,8 @@ public:
     }
 
 private:
-    // A test executable whose tests have not all been gone through yet for fixtures that break an
-    // invariant on purpose runs with KARVELIN_INVARIANTS=report (tests/CMakeLists.txt): the faults
-    // are printed for each test, and fail none, until its fixtures say what they break.
+    // KARVELIN_INVARIANTS=report prints every test's faults and fails none: a way to list them all
+    // at once while going through the fixtures of a test executable.
     static bool ReportOnly()
     {
         static const bool report = qEnvironmentVariable("KARVELIN_INVARIANTS") == u"report";

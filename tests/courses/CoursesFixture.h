@@ -3,8 +3,9 @@
 // A course on both engines: two price currencies beside the base one (US dollar 101 at 90,
 // euro 102 at 100), tariffs in force and not, services priced in them and one service without a
 // price, a course (KO 0.5, tariff 1, currency 100) with done, planned, unpriced and verified
-// lines, a diagnosis with a standard, norms, and the course module on it.
+// lines and the totals they give, a diagnosis with a standard, norms, and the course module on it.
 
+#include "OrphanRows.h"
 #include "TestSql.h"
 #include "core/db/Query.h"
 #include "core/lib/BaseLib.h"
@@ -66,6 +67,8 @@ protected:
         AddLine(2, 202, 3, 0.5, QDate(2026, 3, 2));
         AddLine(3, 203, 1, 0.5, QDate());
         AddLine(4, 201, 1, 0.5, QDate(2026, 3, 1), 1, 777);
+        // The course stores the totals of its lines, as every commit of its window leaves it.
+        StoreOrdTotals(Db(), 500);
 
         SetUserFunctionChecker([this](int right) { return Rights.contains(right); });
         RoundToCentsSetting = 1;
@@ -100,6 +103,15 @@ protected:
               {QStringLiteral("Prc"), price},
               {QStringLiteral("Trf"), price.isValid() ? QVariant(9) : QVariant()},
               {QStringLiteral("Odi"), odi}});
+    }
+    // A test of the course module without its window that writes the course's lines: the totals
+    // the module counts stay in the course's row it holds, which the window stores with each of
+    // its commits and with its OK.
+    static void LinesWrittenWithoutTheWindow()
+    {
+        BreaksInvariant(TInvariant::Totals,
+                        "the course module writes the lines without the course window, which "
+                        "stores the totals the module counts");
     }
     QVariant Line(int no, const char* field)
     {

@@ -23,10 +23,14 @@ protected:
         // The course's own line: 2 of material 402 at 10.
         Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_STF_NO, OSF_STF_KRE, OSF_STF_PRC, "
              "OSF_STF_CUR_NO, OSF_WAR_NO) values (10, 500, 402, 2, 10, 100, 3)");
-        // Move 77 from store 3 to store 4: the leaving line 500 and its arriving line.
+        StoreOrdTotals(Db(), 500);
+        // Move 77 from store 3 to store 4 (its sum: 5 at 7): the leaving line 500 and its
+        // arriving line.
         ASSERT_NO_FATAL_FAILURE(CreateTables({"OSFSBILLS"}));
         const QVariantMap d{{QStringLiteral("D"), QDateTime(QDate(2026, 3, 1), QTime(0, 0))}};
-        Exec("insert into OSFSBILLS (OSB_NO, OSB_TYPE, OSB_DATE) values (77, 'MOV', :D)", d);
+        Exec("insert into OSFSBILLS (OSB_NO, OSB_TYPE, OSB_DATE, OSB_SUM) values (77, 'MOV', :D, "
+             "35)",
+             d);
         Exec("insert into ORDSTF (OSF_NO, OSF_OSB_NO, OSF_WAR_NO, OSF_STF_NO, OSF_STF_DEB, "
              "OSF_STF_PRC, OSF_STF_CUR_NO, OSF_DIV_NO_TO, OSF_DATE) values (500, 77, 3, 401, -5, "
              "7, 100, 4, :D)",
@@ -123,8 +127,10 @@ TEST_P(CourseOwnLinesTest, ACourseCascadeLeavesTheMoveWhole)
 {
     const QStringList move = MoveLines();
     TQuery work(Db());
-    CascadeDelete(work, {QStringLiteral("ORDSTF"), QStringLiteral("ORDERS")},
-                  {QStringLiteral("OSF_ORD_NO"), QStringLiteral("ORD_NO")}, 500, Db());
+    CascadeDelete(
+        work, {QStringLiteral("ORDJOB"), QStringLiteral("ORDSTF"), QStringLiteral("ORDERS")},
+        {QStringLiteral("OJB_ORD_NO"), QStringLiteral("OSF_ORD_NO"), QStringLiteral("ORD_NO")}, 500,
+        Db());
     EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = 500"), 0);
     EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_NO = 10"), 0);
     EXPECT_EQ(MoveLines(), move);

@@ -18,6 +18,7 @@ class OrdsDataTest : public TCourseTest
 
 TEST_P(OrdsDataTest, ChgOrdTrfPricesByTariffAndCurrency)
 {
+    LinesWrittenWithoutTheWindow();
     double trf = 1;
     ASSERT_TRUE(Dm->ChgOrdTrf(trf));
     EXPECT_DOUBLE_EQ(Line(1, "OJB_JOB_PRC").toDouble(), 1000);
@@ -49,6 +50,7 @@ TEST_P(OrdsDataTest, ChgOrdTrfPricesByTariffAndCurrency)
 
 TEST_P(OrdsDataTest, ChgOrdTrfWithEveryLinePricedSaysNothing)
 {
+    LinesWrittenWithoutTheWindow();
     Exec("delete from ORDJOB where OJB_NO = 3");
     Dm->OpenCourse(500);
     double trf = 1;
@@ -69,6 +71,7 @@ protected:
 
 TEST_P(OrdsDataTest, ChgOrdTrfFailureLeavesLinesAndCourseAtTheOldTariff)
 {
+    LinesWrittenWithoutTheWindow();
     double trf = 1;
     ASSERT_TRUE(Dm->ChgOrdTrf(trf));
     Dm.reset();
@@ -133,6 +136,7 @@ TEST_P(OrdsDataTest, TotalsOfTheCourseStoredByKey)
 
 TEST_P(OrdsDataTest, StandardLinesCarryTheCourseKoAndArePriced)
 {
+    LinesWrittenWithoutTheWindow();
     Exec("insert into ORDDIA (ODI_NO, ODI_ORD_NO, ODI_DIA_NO, ODI_OBJ_NO) values (70, 500, 301, "
          "11)");
     Dm->InsDiaJobs(301, 500, 61, 70, 11);
@@ -147,6 +151,7 @@ TEST_P(OrdsDataTest, StandardLinesCarryTheCourseKoAndArePriced)
 
 TEST_P(OrdsDataTest, ChangedDiagnosisYesReplacesNoKeepsOldServices)
 {
+    LinesWrittenWithoutTheWindow();
     Exec("insert into ORDDIA (ODI_NO, ODI_ORD_NO, ODI_DIA_NO, ODI_OBJ_NO) values (70, 500, 301, "
          "11)");
     Dm->InsDiaJobs(301, 500, 61, 70, 11);
@@ -181,6 +186,7 @@ TEST_P(OrdsDataTest, DelOdiRemovesItsServicesVerifiedIncludedAndKeepsMaterials)
 
 TEST_P(OrdsDataTest, NormsTwiceAreDoubledAndTheEditorReplacesThem)
 {
+    LinesWrittenWithoutTheWindow();
     Dm->InsJobStfs(500, 61, 2, 202, 3);
     Dm->InsJobStfs(500, 61, 2, 202, 3);
     EXPECT_EQ(Count("select COUNT(*) from ORDSTF where OSF_OJB_NO = 2"), 4);
@@ -225,6 +231,7 @@ TEST_P(OrdsDataTest, DoneAllStampsEveryListedLineAcrossBatches)
     // a line of another course that the stamp leaves alone.
     for (int no = 100; no < 350; ++no)
         AddLine(no, 201, 1, 1, QDate(), no % 10 == 0 ? 1 : 0);
+    Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO) values (501, 61)");
     Exec("insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_PAT_NO, OJB_JOB_NO, OJB_JOB_QNT) values "
          "(999, 501, 61, 201, 1)");
     Dm->RefreshJobs();
@@ -355,6 +362,7 @@ TEST_P(OrdsDataTest, LineCoefficientAndQuantityOutOfRangeAreRefused)
 
 TEST_P(OrdsDataTest, NewLineWithAutoDoneAndNorms)
 {
+    LinesWrittenWithoutTheWindow();
     Rights << CourseRights::AutoDone << CourseRights::AutoNorms;
     Dm->LineDoc1No = 62;
     const double key = Dm->InsOjbLine(202, 2, 0.5, QDate(2026, 3, 4));
@@ -368,6 +376,7 @@ TEST_P(OrdsDataTest, NewLineWithAutoDoneAndNorms)
 
 TEST_P(OrdsDataTest, ReceiptSendsDoneLinesAndAddsUp)
 {
+    LinesWrittenWithoutTheWindow();
     double trf = 1;
     ASSERT_TRUE(Dm->ChgOrdTrf(trf));
     TRecordingFiscalDriver* reg = nullptr;

@@ -30,6 +30,7 @@ protected:
 
 TEST_P(DentalCourseTest, CopiesOntoClickedTeeth)
 {
+    LinesWrittenWithoutTheWindow();
     // No current row: a click copies nothing.
     Dm->RefreshDias();
     EXPECT_FALSE(ChartCopyClick(*Dm, 10 * 49 + 5, 10, true, false));
@@ -126,6 +127,7 @@ TEST(DentalCourseRules, TextsRefusalAndLayout)
 
 TEST_P(DentalCourseTest, PickersByToothWriteOnTheCourse)
 {
+    LinesWrittenWithoutTheWindow();
     // The services picker needs a tariff, the diagnosis picker specialist 1.
     Dm->SetOrdValue(QStringLiteral("ORD_TRF_NO"), 0);
     Dm->SetOrdValue(QStringLiteral("ORD_DOC1_NO"), 0);
@@ -165,6 +167,7 @@ TEST_P(DentalCourseTest, PickersByToothWriteOnTheCourse)
 
 TEST_P(DentalCourseTest, DeletingServicesTakesVerifiedLinesAndTheirMaterials)
 {
+    LinesWrittenWithoutTheWindow();
     Rights << CourseAudit::OjbDelete;
     Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_OJB_NO, OSF_STF_NO, OSF_STF_KRE) values "
          "(1, 500, 4, 401, 1), (2, 500, 4, 402, 2), (3, 500, 1, 401, 1)");

@@ -531,6 +531,9 @@ TEST_P(OrsTest, APaidCallWritesTheKindsOfLinesItsSwitchesKeepAndOkStoresThem)
         Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_OJB_NO, OSF_STF_NO, OSF_STF_KRE) "
              "values (970, 600, 960, 402, 1)");
         Exec("update ORDERS set ORD_PAID = :D where ORD_NO = 600", {{"D", today}});
+        // The fixture's course lost its lines too: both keep the totals of what is left.
+        StoreOrdTotals(Db(), 500);
+        StoreOrdTotals(Db(), 600);
     };
     auto selectKey = [](QTableView* grid, TQuery& list, const char* field, double key) {
         ASSERT_TRUE(list.Locate(QLatin1String(field), key));
@@ -907,12 +910,13 @@ protected:
              "(2, 202, 'Гарантийное письмо')");
         Exec("update PERSONS set PER_SEX = 'М', PER_PHONE1 = '123-45-67' where PER_NO = 61");
         Exec("update ORDERS set ORD_TITLE = 'Боль в груди', ORD_NOTE = 'Стенокардия', "
-             "ORD_DOC3_NO = 63, ORD_TOTAL_PRICE = 1500, ORD_TOTAL_PAY = 1500 where ORD_NO = 600");
+             "ORD_DOC3_NO = 63, ORD_TOTAL_PRC_ALL = 1500, ORD_TOTAL_PAY_ALL = 1500, "
+             "ORD_TOTAL_PRICE = 1500, ORD_TOTAL_PAY = 1500 where ORD_NO = 600");
         Exec("update VISITS set VIS_BRI_NO = 4, VIS_NOTES = 'Собака во дворе' where VIS_NO = 700");
         Exec("insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_PAT_NO, OJB_JOB_NO, OJB_JOB_QNT, "
-             "OJB_JOB_PRC, OJB_JOB_CUR_NO, OJB_DATE, OJB_DIA_NO, OJB_OBJ_NO) values "
-             "(60, 600, 61, 201, 1, 1000, 100, :D, 301, 0), "
-             "(61, 600, 61, 203, 2, 250, 100, :D, NULL, 0)",
+             "OJB_JOB_PRC, OJB_JOB_KO, OJB_JOB_CUR_NO, OJB_DATE, OJB_DIA_NO, OJB_OBJ_NO) values "
+             "(60, 600, 61, 201, 1, 1000, 1, 100, :D, 301, 0), "
+             "(61, 600, 61, 203, 2, 250, 1, 100, :D, NULL, 0)",
              {{"D", QDate::currentDate()}});
         Exec("insert into ORDDIA (ODI_NO, ODI_ORD_NO, ODI_DIA_NO, ODI_OBJ_NO, ODI_DATE) values "
              "(70, 600, 301, 0, :D)",
@@ -1085,6 +1089,8 @@ TEST_P(OrsTest, PagesFollowTheSettingsAndTheFirstIsChosenByTheirOrder)
 
 TEST_P(OrsTest, TheTotalsFollowTheTypedCoefficientAndTheCodesFollowTheDiagnosisMode)
 {
+    BreaksInvariant(TInvariant::Totals, "the call's totals are stored without lines: the window's "
+                                        "sums over the stored totals are under test");
     Exec("update ORDERS set ORD_TOTAL_PRICE = 1200, ORD_TOTAL_PAY = 1200, ORD_JOBS_PRICE = 1100, "
          "ORD_STFS_PRICE = 100 where ORD_NO = 600");
     Exec("insert into ORDDIA (ODI_NO, ODI_ORD_NO, ODI_DIA_NO, ODI_OBJ_NO) values (1, 600, 301, "

@@ -57,6 +57,7 @@ protected:
 
 TEST_P(FoodDataTest, ReceiptOfTheExampleOrder)
 {
+    LinesWrittenWithoutTheWindow();
     // One done dish 100 x 2 with KO 0.9 and one not done: only the done one is sold.
     const double done = InsDishLine(*Dm, 0.9, 2, 202);
     ASSERT_GT(done, 0);
@@ -83,6 +84,7 @@ TEST_P(FoodDataTest, ReceiptOfTheExampleOrder)
 
 TEST_P(FoodDataTest, ReceiptOfOddPricesAddsUpInWholeHundredths)
 {
+    LinesWrittenWithoutTheWindow();
     struct TCase
     {
         double Ko;
@@ -141,6 +143,7 @@ TEST_P(FoodDataTest, ReceiptRefusedWithoutTheStoredRequiredFieldsOrUnderReadOnly
 
 TEST_P(FoodDataTest, SetDishesSkipUnknownCodesAndZeroQuantitiesAndCopyTheKo)
 {
+    LinesWrittenWithoutTheWindow();
     Exec("update JOBS set JOB_DENOTE = 'D202' where JOB_NO = 202");
     const int added = AddSetDishes(*Dm, QStringLiteral("0,9"),
                                    {{QStringLiteral("D202"), QStringLiteral("2")},
@@ -177,6 +180,7 @@ TEST_P(FoodDataTest, SetDishesSkipUnknownCodesAndZeroQuantitiesAndCopyTheKo)
 // new line done and give it its norm materials: dish 202 has two norm products.
 TEST_P(FoodDataTest, ADishIsNeitherMarkedDoneNorGivenItsNormProductsByTheCourseRights)
 {
+    LinesWrittenWithoutTheWindow();
     Exec("update JOBS set JOB_DENOTE = 'D202' where JOB_NO = 202");
     Rights << CourseRights::AutoDone << CourseRights::AutoNorms;
     ASSERT_GT(AddMenuDish(*Dm, QStringLiteral("1"), 202), 0);
@@ -192,6 +196,7 @@ TEST_P(FoodDataTest, ADishIsNeitherMarkedDoneNorGivenItsNormProductsByTheCourseR
 
 TEST_P(FoodDataTest, WritesJoinTheOrdersTransaction)
 {
+    LinesWrittenWithoutTheWindow();
     // The editor's transaction: dishes, marks and a nested line cancelled by its savepoint.
     ASSERT_TRUE(Db()->StartTransaction());
     const double a = AddMenuDish(*Dm, QStringLiteral("1"), 202);

@@ -30,9 +30,14 @@ protected:
         Exec("insert into ORDERS (ORD_NO, ORD_TYPE, ORD_STRT, ORD_CRN_NO) values (801, 106, :T, "
              "100)",
              {{"T", t}});
+        // 802: closed, not paid, its one dish served (180).
         Exec("insert into ORDERS (ORD_NO, ORD_TYPE, ORD_STRT, ORD_FINI, ORD_CAB_NO, ORD_DOC1_NO, "
-             "ORD_CRN_NO, ORD_TOTAL_PAY) values (802, 106, :T, :T, 72, 62, 100, 180)",
+             "ORD_CRN_NO, ORD_TOTAL_PRC_ALL, ORD_TOTAL_PAY_ALL, ORD_TOTAL_PRICE, ORD_TOTAL_PAY) "
+             "values (802, 106, :T, :T, 72, 62, 100, 180, 180, 180, 180)",
              {{"T", t.addSecs(3600)}});
+        Exec("insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_JOB_NO, OJB_JOB_QNT, OJB_JOB_PRC, "
+             "OJB_JOB_KO, OJB_DATE) values (810, 802, 202, 1, 180, 1, :D)",
+             {{"D", t.date()}});
         MainState().UserNo = 1;
         MainState().UserPerNo = 62;
         RegisterCoursesWindows();

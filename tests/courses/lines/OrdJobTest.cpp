@@ -29,6 +29,7 @@ protected:
 
 TEST_P(OrdJobTest, NewLineByCodeIsPricedInTheCourseCurrencyAndLogged)
 {
+    LinesWrittenWithoutTheWindow();
     Rights << CourseAudit::OjbInsert;
     Dm->LineDate = QDate(2026, 3, 5);
     Dm->LinePatNo = 61;
@@ -146,6 +147,7 @@ TEST_P(OrdJobTest, VerificationFollowsTheRights)
 
 TEST_P(OrdJobTest, StoredPriceChangesOnlyWithTheRightOrFromThePriceList)
 {
+    LinesWrittenWithoutTheWindow();
     Exec("update ORDJOB set OJB_TRF_NO = 1, OJB_CUR_RATE = 1 where OJB_NO = 1");
     Dm->RefreshJobs();
     ASSERT_TRUE(Dm->TabJobQuery().Locate(QStringLiteral("OJB_NO"), 1));

@@ -50,6 +50,10 @@ protected:
 
 TEST_P(OrdStfTest, NewLineTakesTheBatchAndLinkedQuantities)
 {
+    LinesWrittenWithoutTheWindow();
+    // The lot's 5 in store 12 that the picker offers.
+    Exec("insert into ORDSTF (OSF_NO, OSF_PAR_NO, OSF_STF_NO, OSF_WAR_NO, OSF_STF_DEB) values "
+         "(9001, 77, 401, 12, 5)");
     Rights << CourseAudit::OsfInsert;
     Dm->NewOsfDocNo = 62;
     Dm->LineDate = QDate(2026, 3, 6);
@@ -114,6 +118,7 @@ TEST_P(OrdStfTest, MaterialAndConsumptionAreRequiredAndACancelledPickLeavesTheLi
 
 TEST_P(OrdStfTest, ByServiceModeBindsTheLineToTheCurrentService)
 {
+    LinesWrittenWithoutTheWindow();
     Dm->StfsByJobMode = true;
     Dm->RefreshJobs();
     ASSERT_TRUE(Dm->TabJobQuery().Locate(QStringLiteral("OJB_NO"), 2));

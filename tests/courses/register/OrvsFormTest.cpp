@@ -3,6 +3,7 @@
 // opened on the bill, and the card entries' commands.
 
 #include "courses/register/OrvsForm.h"
+#include "OrphanRows.h"
 #include "TestSql.h"
 #include "clients/card/PatCard.h"
 #include "core/db/Query.h"
@@ -34,6 +35,9 @@ protected:
     void SetUp() override
     {
         TSqlDbTest::SetUp();
+        BreaksInvariant(TInvariant::Totals, "bills of totals that differ in each column, with a "
+                                            "line or none: the register lists and sums the "
+                                            "stored totals");
         ASSERT_NO_FATAL_FAILURE(
             CreateTables({"ORDERS", "PERSONS", "TARIFFS", "CURRENCY", "PAYMETHODS", "DIVISIONS",
                           "ORGANIZATIONS", "NOTES", "ORDJOB", "JOBS", "ORDSTF", "STUFF", "UNITS",

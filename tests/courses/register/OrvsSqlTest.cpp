@@ -2,6 +2,7 @@
 // lists, the sort by a role's name, the lines of a bill and the card entries.
 
 #include "courses/register/OrvsSql.h"
+#include "OrphanRows.h"
 #include "TestSql.h"
 #include "core/ui/ListTotals.h"
 #include "courses/register/OrvsOps.h"
@@ -24,6 +25,9 @@ protected:
     void SetUp() override
     {
         TSqlDbTest::SetUp();
+        BreaksInvariant(TInvariant::Totals, "bills of totals that differ in each column and no "
+                                            "lines: the register's statements list and sum the "
+                                            "stored totals");
         ASSERT_NO_FATAL_FAILURE(CreateTables(
             {"ORDERS", "PERSONS", "TARIFFS", "CURRENCY", "PAYMETHODS", "DIVISIONS", "ORGANIZATIONS",
              "NOTES", "ORDJOB", "JOBS", "ORDSTF", "STUFF", "UNITS", "CABINETS", "DIVINDEX"}));

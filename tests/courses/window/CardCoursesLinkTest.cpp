@@ -27,15 +27,20 @@ protected:
                           "VISITS", "ORDDIA", "ORDJOB", "ORDSTF", "ORDEST", "ORDPAS"}));
         Exec("insert into PERSONS (PER_NO, PER_FULL_NAME) values (61, 'Иванов')");
         Exec("insert into CURRENCY (CURRENCY_NO, CUR_DENOTE) values (100, 'руб')");
-        for (const auto& [no, pay] : {std::pair{501, 900}, std::pair{502, 400}})
-            Exec(
-                "insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_CRN_NO, ORD_PMT_NO, ORD_STRT, "
-                "ORD_TOTAL_PRICE, ORD_TOTAL_PAY, ORD_TYPE) values (:No, 61, 100, 120, :Strt, :Pay, "
-                ":Pay, 101)",
-                {{QStringLiteral("No"), no},
-                 {QStringLiteral("Strt"),
-                  QDateTime(QDate(2026, 3, 1), QTime(10, 0)).addDays(no - 500)},
-                 {QStringLiteral("Pay"), pay}});
+        // Two courses of one done service each.
+        for (const auto& [no, pay] : {std::pair{501, 900}, std::pair{502, 400}}) {
+            const QVariantMap p{{QStringLiteral("No"), no},
+                                {QStringLiteral("Strt"),
+                                 QDateTime(QDate(2026, 3, 1), QTime(10, 0)).addDays(no - 500)},
+                                {QStringLiteral("Pay"), pay}};
+            Exec("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_CRN_NO, ORD_PMT_NO, ORD_STRT, "
+                 "ORD_TOTAL_PRC_ALL, ORD_TOTAL_PAY_ALL, ORD_TOTAL_PRICE, ORD_TOTAL_PAY, ORD_TYPE) "
+                 "values (:No, 61, 100, 120, :Strt, :Pay, :Pay, :Pay, :Pay, 101)",
+                 p);
+            Exec("insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_PAT_NO, OJB_JOB_QNT, OJB_JOB_PRC, "
+                 "OJB_JOB_KO, OJB_DATE) values (:No, :No, 61, 1, :Pay, 1, :Strt)",
+                 p);
+        }
         InstallCardCoursesLink();
     }
     void TearDown() override

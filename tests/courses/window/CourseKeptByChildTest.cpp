@@ -152,6 +152,9 @@ protected:
              "OSF_STF_DEB, OSF_STF_PRC, OSF_STF_CUR_NO, OSF_DIV_NO_FR, OSF_DATE) values "
              "(:K1, :K, 77, 4, 401, 5, 7, 100, 3, :D)",
              p);
+        // The move's sum: what its leaving lines take out (5 at 7 each).
+        Exec("update OSFSBILLS set OSB_SUM = (select SUM(-OSF_STF_DEB * OSF_STF_PRC) from ORDSTF "
+             "where OSF_OSB_NO = 77 and OSF_ORD_NO is null) where OSB_NO = 77");
     }
     // The move's lines as stored: "key store quantity price currency" each.
     QStringList MoveLines()

@@ -1038,14 +1038,12 @@ TEST_P(OrdWindowTest, ACourseChangedElsewhereKeepsItsOneWindowAndStoresNothingUn
             const double total = Number("select ORD_TOTAL_PRC_ALL from ORDERS where ORD_NO = 500");
             EXPECT_DOUBLE_EQ(total, StoreOrdTotals(Db(), 500).TotalPrcAll);
         }
-        // The next case starts from the seeded course, its totals not stored yet (the other
-        // workstation's totals must differ from those this window read).
+        // The next case starts from the seeded course with the totals of its lines (the other
+        // workstation's line makes the totals it stores differ from those this window read).
         Exec("delete from ORDJOB where OJB_NO > 4");
         Exec("delete from LOG");
-        Exec("update ORDERS set ORD_PAID = null, ORD_JOBS_PRICE = null, ORD_JOBS_COUNT = null, "
-             "ORD_STFS_PRICE = null, ORD_MATS_COUNT = null, ORD_TOTAL_PRC_ALL = null, "
-             "ORD_TOTAL_PAY_ALL = null, ORD_TOTAL_PRICE = null, ORD_TOTAL_PAY = null where "
-             "ORD_NO = 500");
+        Exec("update ORDERS set ORD_PAID = null where ORD_NO = 500");
+        StoreOrdTotals(Db(), 500);
     }
 }
 
@@ -1278,6 +1276,7 @@ TEST_P(OrdWindowTest, NoCurrentServiceMeansNoMaterials)
     Exec("delete from ORDJOB");
     Exec("insert into ORDSTF (OSF_NO, OSF_ORD_NO, OSF_OJB_NO, OSF_STF_NO, OSF_STF_KRE) values "
          "(1, 500, 0, 401, 1)");
+    StoreOrdTotals(Db(), 500);
     Runner.Queue([this](QDialog* d) {
         TOrdWindowForm* f = Form(d);
         f->SetStfsByJob(false);
@@ -1601,10 +1600,10 @@ TEST_P(OrdWindowTest, TheAutomaticChargeGoesToTheNewCourseWhateverTheListShows)
     pre.LoadOpt();
     Rights << CourseRights::AutoDone; // the added service is done: 1000 x KO 0.9 to pay
     TScriptedPickers pickers;
-    // The client's older course: done, closed, tariff 2, cash, division 3, 300 to pay.
+    // The client's older course: done, closed, tariff 2, cash, division 3.
     const auto oldCourse = [](const char* set) {
         Exec("update ORDERS set ORD_FINI = NULL, ORD_PAID = NULL, ORD_TRF_NO = 1, ORD_PMT_NO = "
-             "120, ORD_DIV_NO = 0, ORD_PAT_NO = 61, ORD_TOTAL_PAY = 300 where ORD_NO = 500");
+             "120, ORD_DIV_NO = 0, ORD_PAT_NO = 61 where ORD_NO = 500");
         Exec(QByteArray("update ORDERS set ") + set + " where ORD_NO = 500");
     };
     const struct
