@@ -21,6 +21,9 @@
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
+#include "core/shell/PreData.h"
+#include "finance/PsaData.h"
+#include "finance/PsaForm.h"
 #include "scheduling/VisData.h"
 #include "scheduling/grids/VisGridData.h"
 #include "schema/LotStock.h"
@@ -35,6 +38,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
@@ -300,12 +304,15 @@ void OneClickIssue(benchmark::State& state)
 // N processes of this program on one PostgreSQL server (KARVELIN_BENCH_WORKERS, default 20; each
 // KARVELIN_BENCH_ROUNDS rounds, default 30), each a workstation doing in turn: a one-click issue
 // from a lot of the store, a booking of its own specialist through the booking grid's store (busy
-// check under its lock), and the stock's month summary (the turnover sheet of the store); every
-// fifth round the issue takes from one of a few lots that every workstation takes from (each
-// holding less than all of them ask for, so that "Контроль остатков" refuses the rest) and the
-// booking wants one of a few times of a few specialists (a busy time is declined). Each kind's
-// p95 is reported beside N; afterwards no lot is below zero nor differs from its lines, and no
-// specialist has two visits at once. Payments are not among them.
+// check under its lock), a payment of a client's course through the payment editor's OK (the
+// course locked, what is due counted under the lock), and the stock's month summary (the turnover
+// sheet of the store); every fifth round the issue takes from one of a few lots that every
+// workstation takes from (each holding less than all of them ask for, so that "Контроль
+// остатков" refuses the rest), the booking wants one of a few times of a few specialists (a busy
+// time is declined) and the payment pays into one of a few courses that all of them pay (each
+// due less than all of them pay, so that the editor refuses a payment above what is due). Each
+// kind's p95 is reported beside N; afterwards no lot is below zero nor differs from its lines, no
+// specialist has two visits at once and no course is paid more than it comes to.
 
 constexpr int HotLots = 10;
 constexpr int HotStock = 25;          // each hot lot's receipt
@@ -313,6 +320,11 @@ constexpr qint64 HotLotBase = 900000; // the hot lots' keys and the workstations
 constexpr int BookedDoctors = 5;
 constexpr int BookedSlots = 20;
 const QDate BookedDay(2027, 1, 11);
+constexpr int HotCourses = 5;
+constexpr double HotCourseDue = 100;  // what each of the courses every workstation pays comes to
+constexpr double HotPayment = 30;     // what a workstation pays into one of them
+constexpr qint64 OwnCourseBase = 910000; // a workstation's own course: OwnCourseBase + its number
+constexpr double Client = 61;
 
 int Workers()
 {
@@ -322,8 +334,8 @@ int Rounds()
 {
     return BenchCount("KARVELIN_BENCH_ROUNDS", 30);
 }
-// The kinds a workstation does (KARVELIN_BENCH_KINDS: any of "issue", "booking", "summary",
-// separated by commas; all by default), so that one kind can be seen without the others.
+// The kinds a workstation does (KARVELIN_BENCH_KINDS: any of "issue", "booking", "payment",
+// "summary", separated by commas; all by default), so that one kind can be seen without the others.
 bool Does(const char* kind)
 {
     const QString kinds = qEnvironmentVariable("KARVELIN_BENCH_KINDS");
@@ -361,9 +373,40 @@ void PrepareConcurrent(TDatabase& db, int workers)
 {
     EnsureBenchTables(db,
                       {QStringLiteral("VISITS"), QStringLiteral("LOG"), QStringLiteral("OPTIONS"),
-                       QStringLiteral("USERS")},
+                       QStringLiteral("USERS"), QStringLiteral("PATSALDO"),
+                       QStringLiteral("ORDERS"), QStringLiteral("PAYTYPES"),
+                       QStringLiteral("POSPER"), QStringLiteral("POSITIONS"),
+                       QStringLiteral("PREFERENCES")},
                       SchemaSequenceStart);
     db.StartTransaction();
+    // The courses paid: a few that every workstation pays, and each workstation's own.
+    db.Exec(QStringLiteral("delete from PATSALDO"));
+    db.Exec(QStringLiteral("delete from ORDJOB where OJB_ORD_NO > %1").arg(HotLotBase));
+    db.Exec(QStringLiteral("delete from ORDERS where ORD_NO > %1").arg(HotLotBase));
+    db.Exec(QStringLiteral("delete from PAYTYPES"));
+    db.Exec(QStringLiteral("insert into PAYTYPES (PTY_NO, PTY_CODE, PTY_NAME) values (1, 'P', "
+                           "'Начислено и оплачено'), (2, 'K', 'Только начислено'), (3, 'D', "
+                           "'Только оплачено')"));
+    db.Exec(QStringLiteral("delete from ORGANIZATIONS where ORG_NO = 0"));
+    db.Exec(QStringLiteral("insert into ORGANIZATIONS (ORG_NO, ORG_NAME) values (0, 'N/A')"));
+    const auto addCourse = [&db](qint64 no, double due) {
+        db.Exec(QStringLiteral("insert into ORDERS (ORD_NO, ORD_PAT_NO, ORD_STRT, ORD_TOTAL_PAY, "
+                               "ORD_TOTAL_PRICE, ORD_TOTAL_PAY_ALL, ORD_TOTAL_PRC_ALL, ORD_CRN_NO) "
+                               "values (%1, %2, '%3', %4, %4, %4, %4, 100)")
+                    .arg(no)
+                    .arg(Client)
+                    .arg(TDialect::StorageText(QDate::currentDate()))
+                    .arg(due));
+        db.Exec(QStringLiteral("insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_DATE, OJB_JOB_QNT, "
+                               "OJB_JOB_PRC, OJB_JOB_KO) values (%1, %1, '%2', 1, %3, 1)")
+                    .arg(no)
+                    .arg(TDialect::StorageText(QDate::currentDate()))
+                    .arg(due));
+    };
+    for (int i = 1; i <= HotCourses; ++i)
+        addCourse(HotLotBase + i, HotCourseDue);
+    for (int w = 1; w <= workers; ++w)
+        addCourse(OwnCourseBase + w, 1000000);
     db.Exec(QStringLiteral("delete from ORDSTF where OSF_OSB_NO > %1 or OSF_PAR_NO > %1")
                 .arg(HotLotBase));
     db.Exec(QStringLiteral("delete from PARTY where PAR_NO > %1").arg(HotLotBase));
@@ -439,6 +482,13 @@ int RunWorker(int argc, char** argv)
         StockState().Options.CalcCurNo = 100;
         StockState().Options.NakNdsType = 1;
         TVissDM& vis = *EnsureVissDM();
+        // The payment editor's settings: the clinic's currency, cash the payment form.
+        TPreDM pre(db.get());
+        pre.BnlPmtNo = 122;
+        pre.BaseCurNo = 100;
+        pre.CalcCurNo = 100;
+        SetPreDM(&pre);
+        RegisterPaymentEditor();
         QRandomGenerator random(quint32(worker * 7919));
         TOsfsFilter month;
         month.ByDate = true;
@@ -485,6 +535,30 @@ int RunWorker(int argc, char** argv)
                     GridInsertVisit(db.get(), vis, in);
                     out(contended ? "booking-same-times" : "booking", Since(start));
                 }
+                // A payment of a course, as the cashier's OK stores it: into the workstation's own
+                // course, or into one that every workstation pays (above what is due refused).
+                if (Does("payment")) {
+                    TPaymentDefaults& pay = PaymentDefaults();
+                    pay = TPaymentDefaults{};
+                    pay.PerNo = Client;
+                    pay.OrdNo = contended ? double(HotLotBase + 1 + random.bounded(HotCourses))
+                                          : double(OwnCourseBase + worker);
+                    pay.PmtNo = 120;
+                    pay.DocNo = Client;
+                    pay.CurKreNo = pay.CurDebNo = 100;
+                    // The cashier types what is paid now (the editor proposes all that is due).
+                    const QString amount = MoneyText(contended ? HotPayment : 1);
+                    runner.Queue([amount](QDialog* editor) {
+                        auto* form = static_cast<TPsaForm*>(editor);
+                        form->SumKreE->setText(amount);
+                        form->SumDebE->setText(amount);
+                        editor->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
+                        return int(QDialog::Rejected); // a refused payment is given up
+                    });
+                    const auto start = std::chrono::steady_clock::now();
+                    RunPaymentEditor(0, nullptr);
+                    out(contended ? "payment-same-courses" : "payment", Since(start));
+                }
                 // The month summary.
                 if (Does("summary")) {
                     const auto start = std::chrono::steady_clock::now();
@@ -502,6 +576,7 @@ int RunWorker(int argc, char** argv)
             return 2;
         });
         OpenStockDocument(double(HotLotBase + worker), nullptr);
+        SetPreDM(nullptr);
         FreeVissDM();
         SetUserFunctionChecker(nullptr);
         SetLibDM(nullptr);
@@ -515,6 +590,8 @@ std::string KindName(const QString& kind)
 {
     if (kind == u"summary")
         return "at once: stock month summary";
+    if (kind == u"payment")
+        return "at once: payment of a course";
     return "at once: " + kind.toStdString();
 }
 
@@ -576,14 +653,27 @@ void ManyWorkstations(benchmark::State& state)
                            "A.VIS_DOC_NO and B.VIS_NO > A.VIS_NO and B.VIS_DATE_PS < A.VIS_DATE_PF "
                            "and A.VIS_DATE_PS < B.VIS_DATE_PF)"));
     const double booked = Scalar(db, QStringLiteral("select count(*) from VISITS"));
+    const double overPaid = Scalar(
+        db, QStringLiteral("select count(*) from ORDERS where ORD_NO > %1 and (select "
+                           "coalesce(sum(PSA_SUM_DEB), 0) from PATSALDO where PSA_ORD_NO = ORD_NO) "
+                           "> ORD_TOTAL_PAY + 0.005")
+                .arg(HotLotBase));
+    const double paidHot = Scalar(
+        db, QStringLiteral("select coalesce(sum(PSA_SUM_DEB), 0) from PATSALDO where PSA_ORD_NO > "
+                           "%1 and PSA_ORD_NO <= %2")
+                .arg(HotLotBase)
+                .arg(HotLotBase + HotCourses));
+    const double payments = Scalar(db, QStringLiteral("select count(*) from PATSALDO"));
     std::fprintf(stderr,
                  "%d workstations: issued %.0f of %d in the hot lots, lots below zero %.0f, "
-                 "stored stock differing %.0f; %.0f visits booked, double-booked %.0f\n",
+                 "stored stock differing %.0f; %.0f visits booked, double-booked %.0f; %.0f "
+                 "payments, %.2f of %.2f paid into the shared courses, courses over-paid %.0f\n",
                  workers, issued, HotLots * HotStock, belowZero, storedDiffers, booked,
-                 doubleBooked);
-    if (belowZero != 0 || storedDiffers != 0 || doubleBooked != 0 ||
+                 doubleBooked, payments, paidHot, HotCourses * HotCourseDue, overPaid);
+    if (belowZero != 0 || storedDiffers != 0 || doubleBooked != 0 || overPaid != 0 ||
         issued > HotLots * HotStock + 1e-9)
-        state.SkipWithError("a lot went below zero, its stock differs or a time was double-booked");
+        state.SkipWithError("a lot went below zero, its stock differs, a time was double-booked "
+                            "or a course over-paid");
     for (const auto& [kind, list] : times) {
         std::fprintf(stderr,
                      "N = %d | %-8s | %4zu | median %7.1f ms | p95 %7.1f ms | max %7.1f ms\n",

@@ -7,6 +7,7 @@
 #include "core/db/Database.h"
 #include "core/db/DbLocks.h"
 #include "core/db/Query.h"
+#include "core/db/QueryWhole.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/Amounts.h"
 #include "core/lib/BaseData.h"
@@ -68,6 +69,7 @@ void FillCombo(QComboBox* combo, const QString& sql, const QString& keyField,
     combo->clear();
     TQuery q(&RequireMainDatabase());
     q.SetSql(sql);
+    SetReadWhole(q, true); // every row goes into the box: one run of the statement
     for (q.Open(); !q.Eof(); q.Next())
         combo->addItem(q.FieldByName(textField).AsString(), q.FieldByName(keyField).Value());
 }
@@ -1134,6 +1136,7 @@ void TPsaForm::InitRefreshOps()
             "PMT_NO) where (PSA_ORD_NO = :O) and (coalesce(PSA_ORG_NO, 0) <> 10) order by "
             "PSA_DATE desc, PSA_NO desc"));
         q.SetParam(QStringLiteral("O"), account);
+        SetReadWhole(q, true); // the account's operations all go into the grid
         const auto key = [&q](int i) {
             return q.Fields(i).IsNull() ? QString() : KeyText(q.Fields(i).AsFloat());
         };

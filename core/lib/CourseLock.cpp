@@ -3,6 +3,7 @@
 #include "core/db/Database.h"
 #include "core/db/DbLocks.h"
 #include "core/db/Query.h"
+#include "core/db/QueryWhole.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/shell/MainState.h"
@@ -48,6 +49,7 @@ QList<double> StoredHolders(TDatabase& db, double ordNo)
     q.SetSql(
         QStringLiteral("select USE_NO from USERS where USE_ORD_NO_RUN = :OrdNo order by USE_NO"));
     q.SetParam(OrdNoParam, ordNo);
+    SetReadWhole(q, true);
     QList<double> holders;
     for (q.Open(); !q.Eof(); q.Next())
         holders << q.Fields(0).AsFloat();
