@@ -41,6 +41,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -334,6 +335,13 @@ int Rounds()
 {
     return BenchCount("KARVELIN_BENCH_ROUNDS", 30);
 }
+// A person's pause before each operation (KARVELIN_BENCH_PAUSE_MS, a random half to one and a half
+// of it; none by default): without it each workstation starts its next operation the moment the
+// last one ends, as no one at a desk does.
+int PauseMillis()
+{
+    return qEnvironmentVariableIntValue("KARVELIN_BENCH_PAUSE_MS");
+}
 // The kinds a workstation does (KARVELIN_BENCH_KINDS: any of "issue", "booking", "payment",
 // "summary", separated by commas; all by default), so that one kind can be seen without the others.
 bool Does(const char* kind)
@@ -506,6 +514,12 @@ int RunWorker(int argc, char** argv)
             auto* f = static_cast<TOsbGivForm*>(d);
             f->QuickCB->setChecked(true);
             f->ControlCB->setChecked(true);
+            const int pauseMs = PauseMillis();
+            const auto pause = [&random, pauseMs] {
+                if (pauseMs > 0)
+                    QThread::msleep(
+                        ulong(pauseMs / 2 + int(random.bounded(quint32(pauseMs) + 1))));
+            };
             for (int r = 0; r < rounds; ++r) {
                 // Every fifth round a workstation takes from the lots and books the times that
                 // the others want too; otherwise from a lot of the store and for its own
@@ -514,6 +528,7 @@ int RunWorker(int argc, char** argv)
                 const double lot = contended ? double(HotLotBase + 1 + random.bounded(HotLots))
                                              : double(1 + random.bounded(LotCount));
                 if (Does("issue") && f->Lots().Locate(QStringLiteral("PAR_NO"), lot)) {
+                    pause();
                     f->QtyE->setText(QStringLiteral("1"));
                     const auto start = std::chrono::steady_clock::now();
                     f->IssueFromLot();
@@ -531,6 +546,7 @@ int RunWorker(int argc, char** argv)
                     contended ? 1 + random.bounded(BookedDoctors) : BookedDoctors + worker;
                 in.Target.CabNo = 31;
                 if (Does("booking")) {
+                    pause();
                     const auto start = std::chrono::steady_clock::now();
                     GridInsertVisit(db.get(), vis, in);
                     out(contended ? "booking-same-times" : "booking", Since(start));
@@ -538,6 +554,7 @@ int RunWorker(int argc, char** argv)
                 // A payment of a course, as the cashier's OK stores it: into the workstation's own
                 // course, or into one that every workstation pays (above what is due refused).
                 if (Does("payment")) {
+                    pause();
                     TPaymentDefaults& pay = PaymentDefaults();
                     pay = TPaymentDefaults{};
                     pay.PerNo = Client;
@@ -561,6 +578,7 @@ int RunWorker(int argc, char** argv)
                 }
                 // The month summary.
                 if (Does("summary")) {
+                    pause();
                     const auto start = std::chrono::steady_clock::now();
                     TQuery q(db.get());
                     q.SetSql(summary.Sql);
@@ -679,8 +697,10 @@ void ManyWorkstations(benchmark::State& state)
                      "N = %d | %-8s | %4zu | median %7.1f ms | p95 %7.1f ms | max %7.1f ms\n",
                      workers, qPrintable(kind), list.size(), Percentile(list, 0.5),
                      Percentile(list, 0.95), *std::max_element(list.begin(), list.end()));
+        const std::string paced =
+            PauseMillis() > 0 ? ", pause " + std::to_string(PauseMillis()) + " ms" : std::string();
         RecordMillis(state, TBenchEngine::PostgreSQL,
-                     KindName(kind) + ", p95 of " + std::to_string(workers), "layer",
+                     KindName(kind) + ", p95 of " + std::to_string(workers) + paced, "layer",
                      Percentile(list, 0.95) * double(state.iterations()));
     }
 }
