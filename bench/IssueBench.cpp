@@ -18,10 +18,10 @@
 #include "core/lib/BaseLib.h"
 #include "core/lib/LibData.h"
 #include "core/shell/MainState.h"
+#include "core/shell/PreData.h"
 #include "core/shell/UserRights.h"
 #include "core/ui/Dialogs.h"
 #include "core/ui/ModalRunner.h"
-#include "core/shell/PreData.h"
 #include "finance/PsaData.h"
 #include "finance/PsaForm.h"
 #include "scheduling/VisData.h"
@@ -41,6 +41,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -321,8 +322,8 @@ constexpr int BookedDoctors = 5;
 constexpr int BookedSlots = 20;
 const QDate BookedDay(2027, 1, 11);
 constexpr int HotCourses = 5;
-constexpr double HotCourseDue = 100;  // what each of the courses every workstation pays comes to
-constexpr double HotPayment = 30;     // what a workstation pays into one of them
+constexpr double HotCourseDue = 100;     // what each of the courses every workstation pays comes to
+constexpr double HotPayment = 30;        // what a workstation pays into one of them
 constexpr qint64 OwnCourseBase = 910000; // a workstation's own course: OwnCourseBase + its number
 constexpr double Client = 61;
 
@@ -333,6 +334,13 @@ int Workers()
 int Rounds()
 {
     return BenchCount("KARVELIN_BENCH_ROUNDS", 30);
+}
+// A person's pause before each operation (KARVELIN_BENCH_PAUSE_MS, a random half to one and a half
+// of it; none by default): without it each workstation starts its next operation the moment the
+// last one ends, as no one at a desk does.
+int PauseMillis()
+{
+    return qEnvironmentVariableIntValue("KARVELIN_BENCH_PAUSE_MS");
 }
 // The kinds a workstation does (KARVELIN_BENCH_KINDS: any of "issue", "booking", "payment",
 // "summary", separated by commas; all by default), so that one kind can be seen without the others.
@@ -502,80 +510,95 @@ int RunWorker(int argc, char** argv)
             std::fflush(stdout);
         };
         TScriptedModalRunner runner;
-        runner.Queue([&](QDialog* d) {
-            auto* f = static_cast<TOsbGivForm*>(d);
-            f->QuickCB->setChecked(true);
-            f->ControlCB->setChecked(true);
-            for (int r = 0; r < rounds; ++r) {
-                // Every fifth round a workstation takes from the lots and books the times that
-                // the others want too; otherwise from a lot of the store and for its own
-                // specialist, as workstations mostly do.
-                const bool contended = r % 5 == 4;
-                const double lot = contended ? double(HotLotBase + 1 + random.bounded(HotLots))
-                                             : double(1 + random.bounded(LotCount));
-                if (Does("issue") && f->Lots().Locate(QStringLiteral("PAR_NO"), lot)) {
-                    f->QtyE->setText(QStringLiteral("1"));
-                    const auto start = std::chrono::steady_clock::now();
-                    f->IssueFromLot();
-                    out(contended ? "issue-same-lots" : "issue", Since(start));
-                }
-                TGridInsert in;
-                in.PatNo = 61;
-                in.PmtNo = 120;
-                in.Start =
-                    QDateTime(BookedDay, QTime(9, 0))
-                        .addSecs(qint64(contended ? random.bounded(BookedSlots) : r % BookedSlots) *
-                                 20 * 60);
-                in.Finish = in.Start.addSecs(20 * 60);
-                in.Target.DocNo =
-                    contended ? 1 + random.bounded(BookedDoctors) : BookedDoctors + worker;
-                in.Target.CabNo = 31;
-                if (Does("booking")) {
-                    const auto start = std::chrono::steady_clock::now();
-                    GridInsertVisit(db.get(), vis, in);
-                    out(contended ? "booking-same-times" : "booking", Since(start));
-                }
-                // A payment of a course, as the cashier's OK stores it: into the workstation's own
-                // course, or into one that every workstation pays (above what is due refused).
-                if (Does("payment")) {
-                    TPaymentDefaults& pay = PaymentDefaults();
-                    pay = TPaymentDefaults{};
-                    pay.PerNo = Client;
-                    pay.OrdNo = contended ? double(HotLotBase + 1 + random.bounded(HotCourses))
-                                          : double(OwnCourseBase + worker);
-                    pay.PmtNo = 120;
-                    pay.DocNo = Client;
-                    pay.CurKreNo = pay.CurDebNo = 100;
-                    // The cashier types what is paid now (the editor proposes all that is due).
-                    const QString amount = MoneyText(contended ? HotPayment : 1);
-                    runner.Queue([amount](QDialog* editor) {
-                        auto* form = static_cast<TPsaForm*>(editor);
-                        form->SumKreE->setText(amount);
-                        form->SumDebE->setText(amount);
-                        editor->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
-                        return int(QDialog::Rejected); // a refused payment is given up
-                    });
-                    const auto start = std::chrono::steady_clock::now();
-                    RunPaymentEditor(0, nullptr);
-                    out(contended ? "payment-same-courses" : "payment", Since(start));
-                }
-                // The month summary.
-                if (Does("summary")) {
-                    const auto start = std::chrono::steady_clock::now();
-                    TQuery q(db.get());
-                    q.SetSql(summary.Sql);
-                    for (auto it = summary.Params.cbegin(); it != summary.Params.cend(); ++it)
-                        q.SetParam(it.key(), it.value());
-                    int rows = 0;
-                    for (q.Open(); !q.Eof(); q.Next())
-                        ++rows;
-                    benchmark::DoNotOptimize(rows);
-                    out("summary", Since(start));
-                }
+        const int pauseMs = PauseMillis();
+        const auto pause = [&random, pauseMs] {
+            if (pauseMs > 0)
+                QThread::msleep(ulong(pauseMs / 2 + int(random.bounded(quint32(pauseMs) + 1))));
+        };
+        // The stock document is a modal window with its transaction open while it is shown: the
+        // workstation opens it for the issue and closes it before it books or pays, as a user
+        // does (a booking or a payment made inside its transaction would hold their locks until
+        // the document's next commit).
+        for (int r = 0; r < rounds; ++r) {
+            // Every fifth round a workstation takes from the lots and books the times that the
+            // others want too; otherwise from a lot of the store and for its own specialist, as
+            // workstations mostly do.
+            const bool contended = r % 5 == 4;
+            const double lot = contended ? double(HotLotBase + 1 + random.bounded(HotLots))
+                                         : double(1 + random.bounded(LotCount));
+            if (Does("issue")) {
+                runner.Queue([&](QDialog* d) {
+                    auto* f = static_cast<TOsbGivForm*>(d);
+                    f->QuickCB->setChecked(true);
+                    f->ControlCB->setChecked(true);
+                    if (f->Lots().Locate(QStringLiteral("PAR_NO"), lot)) {
+                        pause();
+                        f->QtyE->setText(QStringLiteral("1"));
+                        const auto start = std::chrono::steady_clock::now();
+                        f->IssueFromLot();
+                        out(contended ? "issue-same-lots" : "issue", Since(start));
+                    }
+                    return 2; // closed: the line was stored by the issue itself
+                });
+                OpenStockDocument(double(HotLotBase + worker), nullptr);
             }
-            return 2;
-        });
-        OpenStockDocument(double(HotLotBase + worker), nullptr);
+            TGridInsert in;
+            in.PatNo = 61;
+            in.PmtNo = 120;
+            in.Start =
+                QDateTime(BookedDay, QTime(9, 0))
+                    .addSecs(qint64(contended ? random.bounded(BookedSlots) : r % BookedSlots) *
+                             20 * 60);
+            in.Finish = in.Start.addSecs(20 * 60);
+            in.Target.DocNo =
+                contended ? 1 + random.bounded(BookedDoctors) : BookedDoctors + worker;
+            in.Target.CabNo = 31;
+            if (Does("booking")) {
+                pause();
+                const auto start = std::chrono::steady_clock::now();
+                GridInsertVisit(db.get(), vis, in);
+                out(contended ? "booking-same-times" : "booking", Since(start));
+            }
+            // A payment of a course, as the cashier's OK stores it: into the workstation's own
+            // course, or into one that every workstation pays (above what is due refused).
+            if (Does("payment")) {
+                pause();
+                TPaymentDefaults& pay = PaymentDefaults();
+                pay = TPaymentDefaults{};
+                pay.PerNo = Client;
+                pay.OrdNo = contended ? double(HotLotBase + 1 + random.bounded(HotCourses))
+                                      : double(OwnCourseBase + worker);
+                pay.PmtNo = 120;
+                pay.DocNo = Client;
+                pay.CurKreNo = pay.CurDebNo = 100;
+                // The cashier types what is paid now (the editor proposes all that is due).
+                const QString amount = MoneyText(contended ? HotPayment : 1);
+                runner.Queue([amount](QDialog* editor) {
+                    auto* form = static_cast<TPsaForm*>(editor);
+                    form->SumKreE->setText(amount);
+                    form->SumDebE->setText(amount);
+                    editor->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
+                    return int(QDialog::Rejected); // a refused payment is given up
+                });
+                const auto start = std::chrono::steady_clock::now();
+                RunPaymentEditor(0, nullptr);
+                out(contended ? "payment-same-courses" : "payment", Since(start));
+            }
+            // The month summary.
+            if (Does("summary")) {
+                pause();
+                const auto start = std::chrono::steady_clock::now();
+                TQuery q(db.get());
+                q.SetSql(summary.Sql);
+                for (auto it = summary.Params.cbegin(); it != summary.Params.cend(); ++it)
+                    q.SetParam(it.key(), it.value());
+                int rows = 0;
+                for (q.Open(); !q.Eof(); q.Next())
+                    ++rows;
+                benchmark::DoNotOptimize(rows);
+                out("summary", Since(start));
+            }
+        }
         SetPreDM(nullptr);
         FreeVissDM();
         SetUserFunctionChecker(nullptr);
@@ -679,8 +702,10 @@ void ManyWorkstations(benchmark::State& state)
                      "N = %d | %-8s | %4zu | median %7.1f ms | p95 %7.1f ms | max %7.1f ms\n",
                      workers, qPrintable(kind), list.size(), Percentile(list, 0.5),
                      Percentile(list, 0.95), *std::max_element(list.begin(), list.end()));
+        const std::string paced =
+            PauseMillis() > 0 ? ", pause " + std::to_string(PauseMillis()) + " ms" : std::string();
         RecordMillis(state, TBenchEngine::PostgreSQL,
-                     KindName(kind) + ", p95 of " + std::to_string(workers), "layer",
+                     KindName(kind) + ", p95 of " + std::to_string(workers) + paced, "layer",
                      Percentile(list, 0.95) * double(state.iterations()));
     }
 }
