@@ -295,8 +295,14 @@ void TOrdWindowForm::SetWriteOffDoc(double perNo)
     // What stands beside the box in the panel's width: the caption, the button, the spacings and
     // margins (the box alone stretches with the panel).
     OsfDocE->setMinimumWidth(0);
-    if (QLayout* layout = StfsPage->layout())
+    // A panel not shown yet (a new course opens on its services) has no width of its own: it is
+    // measured as wide as it may grow, what stands beside the box being the same at any width.
+    if (!StfsPage->isVisible())
+        StfsPage->resize(RightPC->maximumWidth(), StfsPage->height());
+    if (QLayout* layout = StfsPage->layout()) {
+        layout->invalidate();
         layout->activate();
+    }
     const int beside = StfsPage->width() - OsfDocE->width();
     OsfDocE->setMinimumWidth(std::clamp(RightPC->maximumWidth() - beside, 0, needed));
     if (dm.OrdNumber(QStringLiteral("ORD_CAB_NO")) == 0 && perNo != 0) {

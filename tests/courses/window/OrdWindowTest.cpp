@@ -1959,3 +1959,38 @@ TEST_P(OrdWindowTest, TheSpecialistShowsWholeOnASmallScreen)
     OpenRecordWindow(RecordForm::Orv, 500);
     EXPECT_TRUE(Runner.AllUsed());
 }
+
+// The write-off specialist filled before the window is first shown, as a new course fills it,
+// with its panel behind the services' one: a long name still keeps the box beside its "..." and
+// the button inside the panel once the materials are shown.
+TEST_P(OrdWindowTest, TheWriteOffSpecialistFilledBeforeTheWindowShowsStaysInItsPanel)
+{
+    Exec("update PERSONS set PER_FULL_NAME = 'Константинопольская Александра Вячеславовна' "
+         "where PER_NO = 62");
+    const QRect screen(0, 0, 1366, 768);
+    Runner.Queue([&](QDialog* d) -> int {
+        TOrdWindowForm* f = Form(d);
+        EXPECT_FALSE(f->StfsPage->isVisible());
+        f->SetWriteOffDoc(62);
+        d->setAttribute(Qt::WA_DontShowOnScreen);
+        FitDialogToScreen(d, screen);
+        d->show();
+        QCoreApplication::processEvents();
+        FitDialogToScreen(d, screen, QSize(8, 30));
+        QCoreApplication::processEvents();
+        f->LeftPC->setCurrentWidget(f->StfTS);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(f->StfsPage->isVisible());
+        const QWidget* panel = f->OsfDocE->parentWidget();
+        const QRect box = f->OsfDocE->geometry();
+        const QRect button = f->OsfDocBtn->geometry();
+        EXPECT_LE(box.right(), button.left()) << "the box runs under its button";
+        EXPECT_LE(button.right(), panel->width()) << "the button leaves the panel";
+        EXPECT_EQ(f->OsfDocE->cursorPosition(), 0);
+        EXPECT_EQ(f->OsfDocE->toolTip(),
+                  QStringLiteral("Константинопольская Александра Вячеславовна"));
+        return 2;
+    });
+    OpenRecordWindow(RecordForm::Orv, 500);
+    EXPECT_TRUE(Runner.AllUsed());
+}
