@@ -73,6 +73,10 @@ std::vector<TIndexEntry> Entries(TEngine engine)
         // The contacts' search inside "Источник" and "Куда" (on SQLite the table VIS_SEARCH).
         {"IND_VIS_SOURCE_TRGM", "VISITS", S("VIS_SOURCE"), TOn::PostgreSQL, TKind::Trigram},
         {"IND_VIS_PLACETO_TRGM", "VISITS", S("VIS_PLACETO"), TOn::PostgreSQL, TKind::Trigram},
+        // The visits register's summaries test that each visit's client and specialist exist
+        // from the persons' keys alone: on SQLite the key is the row's own, and without this
+        // index each test read a page of whole person rows (PostgreSQL has its key's index).
+        {"IND_PER_NO", "PERSONS", S("PER_NO"), TOn::SQLite},
         // The day grid's rows and the working-hours overlap check.
         {"IND_RCP_STA", "RECEPTIONS", S("RCP_STA")},
         {"IND_RCP_DOC_STA", "RECEPTIONS", S("RCP_DOC_NO, RCP_STA")},
