@@ -1035,10 +1035,12 @@ template <bool Layer> void StayStatistics(benchmark::State& state)
     EnsureStays(db);
     const qint64 listRows = StayListRows(state);
     double total = 0;
+    std::vector<double> each(StatisticsStatements(db.Dialect()).size());
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const std::vector<TStaySql> statements = StatisticsStatements(db.Dialect());
         for (size_t i = 0; i < statements.size(); ++i) {
+            const auto statementStart = std::chrono::steady_clock::now();
             const TStaySql& sql = statements[i];
             const qint64 rows =
                 i == StayListStatement ? listRows : std::numeric_limits<qint64>::max();
@@ -1059,9 +1061,17 @@ template <bool Layer> void StayStatistics(benchmark::State& state)
             } else if (!BareRead(db, sql, state, rows)) {
                 return;
             }
+            each[i] += Since(statementStart);
         }
         total += Since(start);
     }
+    // KARVELIN_BENCH_STATEMENTS: each statement's share.
+    if (qEnvironmentVariableIsSet("KARVELIN_BENCH_STATEMENTS"))
+        for (size_t i = 0; i < each.size(); ++i)
+            std::fprintf(
+                stderr, "%s %s %s statement %zu: %.2f ms\n", BenchEngineName(BenchEngineOf(state)),
+                StayStatisticsName(state), Layer ? "layer" : "bare", i + 1,
+                each[i] / double(std::max<benchmark::IterationCount>(state.iterations(), 1)));
     RecordMillis(state, StayStatisticsName(state), Layer ? "layer" : "bare", total);
 }
 

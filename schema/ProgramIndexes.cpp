@@ -73,10 +73,6 @@ std::vector<TIndexEntry> Entries(TEngine engine)
         // The contacts' search inside "Источник" and "Куда" (on SQLite the table VIS_SEARCH).
         {"IND_VIS_SOURCE_TRGM", "VISITS", S("VIS_SOURCE"), TOn::PostgreSQL, TKind::Trigram},
         {"IND_VIS_PLACETO_TRGM", "VISITS", S("VIS_PLACETO"), TOn::PostgreSQL, TKind::Trigram},
-        // The visits register's summaries test that each visit's client and specialist exist
-        // from the persons' keys alone: on SQLite the key is the row's own, and without this
-        // index each test read a page of whole person rows (PostgreSQL has its key's index).
-        {"IND_PER_NO", "PERSONS", S("PER_NO"), TOn::SQLite},
         // The day grid's rows and the working-hours overlap check.
         {"IND_RCP_STA", "RECEPTIONS", S("RCP_STA")},
         {"IND_RCP_DOC_STA", "RECEPTIONS", S("RCP_DOC_NO, RCP_STA")},
@@ -172,6 +168,10 @@ std::vector<TIndexEntry> Entries(TEngine engine)
         {"IND_JOBSTF_MAS_NO", "JOBSTF", S("JOB_MAS_NO")},
         {"IND_JDI_DIA_NO", "JOBDIA", S("JDI_DIA_NO")},
         {"IND_JOB_DENOTE", "JOBS", S("JOB_DENOTE")},
+        // The services register's and the payroll's summaries of a period (SQLite): each line's
+        // client is found to exist in the keys alone, a few hundred pages, instead of in the
+        // clients' rows, thousands of pages that a month's lines reach at random.
+        {"IND_PER_NO_KEY", "PERSONS", S("PER_NO"), TOn::SQLite},
     };
     std::vector<TIndexEntry> mine;
     for (TIndexEntry& e : all)

@@ -416,6 +416,25 @@ TEST_P(VissSqlTest, SummaryListsWhatJoiningEveryVisitListed)
     }
 }
 
+// On SQLite without statistics a month's summary by specialist walks the period's index, finds
+// each visit's client in the persons' keys alone, not in their whole rows, and looks each
+// specialist up once, after the visits are grouped.
+TEST_P(VissSqlTest, SummaryLooksTheSpecialistUpAfterGrouping)
+{
+    if (Db()->Engine() != TEngine::SQLite)
+        GTEST_SKIP() << "PostgreSQL chooses by its statistics";
+    ASSERT_TRUE(AddProgramIndexes(*Db()).isEmpty());
+    const TVissSql sql = BuildVissSvoSql(Db()->Dialect(), TVissSvoBy::Doc, Today());
+    const QString plan = StatementPlan(Db(), sql.Text, sql.Params);
+    EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH VISITS USING INDEX IND_VIS_DATE_PS")))
+        << plan.toStdString();
+    EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH P USING COVERING INDEX IND_PER_NO_KEY")))
+        << plan.toStdString();
+    const qsizetype grouped = plan.indexOf(QStringLiteral("TEMP B-TREE FOR GROUP BY"));
+    ASSERT_GE(grouped, 0) << plan.toStdString();
+    EXPECT_GT(plan.indexOf(QStringLiteral("SEARCH D ")), grouped) << plan.toStdString();
+}
+
 // The detailed and the cards tabs list in the planned start's order, a period or none; on SQLite
 // without statistics (as a clinic's file may be) their first rows come straight from the period's
 // index, not from the types' index with a sort of every visit after it.
