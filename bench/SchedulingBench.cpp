@@ -5,13 +5,14 @@
 // cells by the grid engine, with the day's working hours as off-hours marks), a client's visits
 // list, the busy check of a new booking, and the visits register (the first rows of its detailed
 // list for a day, a month and the whole base in planned-start order, through the lazy grid model,
-// and a month's summary by specialist); each beside the bare Qt SQL of the same statements,
-// with the ratios printed at the end. The contacts list: 100,000 contacts and tasks of the
-// specialists among the visits (which have no state, so the list leaves them out), its first rows
-// for the default period and a content search keystroke with the period ticked and unticked. The
-// booking grids through their own grid books (statements, reading and placing, no painting): the
-// day grid of the measured day, the days grid of 31 days of one specialist, and a booking dropped
-// on a free cell (busy check, insert and its audit row). SQLite with and without statistics
+// and a month's summaries by specialist, client and registrar, these beside the bare SQL of the
+// summary as it was written before and of the new one); each beside the bare Qt SQL of the same
+// statements, with the ratios printed at the end. The contacts list: 100,000 contacts and tasks of
+// the specialists among the visits (which have no state, so the list leaves them out), its first
+// rows for the default period and a content search keystroke with the period ticked and unticked.
+// The booking grids through their own grid books (statements, reading and placing, no painting):
+// the day grid of the measured day, the days grid of 31 days of one specialist, and a booking
+// dropped on a free cell (busy check, insert and its audit row). SQLite with and without statistics
 // always; PostgreSQL too when KARVELIN_TEST_PG names a server (in a schema of its own). The
 // ratios and targets are printed at the end.
 // Accommodation: 50,000 stays in 200 rooms after the visits' period, the calendar over both; the
@@ -22,7 +23,8 @@
 // KARVELIN_BENCH_VISITS sets another number of visits. KARVELIN_BENCH_EXPLAIN prints the engines'
 // plans of the register's and the contacts list's statements (bare and as the pager sends them)
 // instead of measuring (KARVELIN_BENCH_EXPLAIN_SQL=1: their texts too); KARVELIN_BENCH_KEYSTROKES
-// prints each keystroke's time of the searches.
+// prints each keystroke's time of the searches, KARVELIN_BENCH_STATEMENTS each accommodation
+// statistics statement's.
 //
 //   build/bench/bench_scheduling [--benchmark_filter=...]
 #include "bench/BenchData.h"
