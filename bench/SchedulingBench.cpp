@@ -5,13 +5,14 @@
 // cells by the grid engine, with the day's working hours as off-hours marks), a client's visits
 // list, the busy check of a new booking, and the visits register (the first rows of its detailed
 // list for a day, a month and the whole base in planned-start order, through the lazy grid model,
-// and a month's summary by specialist); each beside the bare Qt SQL of the same statements,
-// with the ratios printed at the end. The contacts list: 100,000 contacts and tasks of the
-// specialists among the visits (which have no state, so the list leaves them out), its first rows
-// for the default period and a content search keystroke with the period ticked and unticked. The
-// booking grids through their own grid books (statements, reading and placing, no painting): the
-// day grid of the measured day, the days grid of 31 days of one specialist, and a booking dropped
-// on a free cell (busy check, insert and its audit row). SQLite with and without statistics
+// and a month's summaries by specialist, client and registrar, these beside the bare SQL of the
+// summary as it was written before and of the new one); each beside the bare Qt SQL of the same
+// statements, with the ratios printed at the end. The contacts list: 100,000 contacts and tasks of
+// the specialists among the visits (which have no state, so the list leaves them out), its first
+// rows for the default period and a content search keystroke with the period ticked and unticked.
+// The booking grids through their own grid books (statements, reading and placing, no painting):
+// the day grid of the measured day, the days grid of 31 days of one specialist, and a booking
+// dropped on a free cell (busy check, insert and its audit row). SQLite with and without statistics
 // always; PostgreSQL too when KARVELIN_TEST_PG names a server (in a schema of its own). The
 // ratios and targets are printed at the end.
 // Accommodation: 50,000 stays in 200 rooms after the visits' period, the calendar over both; the
@@ -22,7 +23,8 @@
 // KARVELIN_BENCH_VISITS sets another number of visits. KARVELIN_BENCH_EXPLAIN prints the engines'
 // plans of the register's and the contacts list's statements (bare and as the pager sends them)
 // instead of measuring (KARVELIN_BENCH_EXPLAIN_SQL=1: their texts too); KARVELIN_BENCH_KEYSTROKES
-// prints each keystroke's time of the searches.
+// prints each keystroke's time of the searches, KARVELIN_BENCH_STATEMENTS each accommodation
+// statistics statement's.
 //
 //   build/bench/bench_scheduling [--benchmark_filter=...]
 #include "bench/BenchData.h"
@@ -347,6 +349,10 @@ const char* PeriodName(int period)
 
 constexpr int FirstRows = 50;
 
+// The summaries of a month (and the accommodation statistics of its default period) are to be
+// shown within 100 ms, under the speed rules' 150 for a summary.
+constexpr TBenchTarget MonthSummaryTarget = TBenchTarget(100);
+
 // A register case: its statement (built for the engine's dialect) through the query class, read
 // by `layer`, or bare, its run statement read by `bare` (a failure skips the case).
 template <bool Layer, typename S, typename L, typename B>
@@ -405,11 +411,61 @@ void RegisterList_Bare(benchmark::State& state)
     RegisterList<false>(state);
 }
 
+// A month's summary by specialist, client or registrar (range(1): 0, 1, 2) as the register's
+// window reads it, through its builder and the query class; beside it the same month's summary
+// as the register read it before its visits were grouped ahead of their persons (the bare case,
+// the comparison) and the builder's statement through plain Qt SQL ("new bare").
+TVissSvoBy SummaryBy(const benchmark::State& state)
+{
+    return TVissSvoBy(int(state.range(1)));
+}
+
+const char* SummaryName(TVissSvoBy by)
+{
+    return by == TVissSvoBy::Doc   ? "register summary, a month"
+           : by == TVissSvoBy::Pat ? "register summary by clients, a month"
+                                   : "register summary by registrars, a month";
+}
+
+// The summary's statement as it was, for the month's filters the cases use (its values are the
+// builder's): every visit joined to its specialist, client and registrar, then grouped.
+TVissSql OldSummarySql(const TDialect& d, TVissSvoBy by)
+{
+    const QString key = by == TVissSvoBy::Doc   ? QStringLiteral("VIS_DOC_NO")
+                        : by == TVissSvoBy::Pat ? QStringLiteral("VIS_PAT_NO")
+                                                : QStringLiteral("R.PER_NO");
+    const QString plan =
+        d.DaysBetween(QStringLiteral("VIS_DATE_PF"), QStringLiteral("VIS_DATE_PS"));
+    const QString fact =
+        d.DaysBetween(QStringLiteral("VIS_DATE_FF"), QStringLiteral("VIS_DATE_FS"));
+    const QString text =
+        QStringLiteral(
+            "select %1 as PER_NO, (select N.PER_FULL_NAME from PERSONS N where N.PER_NO = %1) as "
+            "PER_FULL_NAME, COUNT(VIS_NO) as VIS_COUNT, SUM(%2)*24.0 as HOURS_PLAN, SUM(%3)*24.0 "
+            "as HOURS_FACT, SUM(%2)*24.0/COUNT(VIS_NO) as MEAN_PLAN, SUM(%3)*24.0/COUNT(VIS_NO) "
+            "as MEAN_FACT\n"
+            "from VISITS\n"
+            "  join PERSONS D on VIS_DOC_NO = D.PER_NO\n"
+            "  join PERSONS P on VIS_PAT_NO = P.PER_NO\n"
+            "  left join PERSONS R on VIS_OPE_NO = R.PER_NO\n"
+            "where (+VIS_PAT_NO >= :MinPat)\n"
+            "and ((VIS_PMT_NO is null) or (VIS_PMT_NO <> 121))\n"
+            "and (VIS_DATE_PS >= :DateS) and (VIS_DATE_PS <= :DateF)\n"
+            "and (VIS_DATE_PS > :ZeroDate)\n"
+            "group by %1\n"
+            "order by PER_FULL_NAME")
+            .arg(key, plan, fact);
+    return {text, BuildVissSvoSql(d, by, RegisterFilters(1)).Params};
+}
+
 template <bool Layer> void RegisterSummary(benchmark::State& state)
 {
+    const TVissSvoBy by = SummaryBy(state);
     RegisterCase<Layer>(
-        state, "register summary, a month",
-        [](const TDialect& d) { return BuildVissSvoSql(d, TVissSvoBy::Doc, RegisterFilters(1)); },
+        state, SummaryName(by),
+        [by](const TDialect& d) {
+            return Layer ? BuildVissSvoSql(d, by, RegisterFilters(1)) : OldSummarySql(d, by);
+        },
         [](TQuery& q, const TVissSql& sql) {
             SetBenchStatement(q, sql.Text, sql.Params);
             for (q.Open(); !q.Eof(); q.Next())
@@ -419,6 +475,25 @@ template <bool Layer> void RegisterSummary(benchmark::State& state)
             while (q.next())
                 benchmark::DoNotOptimize(q.value(2));
         });
+}
+
+void RegisterSummaryNewBare(benchmark::State& state)
+{
+    TDatabase& db = Db(BenchEngineOf(state));
+    EnsureRegisterTables(db);
+    const TVissSvoBy by = SummaryBy(state);
+    const TVissSql sql = BuildVissSvoSql(db.Dialect(), by, RegisterFilters(1));
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        QSqlQuery q(db.Handle());
+        if (!ExecBareOrSkip(state, q, sql.Text, sql.Params, BenchBindable))
+            return;
+        while (q.next())
+            benchmark::DoNotOptimize(q.value(2));
+        total += Since(start);
+    }
+    RecordMillis(state, SummaryName(by), "new bare", total);
 }
 
 // --- the contacts list ---------------------------------------------------------------------------
@@ -962,10 +1037,12 @@ template <bool Layer> void StayStatistics(benchmark::State& state)
     EnsureStays(db);
     const qint64 listRows = StayListRows(state);
     double total = 0;
+    std::vector<double> each(StatisticsStatements(db.Dialect()).size());
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const std::vector<TStaySql> statements = StatisticsStatements(db.Dialect());
         for (size_t i = 0; i < statements.size(); ++i) {
+            const auto statementStart = std::chrono::steady_clock::now();
             const TStaySql& sql = statements[i];
             const qint64 rows =
                 i == StayListStatement ? listRows : std::numeric_limits<qint64>::max();
@@ -986,9 +1063,17 @@ template <bool Layer> void StayStatistics(benchmark::State& state)
             } else if (!BareRead(db, sql, state, rows)) {
                 return;
             }
+            each[i] += Since(statementStart);
         }
         total += Since(start);
     }
+    // KARVELIN_BENCH_STATEMENTS: each statement's share.
+    if (qEnvironmentVariableIsSet("KARVELIN_BENCH_STATEMENTS"))
+        for (size_t i = 0; i < each.size(); ++i)
+            std::fprintf(
+                stderr, "%s %s %s statement %zu: %.2f ms\n", BenchEngineName(BenchEngineOf(state)),
+                StayStatisticsName(state), Layer ? "layer" : "bare", i + 1,
+                each[i] / double(std::max<benchmark::IterationCount>(state.iterations(), 1)));
     RecordMillis(state, StayStatisticsName(state), Layer ? "layer" : "bare", total);
 }
 
@@ -1092,8 +1177,10 @@ void ExplainAll()
             PrintPlan(db, PeriodName(period), sql.Text, sql.Params, false);
             PrintPlan(db, PeriodName(period), sql.Text, sql.Params, true);
         }
-        const TVissSql summary = BuildVissSvoSql(db.Dialect(), TVissSvoBy::Doc, RegisterFilters(1));
-        PrintPlan(db, "register summary, a month", summary.Text, summary.Params, false);
+        for (TVissSvoBy by : {TVissSvoBy::Doc, TVissSvoBy::Pat, TVissSvoBy::Ope}) {
+            const TVissSql summary = BuildVissSvoSql(db.Dialect(), by, RegisterFilters(1));
+            PrintPlan(db, SummaryName(by), summary.Text, summary.Params, false);
+        }
         EnsureGridTables(db);
         for (const TVissSql& sql : {::DayReceptionsSql(DayState()), ::DayVisitsSql(DayState())})
             PrintPlan(db, "day grid window", sql.Text, sql.Params, false);
@@ -1129,8 +1216,9 @@ BENCHMARK(ClientVisits_Bare)->Apply(OnBenchEngines);
 BENCHMARK(BusyCheck_Layer)->Apply(OnBenchEngines);
 BENCHMARK(RegisterList_Layer)->Apply(OnBenchEnginesWith<3>);
 BENCHMARK(RegisterList_Bare)->Apply(OnBenchEnginesWith<3>);
-BENCHMARK(RegisterSummary<true>)->Apply(OnBenchEngines);
-BENCHMARK(RegisterSummary<false>)->Apply(OnBenchEngines);
+BENCHMARK(RegisterSummary<true>)->Apply(OnBenchEnginesWith<3>);
+BENCHMARK(RegisterSummary<false>)->Apply(OnBenchEnginesWith<3>);
+BENCHMARK(RegisterSummaryNewBare)->Apply(OnBenchEnginesWith<3>);
 BENCHMARK(ContactsList_Layer)->Apply(OnBenchEngines);
 BENCHMARK(ContactsSearchPeriod_Layer)->Apply(OnBenchEngines);
 BENCHMARK(ContactsSearchAll_Layer)->Apply(OnBenchEngines);
@@ -1154,18 +1242,21 @@ int main(int argc, char** argv)
         CloseBenchDatabases();
         return 0;
     }
-    return RunBenchMain(argc, argv, "engine | work", 48, [] {
-        SetBenchTargets({{"day grid", GridTarget},
-                         {"client's visits", FirstRowsTarget},
-                         {"busy check", SaveTarget},
-                         {"register, *", FirstRowsTarget},
-                         {"register summary, a month", SummaryTarget},
-                         {"contacts, first rows", FirstRowsTarget},
-                         {"contacts search*", KeystrokeTarget},
-                         {"day grid window", GridTarget},
-                         {"days grid, 31 days", GridTarget},
-                         {"booking on a cell", SaveTarget},
-                         {"accommodation grid*", GridTarget},
-                         {"accommodation statistics, 92 days", SummaryTarget}});
-    });
+    return RunBenchMain(
+        argc, argv, "engine | work", 48,
+        [] {
+            SetBenchTargets({{"day grid", GridTarget},
+                             {"client's visits", FirstRowsTarget},
+                             {"busy check", SaveTarget},
+                             {"register, *", FirstRowsTarget},
+                             {"register summary*", MonthSummaryTarget},
+                             {"contacts, first rows", FirstRowsTarget},
+                             {"contacts search*", KeystrokeTarget},
+                             {"day grid window", GridTarget},
+                             {"days grid, 31 days", GridTarget},
+                             {"booking on a cell", SaveTarget},
+                             {"accommodation grid*", GridTarget},
+                             {"accommodation statistics, 92 days", MonthSummaryTarget}});
+        },
+        {}, "new bare");
 }

@@ -135,8 +135,9 @@ void CommonFilters(QStringList& lines, QVariantMap& params, const TVissFilters& 
     params.insert(QStringLiteral("MinPat"), f.WithPreBooking ? 10 : 100);
 }
 
+// The conditions on the client's card (alias P) go to `clientLines` when given.
 void RestFilters(QStringList& lines, QVariantMap& params, QString& notANumber,
-                 const TVissFilters& f, bool withType)
+                 const TVissFilters& f, bool withType, QStringList* clientLines = nullptr)
 {
     if (withType)
         Bound(lines, params, f.ByVty, f.VtyNo, "VIS_VTY_NO", "FltVty");
@@ -147,9 +148,10 @@ void RestFilters(QStringList& lines, QVariantMap& params, QString& notANumber,
         Bound(lines, params, f.ByDoc, f.DocNo, "VIS_DOC_NO", "FltDoc");
     }
     Bound(lines, params, f.ByPat, f.PatNo, "VIS_PAT_NO", "FltPat");
-    Bound(lines, params, f.ByAdg, f.AdgNo, "P.PER_ADG_NO", "FltAdg");
-    Bound(lines, params, f.ByAds, f.AdsNo, "P.PER_ADS_NO", "FltAds");
-    Bound(lines, params, f.ByOrg, f.OrgNo, "P.PER_ORG_NO", "FltOrg");
+    QStringList& client = clientLines ? *clientLines : lines;
+    Bound(client, params, f.ByAdg, f.AdgNo, "P.PER_ADG_NO", "FltAdg");
+    Bound(client, params, f.ByAds, f.AdsNo, "P.PER_ADS_NO", "FltAds");
+    Bound(client, params, f.ByOrg, f.OrgNo, "P.PER_ORG_NO", "FltOrg");
     Bound(lines, params, f.ByOpe, f.OpeNo, "VIS_OPE_NO", "FltOpe");
     BoundNumber(lines, params, notANumber, f.ByOrd, f.OrdText, "VIS_ORD_NO", "FltOrd", "По счету:");
 }
@@ -258,37 +260,91 @@ TVissSql BuildVissListSql(const TDialect& dialect, TVissTab tab, const TVissFilt
 TVissSql BuildVissSvoSql(const TDialect& dialect, TVissSvoBy by, const TVissFilters& f,
                          const QString& order, QString* notANumberOut)
 {
-    // Grouped by the person's key alone, the name looked up once per group: grouping by the
-    // name too compared names (in the database's collation) for every visit of the period.
-    // The specialist's and the client's keys are the visit's own (the joins require the person).
+    // The visits are counted and summed by the person's key first, and each group's person is
+    // joined after: the test that the person exists and the name are read once per group, not
+    // once per visit. The person of the other kind (the client of a specialist's visit and the
+    // other way round) is tested for each visit, as it differs from visit to visit; filters on
+    // the client's card test it there too, unless the summary is by client. By registrar the
+    // visits are grouped by the registrar's key as stored and grouped again by the person it
+    // names, so that the visits without one and those whose registrar is gone make one row.
+    // SQLite walks the period's index (the key written as an expression), not the specialists'
+    // index with each specialist's visits read apart from the rest of the period's.
+    const bool sqlite = dialect.Engine() == TEngine::SQLite;
     const QString key = by == TVissSvoBy::Doc   ? QStringLiteral("VIS_DOC_NO")
                         : by == TVissSvoBy::Pat ? QStringLiteral("VIS_PAT_NO")
-                                                : QStringLiteral("R.PER_NO");
+                                                : QStringLiteral("VIS_OPE_NO");
+    const QString grouped = sqlite ? u'+' + key : key;
     const QString plan =
         dialect.DaysBetween(QStringLiteral("VIS_DATE_PF"), QStringLiteral("VIS_DATE_PS"));
     const QString fact =
         dialect.DaysBetween(QStringLiteral("VIS_DATE_FF"), QStringLiteral("VIS_DATE_FS"));
     QStringList lines;
-    lines << QStringLiteral("select %1 as PER_NO, (select N.PER_FULL_NAME from PERSONS N where "
-                            "N.PER_NO = %1) as PER_FULL_NAME, "
-                            "COUNT(VIS_NO) as VIS_COUNT, SUM(%2)*24.0 as HOURS_PLAN, "
-                            "SUM(%3)*24.0 as HOURS_FACT, SUM(%2)*24.0/COUNT(VIS_NO) as MEAN_PLAN, "
-                            "SUM(%3)*24.0/COUNT(VIS_NO) as MEAN_FACT")
-                 .arg(key, plan, fact)
-          << QStringLiteral("from VISITS\n"
-                            "  join PERSONS D on VIS_DOC_NO = D.PER_NO\n"
-                            "  join PERSONS P on VIS_PAT_NO = P.PER_NO\n"
-                            "  left join PERSONS R on VIS_OPE_NO = R.PER_NO");
+    lines << QStringLiteral(
+                 "select %1 as SVO_KEY, COUNT(VIS_NO) as SVO_COUNT, SUM(%2) as SVO_PLAN, "
+                 "SUM(%3) as SVO_FACT")
+                 .arg(grouped, plan, fact)
+          << QStringLiteral("from VISITS");
+    if (by != TVissSvoBy::Doc)
+        lines << QStringLiteral("  join PERSONS D on VIS_DOC_NO = D.PER_NO");
+    QStringList clientLines;
     QVariantMap params;
     QString notANumber;
-    CommonFilters(lines, params, f);
-    RestFilters(lines, params, notANumber, f, true);
-    TailFilters(lines, params, f);
-    lines << QStringLiteral("group by %1").arg(key)
-          << QStringLiteral("order by ") + (order.isEmpty() ? VissSvoDefaultOrder : order);
+    QStringList where;
+    CommonFilters(where, params, f);
+    RestFilters(where, params, notANumber, f, true, &clientLines);
+    TailFilters(where, params, f);
+    if (by != TVissSvoBy::Pat)
+        lines << QStringLiteral("  join PERSONS P on VIS_PAT_NO = P.PER_NO");
+    lines << where;
+    if (by != TVissSvoBy::Pat)
+        lines << clientLines;
+    lines << QStringLiteral("group by %1").arg(grouped);
+    // PostgreSQL's hash of a client's sums would outgrow its working memory with a group for
+    // nearly every visit and spill to disk; sorted by the key they are summed in one pass.
+    if (!sqlite && by == TVissSvoBy::Pat)
+        lines << QStringLiteral("order by %1").arg(grouped);
+    const QString visits = lines.join(u'\n');
+
+    QString text;
+    if (by == TVissSvoBy::Ope) {
+        // COUNT is a whole number on both engines, its sum on PostgreSQL a decimal.
+        text = QStringLiteral(
+                   "select R.PER_NO as PER_NO, (select N.PER_FULL_NAME from PERSONS N "
+                   "where N.PER_NO = R.PER_NO) as PER_FULL_NAME, CAST(SUM(SVO_COUNT) AS BIGINT) as "
+                   "VIS_COUNT, SUM(SVO_PLAN)*24.0 as HOURS_PLAN, SUM(SVO_FACT)*24.0 as "
+                   "HOURS_FACT, SUM(SVO_PLAN)*24.0/SUM(SVO_COUNT) as MEAN_PLAN, "
+                   "SUM(SVO_FACT)*24.0/SUM(SVO_COUNT) as MEAN_FACT\n"
+                   "from (%1) V\n"
+                   "  left join PERSONS R on R.PER_NO = V.SVO_KEY\n"
+                   "group by R.PER_NO")
+                   .arg(visits);
+    } else {
+        // The name comes with the person's join, on PostgreSQL a look-up by key for each group
+        // (its plans hashed the whole persons' table by their decimal keys for the clients'
+        // thousands of groups). A name looked up by a subquery, as the summary's names were,
+        // sorts in code point order on SQLite, not in its column's collation, and so does this.
+        const QString alias = by == TVissSvoBy::Doc ? QStringLiteral("D") : QStringLiteral("P");
+        QString on = QStringLiteral("(%1.PER_NO = V.SVO_KEY)").arg(alias);
+        if (by == TVissSvoBy::Pat && !clientLines.isEmpty())
+            on += u' ' + clientLines.join(u' ');
+        QStringList outer;
+        outer << QStringLiteral(
+                     "select V.SVO_KEY as PER_NO, %1.PER_FULL_NAME%2 as PER_FULL_NAME, "
+                     "SVO_COUNT as VIS_COUNT, SVO_PLAN*24.0 as HOURS_PLAN, "
+                     "SVO_FACT*24.0 as HOURS_FACT, SVO_PLAN*24.0/SVO_COUNT as MEAN_PLAN, "
+                     "SVO_FACT*24.0/SVO_COUNT as MEAN_FACT")
+                     .arg(alias, sqlite ? QStringLiteral(" COLLATE BINARY") : QString())
+              << QStringLiteral("from (%1) V").arg(visits)
+              << (sqlite ? QStringLiteral("  join PERSONS %1 on %2").arg(alias, on)
+                         : QStringLiteral("  cross join lateral (select PER_FULL_NAME from "
+                                          "PERSONS %1 where %2 offset 0) %1")
+                               .arg(alias, on));
+        text = outer.join(u'\n');
+    }
+    text += QStringLiteral("\norder by ") + (order.isEmpty() ? VissSvoDefaultOrder : order);
     if (notANumberOut)
         *notANumberOut = notANumber;
-    return {lines.join(u'\n'), params};
+    return {text, params};
 }
 
 QString VissOrderOf(const TDialect& dialect, const QString& field)

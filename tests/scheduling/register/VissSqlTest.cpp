@@ -285,6 +285,156 @@ TEST_P(VissSqlTest, SummaryRowsOfEachGrouping)
     EXPECT_EQ(byOpe, (QStringList{"12 Сидоров 2 2.00 1.00", "0  5 4.50 0.90"}));
 }
 
+// The summary as it was written before its visits were grouped ahead of their persons: each
+// visit joined to its specialist, client and registrar, then grouped; `lines` are the case's
+// own conditions.
+QString OldSummarySql(const TDialect& d, TVissSvoBy by, const QString& lines, const QString& order)
+{
+    const QString key = by == TVissSvoBy::Doc   ? QStringLiteral("VIS_DOC_NO")
+                        : by == TVissSvoBy::Pat ? QStringLiteral("VIS_PAT_NO")
+                                                : QStringLiteral("R.PER_NO");
+    const QString plan =
+        d.DaysBetween(QStringLiteral("VIS_DATE_PF"), QStringLiteral("VIS_DATE_PS"));
+    const QString fact =
+        d.DaysBetween(QStringLiteral("VIS_DATE_FF"), QStringLiteral("VIS_DATE_FS"));
+    return QStringLiteral(
+               "select %1 as PER_NO, (select N.PER_FULL_NAME from PERSONS N where N.PER_NO = %1) "
+               "as PER_FULL_NAME, COUNT(VIS_NO) as VIS_COUNT, SUM(%2)*24.0 as HOURS_PLAN, "
+               "SUM(%3)*24.0 as HOURS_FACT, SUM(%2)*24.0/COUNT(VIS_NO) as MEAN_PLAN, "
+               "SUM(%3)*24.0/COUNT(VIS_NO) as MEAN_FACT\n"
+               "from VISITS\n"
+               "  join PERSONS D on VIS_DOC_NO = D.PER_NO\n"
+               "  join PERSONS P on VIS_PAT_NO = P.PER_NO\n"
+               "  left join PERSONS R on VIS_OPE_NO = R.PER_NO\n"
+               "where (+VIS_PAT_NO >= :MinPat)\n"
+               "%4\n"
+               "and (VIS_DATE_PS >= :DateS) and (VIS_DATE_PS <= :DateF)\n"
+               "and (VIS_DATE_PS > :ZeroDate)\n"
+               "group by %1\n"
+               "order by %5")
+        .arg(key, plan, fact, lines, order);
+}
+
+// A summary's rows as text, the numbers to the last digits a double holds alike however they
+// were added up.
+QStringList SummaryRows(TDatabase* db, const QString& sql, const QVariantMap& params)
+{
+    TQuery q(db);
+    PrepareStatement(q, sql, params);
+    QStringList out;
+    const auto number = [&q](const char* field) {
+        const TField& f = q.FieldByName(QString::fromLatin1(field));
+        return f.IsNull() ? QStringLiteral("null") : QString::number(f.AsFloat(), 'g', 12);
+    };
+    for (q.Open(); !q.Eof(); q.Next())
+        out << QStringList{number("PER_NO"),     q.FieldByName("PER_FULL_NAME").AsString(),
+                           number("VIS_COUNT"),  number("HOURS_PLAN"),
+                           number("HOURS_FACT"), number("MEAN_PLAN"),
+                           number("MEAN_FACT")}
+                   .join(QStringLiteral(" | "));
+    return out;
+}
+
+// The summary counts each visit by its person's key first and joins the person after: it lists
+// what the summary that joined every visit to its persons listed, in the same order, by
+// specialist, client and registrar, for every filter that acts on it: visits of a client or a
+// specialist whose card is gone left out, those of a registrar who is gone counted with those
+// that have none, the period's first and last instant in, hidden payments and pre-bookings as
+// the boxes say, a client's card filter, fact dates missing on some visits, a name starting
+// with Ё placed as before (by code point), and a client with visits only outside the period.
+TEST_P(VissSqlTest, SummaryListsWhatJoiningEveryVisitListed)
+{
+    Exec("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_ORG_NO) values (13, 'Ёлкин', 5)");
+    Exec("insert into PERSONS (PER_NO, PER_FULL_NAME) values (14, 'Алексеев')");
+    Exec("insert into PERSONS (PER_NO, PER_FULL_NAME, PER_ORG_NO) values (160, 'Белова', 5)");
+    Exec("update PERSONS set PER_ORG_NO = 5 where PER_NO = 11");
+    const double first = AddVisit(100, 13, At(0, 0), At(0, 0, 45), 21);
+    const double fact = AddVisit(100, 14, At(0, 10), At(0, 10, 20));
+    AddVisit(100, 777, At(0, 8), At(0, 9));       // the client's card is gone
+    AddVisit(100, 11, At(0, 18), At(0, 19), 888); // the specialist's card is gone
+    const double org = AddVisit(100, 160, At(0, 20), At(0, 21), 21);
+    AddVisit(100, 160, At(-1, 10), At(-1, 11), 21); // the day before
+    AddVisit(100, 14, At(2, 9), At(2, 10));         // after the period
+    Exec("update VISITS set VIS_DATE_FS = :S, VIS_DATE_FF = :F where VIS_NO in (:A, :B)",
+         {{"S", At(0, 10, 5)}, {"F", At(0, 10, 35)}, {"A", fact}, {"B", V1}});
+    Exec("update VISITS set VIS_OPE_NO = 12 where VIS_NO in (:A, :B, :C)",
+         {{"A", V1}, {"B", V5}, {"C", org}});
+    Exec("update VISITS set VIS_OPE_NO = 20 where VIS_NO = :N", {{"N", fact}});
+    Exec("update VISITS set VIS_OPE_NO = 999 where VIS_NO in (:A, :B)", {{"A", V3}, {"B", first}});
+
+    const QString hidden = QStringLiteral("and ((VIS_PMT_NO is null) or (VIS_PMT_NO <> 121))");
+    struct TCase
+    {
+        const char* Name;
+        std::function<void(TVissFilters&)> Set;
+        QString OldLines;
+    };
+    const std::vector<TCase> cases = {
+        {"as opened", nullptr, hidden},
+        {"hidden payments too", [](TVissFilters& f) { f.WithHidden = true; }, QString()},
+        {"without pre-bookings", [](TVissFilters& f) { f.WithPreBooking = false; }, hidden},
+        {"a client's organisation",
+         [](TVissFilters& f) {
+             f.ByOrg = true;
+             f.OrgNo = 5;
+         },
+         QStringLiteral("and (P.PER_ORG_NO = :FltOrg)\n") + hidden},
+        {"a specialist",
+         [](TVissFilters& f) {
+             f.ByDoc = true;
+             f.DocNo = 20;
+         },
+         QStringLiteral("and (VIS_DOC_NO = :FltDoc)\n") + hidden},
+        {"a type",
+         [](TVissFilters& f) {
+             f.ByVty = true;
+             f.VtyNo = 100;
+         },
+         QStringLiteral("and (VIS_VTY_NO = :FltVty)\n") + hidden},
+        {"fact", [](TVissFilters& f) { f.Fact = true; },
+         hidden + QStringLiteral("\nand (VIS_DATE_FS > :ZeroDateF)")},
+        {"staff only", [](TVissFilters& f) { f.OnlyStaff = true; },
+         hidden + QStringLiteral("\nand exists (select 1 from POSPER where (PRP_PER_NO = "
+                                 "VIS_DOC_NO) )")},
+    };
+    for (const TCase& c : cases) {
+        for (TVissSvoBy by : {TVissSvoBy::Doc, TVissSvoBy::Pat, TVissSvoBy::Ope}) {
+            for (const QString& order :
+                 {VissSvoDefaultOrder, QStringLiteral("VIS_COUNT desc, PER_NO")}) {
+                SCOPED_TRACE(::testing::Message()
+                             << c.Name << ", by " << int(by) << ", " << order.toStdString());
+                TVissFilters f = Today();
+                if (c.Set)
+                    c.Set(f);
+                const TVissSql sql = BuildVissSvoSql(Db()->Dialect(), by, f, order);
+                const QStringList old = SummaryRows(
+                    Db(), OldSummarySql(Db()->Dialect(), by, c.OldLines, order), sql.Params);
+                EXPECT_FALSE(old.isEmpty());
+                EXPECT_EQ(SummaryRows(Db(), sql.Text, sql.Params), old);
+            }
+        }
+    }
+}
+
+// On SQLite without statistics a month's summary by specialist walks the period's index, finds
+// each visit's client in the persons' keys alone, not in their whole rows, and looks each
+// specialist up once, after the visits are grouped.
+TEST_P(VissSqlTest, SummaryLooksTheSpecialistUpAfterGrouping)
+{
+    if (Db()->Engine() != TEngine::SQLite)
+        GTEST_SKIP() << "PostgreSQL chooses by its statistics";
+    ASSERT_TRUE(AddProgramIndexes(*Db()).isEmpty());
+    const TVissSql sql = BuildVissSvoSql(Db()->Dialect(), TVissSvoBy::Doc, Today());
+    const QString plan = StatementPlan(Db(), sql.Text, sql.Params);
+    EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH VISITS USING INDEX IND_VIS_DATE_PS")))
+        << plan.toStdString();
+    EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH P USING COVERING INDEX IND_PER_NO_KEY")))
+        << plan.toStdString();
+    const qsizetype grouped = plan.indexOf(QStringLiteral("TEMP B-TREE FOR GROUP BY"));
+    ASSERT_GE(grouped, 0) << plan.toStdString();
+    EXPECT_GT(plan.indexOf(QStringLiteral("SEARCH D ")), grouped) << plan.toStdString();
+}
+
 // The detailed and the cards tabs list in the planned start's order, a period or none; on SQLite
 // without statistics (as a clinic's file may be) their first rows come straight from the period's
 // index, not from the types' index with a sort of every visit after it.
