@@ -229,8 +229,7 @@ TEST_P(OrdWindowTest, NewCourseTakesTheHandedOverDefaultsAndKeepsAZeroPriceLineO
         // The row is not stored before OK: no workstation sees an unconfirmed course.
         EXPECT_EQ(Count("select COUNT(*) from ORDERS where ORD_NO = :No", {{"No", key}}), 0);
         EXPECT_EQ(f->TitleE->text(), QStringLiteral("Курс лечения / Счет № ") + KeyText(key));
-        EXPECT_EQ(f->windowTitle(),
-                  QStringLiteral("Курс лечения пациента - Иванов Иван Иванович"));
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Курс лечения пациента - Иванов Иван Иванович"));
         // No option chosen (a new installation): specialist 1 is the one handed over.
         EXPECT_EQ(f->DocE[0]->text(), QStringLiteral("Петров Петр Петрович"));
         EXPECT_EQ(f->KoE->text(), QStringLiteral("0.9"));
@@ -1910,6 +1909,24 @@ TEST_P(OrdWindowTest, TheMaterialsListShowsItsNamesWholeWhenItIsReadAgain)
     });
     OpenRecordWindow(RecordForm::Orv, 500);
 }
+
+namespace {
+
+// The write-off specialist's box showing the long name: beside its "..." inside the panel, read
+// from the name's start, the whole name in its tip.
+void ExpectLongWriteOffSpecialistInItsPanel(TOrdWindowForm* f)
+{
+    const QWidget* panel = f->OsfDocE->parentWidget();
+    const QRect box = f->OsfDocE->geometry();
+    const QRect button = f->OsfDocBtn->geometry();
+    EXPECT_LE(box.right(), button.left()) << "the box runs under its button";
+    EXPECT_LE(button.right(), panel->width()) << "the button leaves the panel";
+    EXPECT_EQ(f->OsfDocE->cursorPosition(), 0);
+    EXPECT_EQ(f->OsfDocE->toolTip(), QStringLiteral("Константинопольская Александра Вячеславовна"));
+}
+
+} // namespace
+
 // On a 1366 x 768 screen the specialist shows whole in the materials list, in the card entries
 // and in the write-off "Спец:" box.
 TEST_P(OrdWindowTest, TheSpecialistShowsWholeOnASmallScreen)
@@ -1946,14 +1963,7 @@ TEST_P(OrdWindowTest, TheSpecialistShowsWholeOnASmallScreen)
              "where PER_NO = 62");
         f->SetWriteOffDoc(62);
         QCoreApplication::processEvents();
-        const QWidget* panel = f->OsfDocE->parentWidget();
-        const QRect box = f->OsfDocE->geometry();
-        const QRect button = f->OsfDocBtn->geometry();
-        EXPECT_LE(box.right(), button.left()) << "the box runs under its button";
-        EXPECT_LE(button.right(), panel->width()) << "the button leaves the panel";
-        EXPECT_EQ(f->OsfDocE->cursorPosition(), 0);
-        EXPECT_EQ(f->OsfDocE->toolTip(),
-                  QStringLiteral("Константинопольская Александра Вячеславовна"));
+        ExpectLongWriteOffSpecialistInItsPanel(f);
         return 2;
     });
     OpenRecordWindow(RecordForm::Orv, 500);
@@ -1981,14 +1991,7 @@ TEST_P(OrdWindowTest, TheWriteOffSpecialistFilledBeforeTheWindowShowsStaysInItsP
         f->LeftPC->setCurrentWidget(f->StfTS);
         QCoreApplication::processEvents();
         EXPECT_TRUE(f->StfsPage->isVisible());
-        const QWidget* panel = f->OsfDocE->parentWidget();
-        const QRect box = f->OsfDocE->geometry();
-        const QRect button = f->OsfDocBtn->geometry();
-        EXPECT_LE(box.right(), button.left()) << "the box runs under its button";
-        EXPECT_LE(button.right(), panel->width()) << "the button leaves the panel";
-        EXPECT_EQ(f->OsfDocE->cursorPosition(), 0);
-        EXPECT_EQ(f->OsfDocE->toolTip(),
-                  QStringLiteral("Константинопольская Александра Вячеславовна"));
+        ExpectLongWriteOffSpecialistInItsPanel(f);
         return 2;
     });
     OpenRecordWindow(RecordForm::Orv, 500);
