@@ -71,17 +71,20 @@ struct TBuild
     // a key it has seen, and a course's lines are mostly of one month), and it yields a row for
     // a line that counts, so that the planner expects the period's lines to count, not a few of
     // them (which had it sort them all before summing them). A count subquery ran for every line.
-    QString HiddenLink(const TOslsFilter& f)
+    // `key`: the course's key, a line's own or that of the lines' sums grouped by it.
+    QString HiddenLink(const TOslsFilter& f, const QString& key = QStringLiteral("OJB_ORD_NO"))
     {
         if (f.SeeHidden)
             return {};
         Params.insert(QStringLiteral("HiddenPmt"), HiddenPayMethod);
         if (f.Engine == TEngine::PostgreSQL)
             return QStringLiteral("\n  cross join lateral (select 1 as KL_SHOWN where not exists "
-                                  "(select 1 from ORDERS H where (H.ORD_NO = OJB_ORD_NO) and "
-                                  "(H.ORD_PMT_NO = :HiddenPmt)) offset 0) H");
+                                  "(select 1 from ORDERS H where (H.ORD_NO = %1) and "
+                                  "(H.ORD_PMT_NO = :HiddenPmt)) offset 0) H")
+                .arg(key);
         return QStringLiteral(
-            "\n  left join ORDERS H on (H.ORD_NO = OJB_ORD_NO) and (H.ORD_PMT_NO = :HiddenPmt)");
+                   "\n  left join ORDERS H on (H.ORD_NO = %1) and (H.ORD_PMT_NO = :HiddenPmt)")
+            .arg(key);
     }
     void HiddenLinkCondition(const TOslsFilter& f)
     {
@@ -189,32 +192,52 @@ TOslsSql BuildOslsSummarySql(const TOslsFilter& f, int role)
 {
     const QString c = OslsRoleCode(role);
     TBuild b;
-    // Summed per person's key first, named after: the names join the few sums.
-    b.Lines
-        << QStringLiteral(
-               "select PER_NO, PER_FULL_NAME, S.SUM_JOB as SUM_JOB, S.SUM_JOB_KO as SUM_JOB_KO, "
-               "S.SUM_UET as SUM_UET, S.SUM_PAY as SUM_PAY, S.SUM_PAY_KO as SUM_PAY_KO, "
-               "S.SUM_QNT as SUM_QNT\n"
-               "from (select OJB_%1_NO as KEY_NO,\n"
-               "  SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_CUR_RATE) as SUM_JOB,\n"
-               "  SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO*OJB_CUR_RATE) as SUM_JOB_KO,\n"
-               "  SUM(JOB_UET) as SUM_UET,\n"
-               "  SUM(OJB_%1_PRC*OJB_JOB_QNT*OJB_CUR_RATE) as SUM_PAY,\n"
-               "  SUM(OJB_%1_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as SUM_PAY_KO,\n"
-               "  SUM(OJB_JOB_QNT) as SUM_QNT\n"
-               "from %2\n"
-               "  join JOBS on (OJB_JOB_NO = JOB_NO)")
-                   .arg(c, LinesOfPeriod(f)) +
-               (f.PaidOnly ? PaidJoin : QString()) + b.HiddenLink(f);
+    // Summed per person's key first, named after: the names join the few sums. Leaving the hidden
+    // courses out, the lines are summed per person and course first and each course looked up
+    // once per such sum, not once per line: a month's lines are tens of thousands, their courses
+    // a few thousand.
+    const bool byCourse = !f.SeeHidden;
+    b.Lines << QStringLiteral(
+                   "select PER_NO, PER_FULL_NAME, S.SUM_JOB as SUM_JOB, S.SUM_JOB_KO as "
+                   "SUM_JOB_KO, S.SUM_UET as SUM_UET, S.SUM_PAY as SUM_PAY, S.SUM_PAY_KO as "
+                   "SUM_PAY_KO, S.SUM_QNT as SUM_QNT");
+    if (byCourse)
+        b.Lines << QStringLiteral(
+            "from (select C_KEY_NO as KEY_NO, SUM(C_JOB) as SUM_JOB, SUM(C_JOB_KO) as SUM_JOB_KO, "
+            "SUM(C_UET) as SUM_UET, SUM(C_PAY) as SUM_PAY, SUM(C_PAY_KO) as SUM_PAY_KO, "
+            "SUM(C_QNT) as SUM_QNT\n"
+            "from (select OJB_%1_NO as C_KEY_NO, OJB_ORD_NO as C_ORD_NO,")
+                       .arg(c);
+    else
+        b.Lines << QStringLiteral("from (select OJB_%1_NO as KEY_NO,").arg(c);
+    const QString p = byCourse ? QStringLiteral("C_") : QStringLiteral("SUM_");
+    b.Lines << QStringLiteral("  SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_CUR_RATE) as %3JOB,\n"
+                              "  SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO*OJB_CUR_RATE) as %3JOB_KO,\n"
+                              "  SUM(JOB_UET) as %3UET,\n"
+                              "  SUM(OJB_%1_PRC*OJB_JOB_QNT*OJB_CUR_RATE) as %3PAY,\n"
+                              "  SUM(OJB_%1_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as %3PAY_KO,\n"
+                              "  SUM(OJB_JOB_QNT) as %3QNT\n"
+                              "from %2\n"
+                              "  join JOBS on (OJB_JOB_NO = JOB_NO)")
+                       .arg(c, LinesOfPeriod(f), p) +
+                   (f.PaidOnly ? PaidJoin : QString()) + (byCourse ? QString() : b.HiddenLink(f));
     b.Lines << QStringLiteral("where (OJB_%1_NO <> 0)").arg(c);
     b.Paid(f);
     // Roles 1 and 2 take only the filters of specialists 1 and 2.
     for (int r = 1; r <= (role <= 2 ? 2 : 4); ++r)
         b.Doc(f, r);
     b.Period(f, QStringLiteral("OJB_DATE"));
-    b.HiddenLinkCondition(f);
-    b.Lines << QStringLiteral("group by OJB_%1_NO) S").arg(c)
-            << QStringLiteral("  join PERSONS on (PER_NO = S.KEY_NO)")
+    if (byCourse) {
+        b.Lines << QStringLiteral("group by OJB_%1_NO, OJB_ORD_NO) C").arg(c) +
+                       b.HiddenLink(f, QStringLiteral("C_ORD_NO"))
+                << QStringLiteral("where (1 = 1)");
+        b.HiddenLinkCondition(f);
+        b.Lines << QStringLiteral("group by C_KEY_NO) S");
+    } else {
+        b.HiddenLinkCondition(f);
+        b.Lines << QStringLiteral("group by OJB_%1_NO) S").arg(c);
+    }
+    b.Lines << QStringLiteral("  join PERSONS on (PER_NO = S.KEY_NO)")
             << QStringLiteral("order by PER_FULL_NAME, PER_NO");
     return b.Done();
 }
