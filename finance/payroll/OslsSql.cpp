@@ -269,32 +269,63 @@ TOslsSql BuildOslsStatementSql(const TOslsFilter& f)
     // paid): all that decides where a line counts. Only then is each group taken once per role,
     // so that the lines themselves are read and summed once, not once per role, and the sums
     // per role and person are grouped over the few groups.
+    // Leaving the hidden courses out, the lines are summed per their four specialists and course
+    // first and each course looked up once per such sum (a month's lines are tens of thousands,
+    // their courses a few thousand), then summed per their four specialists.
+    const bool byCourse = !f.SeeHidden;
+    const QString paidCase =
+        QStringLiteral("case when ORDERS.ORD_PAID is not null then 1 else 0 end");
+    const QString q = byCourse ? QStringLiteral("C_") : QStringLiteral("L_");
     TBuild l;
     l.Params = params;
-    l.Lines << QStringLiteral(
-                   "from (select OJB_DOC_NO, OJB_MED_NO, OJB_ME3_NO, OJB_ME4_NO%1,\n"
-                   "  SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO*OJB_CUR_RATE) as L_JOB_KO,\n"
-                   "  SUM(OJB_DOC_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as L_DOC_PAY,\n"
-                   "  SUM(OJB_MED_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as L_MED_PAY,\n"
-                   "  SUM(OJB_ME3_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as L_ME3_PAY,\n"
-                   "  SUM(OJB_ME4_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as L_ME4_PAY,\n"
-                   "  COUNT(*) as L_LINES\n"
-                   "from %2\n"
-                   "  join JOBS on (OJB_JOB_NO = JOB_NO)")
-                   .arg(f.PaidOnly ? QStringLiteral(",\n  case when ORDERS.ORD_PAID is not null "
-                                                    "then 1 else 0 end as KL_PAID")
-                                   : QString(),
-                        LinesOfPeriod(f));
+    if (byCourse)
+        l.Lines << QStringLiteral(
+                       "from (select C_DOC_NO as OJB_DOC_NO, C_MED_NO as OJB_MED_NO, C_ME3_NO as "
+                       "OJB_ME3_NO, C_ME4_NO as OJB_ME4_NO%1,\n"
+                       "  SUM(C_JOB_KO) as L_JOB_KO, SUM(C_DOC_PAY) as L_DOC_PAY, SUM(C_MED_PAY) "
+                       "as L_MED_PAY, SUM(C_ME3_PAY) as L_ME3_PAY, SUM(C_ME4_PAY) as L_ME4_PAY, "
+                       "SUM(C_LINES) as L_LINES\n"
+                       "from (select OJB_DOC_NO as C_DOC_NO, OJB_MED_NO as C_MED_NO, OJB_ME3_NO "
+                       "as C_ME3_NO, OJB_ME4_NO as C_ME4_NO, OJB_ORD_NO as C_ORD_NO%2,")
+                       .arg(f.PaidOnly ? QStringLiteral(", C_PAID as KL_PAID") : QString(),
+                            f.PaidOnly ? QStringLiteral(",\n  ") + paidCase +
+                                             QStringLiteral(" as C_PAID")
+                                       : QString());
+    else
+        l.Lines << QStringLiteral("from (select OJB_DOC_NO, OJB_MED_NO, OJB_ME3_NO, OJB_ME4_NO%1,")
+                       .arg(f.PaidOnly ? QStringLiteral(",\n  ") + paidCase +
+                                             QStringLiteral(" as KL_PAID")
+                                       : QString());
+    l.Lines << QStringLiteral("  SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO*OJB_CUR_RATE) as %1JOB_KO,\n"
+                              "  SUM(OJB_DOC_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as %1DOC_PAY,\n"
+                              "  SUM(OJB_MED_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as %1MED_PAY,\n"
+                              "  SUM(OJB_ME3_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as %1ME3_PAY,\n"
+                              "  SUM(OJB_ME4_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as %1ME4_PAY,\n"
+                              "  COUNT(*) as %1LINES\n"
+                              "from %2\n"
+                              "  join JOBS on (OJB_JOB_NO = JOB_NO)")
+                       .arg(q, LinesOfPeriod(f));
     if (f.PaidOnly)
         l.Lines.back() += QStringLiteral("\n  left join ORDERS on (OJB_ORD_NO = ORDERS.ORD_NO)");
-    l.Lines.back() += l.HiddenLink(f);
+    if (!byCourse)
+        l.Lines.back() += l.HiddenLink(f);
     l.Lines << QStringLiteral("where %1").arg(first);
     l.Period(f, QStringLiteral("OJB_DATE"));
-    l.HiddenLinkCondition(f);
-    l.Lines << QStringLiteral("group by OJB_DOC_NO, OJB_MED_NO, OJB_ME3_NO, OJB_ME4_NO%1) L")
-                   .arg(f.PaidOnly ? QStringLiteral(", case when ORDERS.ORD_PAID is not null "
-                                                    "then 1 else 0 end")
-                                   : QString());
+    const QString paidKey = f.PaidOnly ? QStringLiteral(", ") + paidCase : QString();
+    if (byCourse) {
+        l.Lines << QStringLiteral("group by OJB_DOC_NO, OJB_MED_NO, OJB_ME3_NO, OJB_ME4_NO, "
+                                  "OJB_ORD_NO%1) C")
+                           .arg(paidKey) +
+                       l.HiddenLink(f, QStringLiteral("C_ORD_NO"))
+                << QStringLiteral("where (1 = 1)");
+        l.HiddenLinkCondition(f);
+        l.Lines << QStringLiteral("group by C_DOC_NO, C_MED_NO, C_ME3_NO, C_ME4_NO%1) L")
+                       .arg(f.PaidOnly ? QStringLiteral(", C_PAID") : QString());
+    } else {
+        l.HiddenLinkCondition(f);
+        l.Lines << QStringLiteral("group by OJB_DOC_NO, OJB_MED_NO, OJB_ME3_NO, OJB_ME4_NO%1) L")
+                       .arg(paidKey);
+    }
     TBuild b;
     b.Params = l.Params;
     // Summed per role and person key, named after: the names join the few sums, and the sums

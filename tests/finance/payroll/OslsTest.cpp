@@ -638,8 +638,9 @@ TEST_P(OslsTest, PeriodSumsLookTheHiddenCourseUpByKey)
     }
 }
 
-// A role's summary of a period sums the lines per person and course and looks each course up once
-// per such sum, not once per line, and counts what the plain statement counts.
+// A role's summary of a period, and the general statement, sum the lines per person (or persons)
+// and course and look each course up once per such sum, not once per line; the summary counts
+// what the plain statement counts of the period's lines.
 TEST_P(OslsTest, RoleSummariesLookEachCourseUpOncePerSum)
 {
     TOslsFilter f = DayFilter();
@@ -654,6 +655,11 @@ TEST_P(OslsTest, RoleSummariesLookEachCourseUpOncePerSum)
          "(14, 500, 30, 20, 0, 0, 0, 2, 1, 1000, 1, 100, 1, 90, :After, 1, 5, 5)",
          {{QStringLiteral("First"), QDateTime(Day, QTime(0, 0))},
           {QStringLiteral("After"), QDateTime(Day.addDays(1), QTime(0, 0))}});
+    // The general statement's piece rates too.
+    const TOslsSql statement = BuildOslsStatementSql(f);
+    const QStringList statementPlan = StatementPlanLines(Db(), statement.Sql, statement.Params);
+    EXPECT_TRUE(SumsBeforeLookingCoursesUp(statementPlan, f.Engine, QStringLiteral("H")))
+        << statementPlan.join(u'\n').toStdString();
     for (const int role : {1, 2}) {
         SCOPED_TRACE(role);
         const TOslsSql sql = BuildOslsSummarySql(f, role);
