@@ -290,85 +290,6 @@ void Case(benchmark::State& state, const std::string& what, const TOjbsSql& sql,
     state.counters["rows"] = n;
 }
 
-// The month's clients' and specialists' summaries as the register built them before their lines
-// were summed per course (and client) first, each line looking its course (and client) up: the
-// bare SQL of these is what the new statements are measured beside ("old bare"). SQLite looked
-// the links up line by line, PostgreSQL laterally by key.
-const char* const OldClientsSqlite = R"(select P.PER_NO as PER_NO, P.PER_FULL_NAME as PER_FULL_NAME, ORG_NAME, S.SUM_UET as SUM_UET, S.SUM_QNT as SUM_QNT, S.SUM_PRC as SUM_PRC, S.SUM_PRK as SUM_PRK
-from (select OJB_PAT_NO as KEY_NO, SUM(JOB_UET) as SUM_UET, SUM(OJB_JOB_QNT) as SUM_QNT, SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_CUR_RATE) as SUM_PRC, SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO*OJB_CUR_RATE) as SUM_PRK
-from ORDJOB
-  join JOBS on (OJB_JOB_NO = JOB_NO)
-  cross join ORDERS
-where (1 = 1)
-  and (OJB_DATE >= :DateFrom) and (OJB_DATE < :DateTo)
-  and (ORD_NO = OJB_ORD_NO)
-  and (ORD_PMT_NO <> :HiddenPmt)
-group by OJB_PAT_NO) S
-  join PERSONS P on (P.PER_NO = S.KEY_NO)
-  left join ORGANIZATIONS on (P.PER_ORG_NO = ORG_NO)
-where (1 = 1)
-order by PER_FULL_NAME, PER_NO)";
-const char* const OldClientsPg = R"(select P.PER_NO as PER_NO, P.PER_FULL_NAME as PER_FULL_NAME, ORG_NAME, S.SUM_UET as SUM_UET, S.SUM_QNT as SUM_QNT, S.SUM_PRC as SUM_PRC, S.SUM_PRK as SUM_PRK
-from (select OJB_PAT_NO as KEY_NO, SUM(JOB_UET) as SUM_UET, SUM(OJB_JOB_QNT) as SUM_QNT, SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_CUR_RATE) as SUM_PRC, SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO*OJB_CUR_RATE) as SUM_PRK
-from ORDJOB
-  join JOBS on (OJB_JOB_NO = JOB_NO)
-  cross join lateral (select 1 as KL_ONE from ORDERS where (ORD_NO = OJB_ORD_NO)
-      and (ORD_PMT_NO <> :HiddenPmt)
-    offset 0) KL
-where (1 = 1)
-  and (OJB_DATE >= :DateFrom) and (OJB_DATE < :DateTo)
-group by OJB_PAT_NO) S
-  cross join lateral (select P.PER_NO, P.PER_FULL_NAME, P.PER_ORG_NO from PERSONS P where (P.PER_NO = S.KEY_NO) offset 0) P
-  left join ORGANIZATIONS on (P.PER_ORG_NO = ORG_NO)
-where (1 = 1)
-order by PER_FULL_NAME, PER_NO)";
-const char* const OldSpecialistsSqlite = R"(select D.PER_NO as PER_NO, coalesce(D.PER_FULL_NAME, '') as PER_FULL_NAME, D.PER_STAFF_TARIF as PER_STAFF_TARIF, S_UET as SUM_UET, S_QNT as SUM_QNT, S_PRC as SUM_PRC, S_PRK as SUM_PRK, coalesce(D.PER_STAFF_TARIF, 0)*S_PRC as Salary
-from (select +OJB_DOC_NO as S_PER_NO, SUM(JOB_UET) as S_UET, SUM(OJB_JOB_QNT) as S_QNT, SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_CUR_RATE) as S_PRC, SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO*OJB_CUR_RATE) as S_PRK
-from ORDJOB
-  join JOBS on (OJB_JOB_NO = JOB_NO)
-  cross join ORDERS
-  cross join PERSONS P
-where (1 = 1)
-  and (OJB_DATE >= :DateFrom) and (OJB_DATE < :DateTo)
-  and (ORD_NO = OJB_ORD_NO)
-  and (ORD_PMT_NO <> :HiddenPmt)
-  and (P.PER_NO = OJB_PAT_NO)
-group by +OJB_DOC_NO) S
-  left join PERSONS D on (D.PER_NO = S_PER_NO)
-order by PER_FULL_NAME, PER_NO)";
-const char* const OldSpecialistsPg = R"(select D.PER_NO as PER_NO, coalesce(D.PER_FULL_NAME, '') as PER_FULL_NAME, D.PER_STAFF_TARIF as PER_STAFF_TARIF, S_UET as SUM_UET, S_QNT as SUM_QNT, S_PRC as SUM_PRC, S_PRK as SUM_PRK, coalesce(D.PER_STAFF_TARIF, 0)*S_PRC as Salary
-from (select +OJB_DOC_NO as S_PER_NO, SUM(JOB_UET) as S_UET, SUM(OJB_JOB_QNT) as S_QNT, SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_CUR_RATE) as S_PRC, SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO*OJB_CUR_RATE) as S_PRK
-from ORDJOB
-  join JOBS on (OJB_JOB_NO = JOB_NO)
-  cross join lateral (select 1 as KL_ONE from ORDERS join PERSONS P on (P.PER_NO = OJB_PAT_NO) where (ORD_NO = OJB_ORD_NO)
-      and (ORD_PMT_NO <> :HiddenPmt)
-    offset 0) KL
-where (1 = 1)
-  and (OJB_DATE >= :DateFrom) and (OJB_DATE < :DateTo)
-group by +OJB_DOC_NO) S
-  left join PERSONS D on (D.PER_NO = S_PER_NO)
-order by PER_FULL_NAME, PER_NO)";
-
-// A case's statement through the program's query and bare, and the old statement `old` (with
-// the same parameters) bare beside them.
-void CaseBesideOld(benchmark::State& state, const std::string& what, const TOjbsSql& sql,
-                   const char* oldSqlite, const char* oldPg)
-{
-    TDatabase& db = Db(BenchEngineOf(state));
-    const QString old = QString::fromUtf8(db.Engine() == TEngine::PostgreSQL ? oldPg : oldSqlite);
-    double layer = 0, bare = 0, oldBare = 0;
-    int n = 0;
-    for (auto _ : state) {
-        layer += TimedMs([&] { n = ThroughLayer(db, sql.Sql, sql.Params, -1); });
-        bare += TimedMs([&] { Bare(db, sql.Sql, sql.Params, -1); });
-        oldBare += TimedMs([&] { Bare(db, old, sql.Params, -1); });
-    }
-    RecordMillis(state, what, "layer", layer);
-    RecordMillis(state, what, "bare", bare);
-    RecordMillis(state, what, "old bare", oldBare);
-    state.counters["rows"] = n;
-}
-
 // The register's filter for a period, for the engine the case runs on.
 TOjbsFilter Register(TEngine engine, const QDate& from, const QDate& to, bool byDate = true)
 {
@@ -461,14 +382,12 @@ template <bool AfterFill> void GroupMonth(benchmark::State& s)
 }
 template <bool AfterFill> void SpecialistMonth(benchmark::State& s)
 {
-    CaseBesideOld(s, Named("specialists 1, month", AfterFill),
-                  BuildOjbsSpecialistSql(RegisterMonth(s), 1, {}), OldSpecialistsSqlite,
-                  OldSpecialistsPg);
+    Case(s, Named("specialists 1, month", AfterFill),
+         BuildOjbsSpecialistSql(RegisterMonth(s), 1, {}), -1);
 }
 template <bool AfterFill> void ClientMonth(benchmark::State& s)
 {
-    CaseBesideOld(s, Named("clients, month", AfterFill), BuildOjbsClientSql(RegisterMonth(s), {}),
-                  OldClientsSqlite, OldClientsPg);
+    Case(s, Named("clients, month", AfterFill), BuildOjbsClientSql(RegisterMonth(s), {}), -1);
 }
 void ClientLines(benchmark::State& s)
 {
@@ -605,5 +524,5 @@ int main(int argc, char** argv)
                              {"payroll role 2 summary, month*", MonthSummaryTarget},
                              {"payroll general statement, month*", MonthSummaryTarget}});
         },
-        [] { SetMainDatabase(nullptr); }, "old bare");
+        [] { SetMainDatabase(nullptr); });
 }

@@ -71,20 +71,17 @@ struct TBuild
     // a key it has seen, and a course's lines are mostly of one month), and it yields a row for
     // a line that counts, so that the planner expects the period's lines to count, not a few of
     // them (which had it sort them all before summing them). A count subquery ran for every line.
-    // `key`: the course's key, a line's own or that of the lines' sums grouped by it.
-    QString HiddenLink(const TOslsFilter& f, const QString& key = QStringLiteral("OJB_ORD_NO"))
+    QString HiddenLink(const TOslsFilter& f)
     {
         if (f.SeeHidden)
             return {};
         Params.insert(QStringLiteral("HiddenPmt"), HiddenPayMethod);
         if (f.Engine == TEngine::PostgreSQL)
             return QStringLiteral("\n  cross join lateral (select 1 as KL_SHOWN where not exists "
-                                  "(select 1 from ORDERS H where (H.ORD_NO = %1) and "
-                                  "(H.ORD_PMT_NO = :HiddenPmt)) offset 0) H")
-                .arg(key);
+                                  "(select 1 from ORDERS H where (H.ORD_NO = OJB_ORD_NO) and "
+                                  "(H.ORD_PMT_NO = :HiddenPmt)) offset 0) H");
         return QStringLiteral(
-                   "\n  left join ORDERS H on (H.ORD_NO = %1) and (H.ORD_PMT_NO = :HiddenPmt)")
-            .arg(key);
+            "\n  left join ORDERS H on (H.ORD_NO = OJB_ORD_NO) and (H.ORD_PMT_NO = :HiddenPmt)");
     }
     void HiddenLinkCondition(const TOslsFilter& f)
     {
@@ -192,52 +189,32 @@ TOslsSql BuildOslsSummarySql(const TOslsFilter& f, int role)
 {
     const QString c = OslsRoleCode(role);
     TBuild b;
-    // Summed per person's key first, named after: the names join the few sums. Leaving the hidden
-    // courses out, the lines are summed per person and course first and each course looked up
-    // once per such sum, not once per line: a month's lines are tens of thousands, their courses
-    // a few thousand.
-    const bool byCourse = !f.SeeHidden;
-    b.Lines << QStringLiteral(
-                   "select PER_NO, PER_FULL_NAME, S.SUM_JOB as SUM_JOB, S.SUM_JOB_KO as "
-                   "SUM_JOB_KO, S.SUM_UET as SUM_UET, S.SUM_PAY as SUM_PAY, S.SUM_PAY_KO as "
-                   "SUM_PAY_KO, S.SUM_QNT as SUM_QNT");
-    if (byCourse)
-        b.Lines << QStringLiteral(
-            "from (select C_KEY_NO as KEY_NO, SUM(C_JOB) as SUM_JOB, SUM(C_JOB_KO) as SUM_JOB_KO, "
-            "SUM(C_UET) as SUM_UET, SUM(C_PAY) as SUM_PAY, SUM(C_PAY_KO) as SUM_PAY_KO, "
-            "SUM(C_QNT) as SUM_QNT\n"
-            "from (select OJB_%1_NO as C_KEY_NO, OJB_ORD_NO as C_ORD_NO,")
-                       .arg(c);
-    else
-        b.Lines << QStringLiteral("from (select OJB_%1_NO as KEY_NO,").arg(c);
-    const QString p = byCourse ? QStringLiteral("C_") : QStringLiteral("SUM_");
-    b.Lines << QStringLiteral("  SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_CUR_RATE) as %3JOB,\n"
-                              "  SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO*OJB_CUR_RATE) as %3JOB_KO,\n"
-                              "  SUM(JOB_UET) as %3UET,\n"
-                              "  SUM(OJB_%1_PRC*OJB_JOB_QNT*OJB_CUR_RATE) as %3PAY,\n"
-                              "  SUM(OJB_%1_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as %3PAY_KO,\n"
-                              "  SUM(OJB_JOB_QNT) as %3QNT\n"
-                              "from %2\n"
-                              "  join JOBS on (OJB_JOB_NO = JOB_NO)")
-                       .arg(c, LinesOfPeriod(f), p) +
-                   (f.PaidOnly ? PaidJoin : QString()) + (byCourse ? QString() : b.HiddenLink(f));
+    // Summed per person's key first, named after: the names join the few sums.
+    b.Lines
+        << QStringLiteral(
+               "select PER_NO, PER_FULL_NAME, S.SUM_JOB as SUM_JOB, S.SUM_JOB_KO as SUM_JOB_KO, "
+               "S.SUM_UET as SUM_UET, S.SUM_PAY as SUM_PAY, S.SUM_PAY_KO as SUM_PAY_KO, "
+               "S.SUM_QNT as SUM_QNT\n"
+               "from (select OJB_%1_NO as KEY_NO,\n"
+               "  SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_CUR_RATE) as SUM_JOB,\n"
+               "  SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO*OJB_CUR_RATE) as SUM_JOB_KO,\n"
+               "  SUM(JOB_UET) as SUM_UET,\n"
+               "  SUM(OJB_%1_PRC*OJB_JOB_QNT*OJB_CUR_RATE) as SUM_PAY,\n"
+               "  SUM(OJB_%1_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as SUM_PAY_KO,\n"
+               "  SUM(OJB_JOB_QNT) as SUM_QNT\n"
+               "from %2\n"
+               "  join JOBS on (OJB_JOB_NO = JOB_NO)")
+                   .arg(c, LinesOfPeriod(f)) +
+               (f.PaidOnly ? PaidJoin : QString()) + b.HiddenLink(f);
     b.Lines << QStringLiteral("where (OJB_%1_NO <> 0)").arg(c);
     b.Paid(f);
     // Roles 1 and 2 take only the filters of specialists 1 and 2.
     for (int r = 1; r <= (role <= 2 ? 2 : 4); ++r)
         b.Doc(f, r);
     b.Period(f, QStringLiteral("OJB_DATE"));
-    if (byCourse) {
-        b.Lines << QStringLiteral("group by OJB_%1_NO, OJB_ORD_NO) C").arg(c) +
-                       b.HiddenLink(f, QStringLiteral("C_ORD_NO"))
-                << QStringLiteral("where (1 = 1)");
-        b.HiddenLinkCondition(f);
-        b.Lines << QStringLiteral("group by C_KEY_NO) S");
-    } else {
-        b.HiddenLinkCondition(f);
-        b.Lines << QStringLiteral("group by OJB_%1_NO) S").arg(c);
-    }
-    b.Lines << QStringLiteral("  join PERSONS on (PER_NO = S.KEY_NO)")
+    b.HiddenLinkCondition(f);
+    b.Lines << QStringLiteral("group by OJB_%1_NO) S").arg(c)
+            << QStringLiteral("  join PERSONS on (PER_NO = S.KEY_NO)")
             << QStringLiteral("order by PER_FULL_NAME, PER_NO");
     return b.Done();
 }
@@ -269,63 +246,32 @@ TOslsSql BuildOslsStatementSql(const TOslsFilter& f)
     // paid): all that decides where a line counts. Only then is each group taken once per role,
     // so that the lines themselves are read and summed once, not once per role, and the sums
     // per role and person are grouped over the few groups.
-    // Leaving the hidden courses out, the lines are summed per their four specialists and course
-    // first and each course looked up once per such sum (a month's lines are tens of thousands,
-    // their courses a few thousand), then summed per their four specialists.
-    const bool byCourse = !f.SeeHidden;
-    const QString paidCase =
-        QStringLiteral("case when ORDERS.ORD_PAID is not null then 1 else 0 end");
-    const QString q = byCourse ? QStringLiteral("C_") : QStringLiteral("L_");
     TBuild l;
     l.Params = params;
-    if (byCourse)
-        l.Lines << QStringLiteral(
-                       "from (select C_DOC_NO as OJB_DOC_NO, C_MED_NO as OJB_MED_NO, C_ME3_NO as "
-                       "OJB_ME3_NO, C_ME4_NO as OJB_ME4_NO%1,\n"
-                       "  SUM(C_JOB_KO) as L_JOB_KO, SUM(C_DOC_PAY) as L_DOC_PAY, SUM(C_MED_PAY) "
-                       "as L_MED_PAY, SUM(C_ME3_PAY) as L_ME3_PAY, SUM(C_ME4_PAY) as L_ME4_PAY, "
-                       "SUM(C_LINES) as L_LINES\n"
-                       "from (select OJB_DOC_NO as C_DOC_NO, OJB_MED_NO as C_MED_NO, OJB_ME3_NO "
-                       "as C_ME3_NO, OJB_ME4_NO as C_ME4_NO, OJB_ORD_NO as C_ORD_NO%2,")
-                       .arg(f.PaidOnly ? QStringLiteral(", C_PAID as KL_PAID") : QString(),
-                            f.PaidOnly ? QStringLiteral(",\n  ") + paidCase +
-                                             QStringLiteral(" as C_PAID")
-                                       : QString());
-    else
-        l.Lines << QStringLiteral("from (select OJB_DOC_NO, OJB_MED_NO, OJB_ME3_NO, OJB_ME4_NO%1,")
-                       .arg(f.PaidOnly ? QStringLiteral(",\n  ") + paidCase +
-                                             QStringLiteral(" as KL_PAID")
-                                       : QString());
-    l.Lines << QStringLiteral("  SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO*OJB_CUR_RATE) as %1JOB_KO,\n"
-                              "  SUM(OJB_DOC_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as %1DOC_PAY,\n"
-                              "  SUM(OJB_MED_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as %1MED_PAY,\n"
-                              "  SUM(OJB_ME3_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as %1ME3_PAY,\n"
-                              "  SUM(OJB_ME4_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as %1ME4_PAY,\n"
-                              "  COUNT(*) as %1LINES\n"
-                              "from %2\n"
-                              "  join JOBS on (OJB_JOB_NO = JOB_NO)")
-                       .arg(q, LinesOfPeriod(f));
+    l.Lines << QStringLiteral(
+                   "from (select OJB_DOC_NO, OJB_MED_NO, OJB_ME3_NO, OJB_ME4_NO%1,\n"
+                   "  SUM(OJB_JOB_PRC*OJB_JOB_QNT*OJB_JOB_KO*OJB_CUR_RATE) as L_JOB_KO,\n"
+                   "  SUM(OJB_DOC_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as L_DOC_PAY,\n"
+                   "  SUM(OJB_MED_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as L_MED_PAY,\n"
+                   "  SUM(OJB_ME3_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as L_ME3_PAY,\n"
+                   "  SUM(OJB_ME4_PRK*OJB_JOB_QNT*OJB_CUR_RATE) as L_ME4_PAY,\n"
+                   "  COUNT(*) as L_LINES\n"
+                   "from %2\n"
+                   "  join JOBS on (OJB_JOB_NO = JOB_NO)")
+                   .arg(f.PaidOnly ? QStringLiteral(",\n  case when ORDERS.ORD_PAID is not null "
+                                                    "then 1 else 0 end as KL_PAID")
+                                   : QString(),
+                        LinesOfPeriod(f));
     if (f.PaidOnly)
         l.Lines.back() += QStringLiteral("\n  left join ORDERS on (OJB_ORD_NO = ORDERS.ORD_NO)");
-    if (!byCourse)
-        l.Lines.back() += l.HiddenLink(f);
+    l.Lines.back() += l.HiddenLink(f);
     l.Lines << QStringLiteral("where %1").arg(first);
     l.Period(f, QStringLiteral("OJB_DATE"));
-    const QString paidKey = f.PaidOnly ? QStringLiteral(", ") + paidCase : QString();
-    if (byCourse) {
-        l.Lines << QStringLiteral("group by OJB_DOC_NO, OJB_MED_NO, OJB_ME3_NO, OJB_ME4_NO, "
-                                  "OJB_ORD_NO%1) C")
-                           .arg(paidKey) +
-                       l.HiddenLink(f, QStringLiteral("C_ORD_NO"))
-                << QStringLiteral("where (1 = 1)");
-        l.HiddenLinkCondition(f);
-        l.Lines << QStringLiteral("group by C_DOC_NO, C_MED_NO, C_ME3_NO, C_ME4_NO%1) L")
-                       .arg(f.PaidOnly ? QStringLiteral(", C_PAID") : QString());
-    } else {
-        l.HiddenLinkCondition(f);
-        l.Lines << QStringLiteral("group by OJB_DOC_NO, OJB_MED_NO, OJB_ME3_NO, OJB_ME4_NO%1) L")
-                       .arg(paidKey);
-    }
+    l.HiddenLinkCondition(f);
+    l.Lines << QStringLiteral("group by OJB_DOC_NO, OJB_MED_NO, OJB_ME3_NO, OJB_ME4_NO%1) L")
+                   .arg(f.PaidOnly ? QStringLiteral(", case when ORDERS.ORD_PAID is not null "
+                                                    "then 1 else 0 end")
+                                   : QString());
     TBuild b;
     b.Params = l.Params;
     // Summed per role and person key, named after: the names join the few sums, and the sums

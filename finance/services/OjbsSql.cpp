@@ -317,14 +317,8 @@ namespace {
 enum class TDetailUse { List, Driver, Totals };
 void DetailRows(TBuild& b, const TOjbsFilter& f, TDetailUse use);
 bool LooksUpLinks(const TOjbsFilter& f, const TSqlFilter& div);
-// The keys a link is looked up by: a line's own, or those of the lines' sums grouped by them.
-struct TLinkKeys
-{
-    QString Course = QStringLiteral("OJB_ORD_NO");
-    QString Client = QStringLiteral("OJB_PAT_NO");
-};
 QString LinksOfPeriod(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool course,
-                      bool client, const TLinkKeys& keys = {});
+                      bool client);
 
 // A sum in the register's currency: by the line's rate to the base currency, and by the dollar
 // rate for the dollar; empty for any other currency.
@@ -496,7 +490,7 @@ TBuild ClientConditions(const TOjbsFilter& f)
 // the cache a line instead of two. A line of no course or no client matches none, as it matches
 // no row looked up.
 QString LinksOfPeriod(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool course,
-                      bool client, const TLinkKeys& by)
+                      bool client)
 {
     if (!course && !client)
         return {};
@@ -508,10 +502,10 @@ QString LinksOfPeriod(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bo
         b.Params.insert(c.Params);
     };
     if (course)
-        link(QStringLiteral("ORDERS"), QStringLiteral("ORD_NO = ") + by.Course,
+        link(QStringLiteral("ORDERS"), QStringLiteral("ORD_NO = OJB_ORD_NO"),
              CourseConditions(f, div));
     if (client)
-        link(QStringLiteral("PERSONS P"), QStringLiteral("P.PER_NO = ") + by.Client,
+        link(QStringLiteral("PERSONS P"), QStringLiteral("P.PER_NO = OJB_PAT_NO"),
              ClientConditions(f));
     QString joins =
         QStringLiteral("\n  cross join lateral (select 1 as KL_ONE from %1").arg(tables.front());
@@ -535,7 +529,7 @@ QString LineLinks(bool course, bool client)
            (client ? QStringLiteral("\n  cross join PERSONS P") : QString());
 }
 void LineLinkConditions(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool course,
-                        bool client, const TLinkKeys& by = {})
+                        bool client)
 {
     const auto link = [&](const QString& key, const TBuild& c) {
         b.Add(QStringLiteral("  and (%1)").arg(key));
@@ -544,9 +538,9 @@ void LineLinkConditions(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, 
         b.Params.insert(c.Params);
     };
     if (course)
-        link(QStringLiteral("ORD_NO = ") + by.Course, CourseConditions(f, div));
+        link(QStringLiteral("ORD_NO = OJB_ORD_NO"), CourseConditions(f, div));
     if (client)
-        link(QStringLiteral("P.PER_NO = ") + by.Client, ClientConditions(f));
+        link(QStringLiteral("P.PER_NO = OJB_PAT_NO"), ClientConditions(f));
 }
 
 bool PerLine(const TOjbsFilter& f)
@@ -558,9 +552,8 @@ bool PerLine(const TOjbsFilter& f)
 // the client's organisation, the payment method, the codes, the period by the date chosen and
 // the division filter. Looking the links up, the course's and the client's conditions are the
 // links' (the division's too when it is the course's).
-// `links` false: the links are looked up after the lines' sums (GroupLinks), not line by line.
 void SummaryConditions(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool lookUp,
-                       bool client = true, bool links = true)
+                       bool client = true)
 {
     b.Add(QStringLiteral("where (1 = 1)"));
     Keys(b, f);
@@ -576,25 +569,8 @@ void SummaryConditions(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, b
                                                 : QStringLiteral("ORD_PAID"));
     if (!lookUp || f.DivMode != TOjbDivMode::Course)
         b.Filter(div);
-    if (lookUp && PerLine(f) && links)
+    if (lookUp && PerLine(f))
         LineLinkConditions(b, f, div, true, client);
-}
-
-// The course (and with `client` the client) of the period's lines summed per their keys `by`
-// first, looked up once per such sum instead of once per line: a course's lines are mostly its
-// client's and of few specialists, so a month's few thousand sums look up what its tens of
-// thousands of lines did. The sums' FROM part; on SQLite the look-ups' conditions follow the
-// WHERE's first line (GroupLinkConditions).
-QString GroupLinks(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool client,
-                   const TLinkKeys& by)
-{
-    return PerLine(f) ? LineLinks(true, client) : LinksOfPeriod(b, f, div, true, client, by);
-}
-void GroupLinkConditions(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool client,
-                         const TLinkKeys& by)
-{
-    if (PerLine(f))
-        LineLinkConditions(b, f, div, true, client, by);
 }
 
 // The course and the client of the summaries' lines: joined, looked up line by line (LineLinks)
@@ -769,46 +745,25 @@ TOjbsSql BuildOjbsSpecialistSql(const TOjbsFilter& f, int role, const TOjbSort& 
                          "PER_FULL_NAME, D.PER_STAFF_TARIF as PER_STAFF_TARIF, S_UET as SUM_UET, "
                          "S_QNT as SUM_QNT, S_PRC as SUM_PRC, S_PRK as SUM_PRK, "
                          "coalesce(D.PER_STAFF_TARIF, 0)*S_PRC as Salary"));
+    b.Add(QStringLiteral("from (select +%1 as S_PER_NO, SUM(JOB_UET) as S_UET, "
+                         "SUM(OJB_JOB_QNT) as S_QNT, ")
+              .arg(column) +
+          SumPrc + QStringLiteral(" as S_PRC, ") + SumPrk + QStringLiteral(" as S_PRK"));
     const TSqlFilter all = Div(f, DivColumn(f));
     const TSqlFilter div = LineDiv(f, all);
     const bool lookUp = LooksUpLinks(f, div);
-    // Looking the links up, the lines are summed per specialist, course and client first and
-    // each course and client looked up once per such sum (GroupLinks).
-    const TLinkKeys by{QStringLiteral("C_ORD_NO"), QStringLiteral("C_PAT_NO")};
-    if (lookUp)
-        b.Add(QStringLiteral("from (select C_PER_NO as S_PER_NO, SUM(C_UET) as S_UET, SUM(C_QNT) "
-                             "as S_QNT, SUM(C_PRC) as S_PRC, SUM(C_PRK) as S_PRK\n"
-                             "from (select +%1 as C_PER_NO, +OJB_ORD_NO as C_ORD_NO, +OJB_PAT_NO "
-                             "as C_PAT_NO, SUM(JOB_UET) as C_UET, SUM(OJB_JOB_QNT) as C_QNT, ")
-                  .arg(column) +
-              SumPrc + QStringLiteral(" as C_PRC, ") + SumPrk + QStringLiteral(" as C_PRK"));
-    else
-        b.Add(QStringLiteral("from (select +%1 as S_PER_NO, SUM(JOB_UET) as S_UET, "
-                             "SUM(OJB_JOB_QNT) as S_QNT, ")
-                  .arg(column) +
-              SumPrc + QStringLiteral(" as S_PRC, ") + SumPrk + QStringLiteral(" as S_PRK"));
     QString from = QStringLiteral("from ORDJOB\n"
-                                  "  join JOBS on (OJB_JOB_NO = JOB_NO)");
-    if (!lookUp)
-        from += LinkJoins(b, f, div, lookUp);
+                                  "  join JOBS on (OJB_JOB_NO = JOB_NO)") +
+                   LinkJoins(b, f, div, lookUp);
     from += GroupJoin(f, b);
     from += div.Tables;
     b.Add(from);
-    SummaryConditions(b, f, div, lookUp, true, false);
+    SummaryConditions(b, f, div, lookUp);
     // The staffing of the chosen role's person.
     StaffCondition(b, f, column, StaffDiv(f, all));
-    if (lookUp) {
-        b.Add(QStringLiteral("group by +%1, +OJB_ORD_NO, +OJB_PAT_NO) C").arg(column) +
-              GroupLinks(b, f, div, true, by));
-        b.Add(QStringLiteral("where (1 = 1)"));
-        GroupLinkConditions(b, f, div, true, by);
-        b.Add(QStringLiteral("group by C_PER_NO) S\n"
-                             "  left join PERSONS D on (D.PER_NO = S_PER_NO)"));
-    } else {
-        b.Add(QStringLiteral("group by +%1) S\n"
-                             "  left join PERSONS D on (D.PER_NO = S_PER_NO)")
-                  .arg(column));
-    }
+    b.Add(QStringLiteral("group by +%1) S\n"
+                         "  left join PERSONS D on (D.PER_NO = S_PER_NO)")
+              .arg(column));
     return b.Done(Order(TOjbPage::Specialists, sort, false, QStringLiteral(", PER_NO")));
 }
 
@@ -826,12 +781,8 @@ TOjbsSql BuildOjbsClientSql(const TOjbsFilter& f, const TOjbSort& sort)
     // filter the course stays joined.
     const bool lookUp = LooksUpLinks(f, div) && !byCourseOrg;
     QString from = QStringLiteral("from ORDJOB\n"
-                                  "  join JOBS on (OJB_JOB_NO = JOB_NO)");
-    if (!lookUp)
-        from += LinkJoins(b, f, div, lookUp, false);
-    // Looking the course up, the lines are summed per client and course first and each course
-    // looked up once per such sum (GroupLinks), then the sums per client.
-    const TLinkKeys by{QStringLiteral("C_ORD_NO"), QStringLiteral("C_PAT_NO")};
+                                  "  join JOBS on (OJB_JOB_NO = JOB_NO)") +
+                   LinkJoins(b, f, div, lookUp, false);
     if (!lookUp) {
         b.Add(QStringLiteral("select P.PER_NO as PER_NO, P.PER_FULL_NAME as PER_FULL_NAME, "
                              "ORG_NAME, ") +
@@ -844,28 +795,21 @@ TOjbsSql BuildOjbsClientSql(const TOjbsFilter& f, const TOjbSort& sort)
         b.Add(QStringLiteral("select P.PER_NO as PER_NO, P.PER_FULL_NAME as PER_FULL_NAME, "
                              "ORG_NAME, S.SUM_UET as SUM_UET, S.SUM_QNT as SUM_QNT, S.SUM_PRC as "
                              "SUM_PRC, S.SUM_PRK as SUM_PRK\n"
-                             "from (select C_PAT_NO as KEY_NO, SUM(C_UET) as SUM_UET, SUM(C_QNT) "
-                             "as SUM_QNT, SUM(C_PRC) as SUM_PRC, SUM(C_PRK) as SUM_PRK\n"
-                             "from (select +OJB_PAT_NO as C_PAT_NO, +OJB_ORD_NO as C_ORD_NO, "
-                             "SUM(JOB_UET) as C_UET, SUM(OJB_JOB_QNT) as C_QNT, ") +
-              SumPrc + QStringLiteral(" as C_PRC, ") + SumPrk + QStringLiteral(" as C_PRK"));
+                             "from (select OJB_PAT_NO as KEY_NO, ") +
+              sums);
     }
     from += GroupJoin(f, b);
     from += div.Tables;
     b.Add(from);
-    SummaryConditions(b, f, div, lookUp, false, false);
+    SummaryConditions(b, f, div, lookUp, false);
     if (f.DivMode == TOjbDivMode::Specialists)
         StaffCondition(b, f, QStringLiteral("OJB_DOC_NO"), all);
     if (!lookUp) {
         b.Add(QStringLiteral("group by P.PER_NO, P.PER_FULL_NAME, ORG_NAME"));
     } else {
-        b.Add(QStringLiteral("group by +OJB_PAT_NO, +OJB_ORD_NO) C") +
-              GroupLinks(b, f, div, false, by));
-        b.Add(QStringLiteral("where (1 = 1)"));
-        GroupLinkConditions(b, f, div, false, by);
         // The month's clients named by key; on PostgreSQL laterally, as their links are, which
         // it would otherwise do by hashing every client.
-        b.Add(QStringLiteral("group by C_PAT_NO) S\n") +
+        b.Add(QStringLiteral("group by OJB_PAT_NO) S\n") +
               (PerLine(f)
                    ? QStringLiteral("  join PERSONS P on (P.PER_NO = S.KEY_NO)\n")
                    : QStringLiteral("  cross join lateral (select P.PER_NO, P.PER_FULL_NAME, "

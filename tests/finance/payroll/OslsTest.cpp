@@ -638,58 +638,6 @@ TEST_P(OslsTest, PeriodSumsLookTheHiddenCourseUpByKey)
     }
 }
 
-// A role's summary of a period, and the general statement, sum the lines per person (or persons)
-// and course and look each course up once per such sum, not once per line; the summary counts
-// what the plain statement counts of the period's lines.
-TEST_P(OslsTest, RoleSummariesLookEachCourseUpOncePerSum)
-{
-    TOslsFilter f = DayFilter();
-    f.Engine = Db()->Engine();
-    TOslsFilter all = f;
-    all.ByDate = false;
-    // A line at the day's first instant counts, one at the midnight after it does not.
-    Exec("insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_PAT_NO, OJB_DOC_NO, OJB_MED_NO, OJB_ME3_NO, "
-         "OJB_ME4_NO, OJB_JOB_NO, OJB_JOB_QNT, OJB_JOB_PRC, OJB_JOB_KO, OJB_JOB_CUR_NO, "
-         "OJB_CUR_RATE, OJB_USD_RATE, OJB_DATE, OJB_TRF_NO, OJB_DOC_PRC, OJB_DOC_PRK) values "
-         "(13, 501, 31, 22, 0, 0, 0, 2, 1, 7, 1, 100, 1, 90, :First, 1, 2, 2), "
-         "(14, 500, 30, 20, 0, 0, 0, 2, 1, 1000, 1, 100, 1, 90, :After, 1, 5, 5)",
-         {{QStringLiteral("First"), QDateTime(Day, QTime(0, 0))},
-          {QStringLiteral("After"), QDateTime(Day.addDays(1), QTime(0, 0))}});
-    // The general statement's piece rates too.
-    const TOslsSql statement = BuildOslsStatementSql(f);
-    const QStringList statementPlan = StatementPlanLines(Db(), statement.Sql, statement.Params);
-    EXPECT_TRUE(SumsBeforeLookingCoursesUp(statementPlan, f.Engine, QStringLiteral("H")))
-        << statementPlan.join(u'\n').toStdString();
-    for (const int role : {1, 2}) {
-        SCOPED_TRACE(role);
-        const TOslsSql sql = BuildOslsSummarySql(f, role);
-        const QStringList plan = StatementPlanLines(Db(), sql.Sql, sql.Params);
-        EXPECT_TRUE(SumsBeforeLookingCoursesUp(plan, f.Engine, QStringLiteral("H")))
-            << plan.join(u'\n').toStdString();
-        // The day's own lines, as the statement of no period with the day's lines alone left.
-        QStringList rows = StatementColumn(Db(), sql.Sql, sql.Params, QStringLiteral("PER_NO"));
-        for (const char* field : {"SUM_JOB", "SUM_JOB_KO", "SUM_PAY", "SUM_PAY_KO", "SUM_QNT"})
-            rows << StatementColumn(Db(), sql.Sql, sql.Params, QLatin1String(field));
-        QStringList expected;
-        {
-            TTransactionScope undone(Db()); // never committed: the lines come back
-            Exec("delete from ORDJOB where (OJB_DATE < :First) or (OJB_DATE >= :After)",
-                 {{QStringLiteral("First"), QDateTime(Day, QTime(0, 0))},
-                  {QStringLiteral("After"), QDateTime(Day.addDays(1), QTime(0, 0))}});
-            const TOslsSql plain = BuildOslsSummarySql(all, role);
-            expected = StatementColumn(Db(), plain.Sql, plain.Params, QStringLiteral("PER_NO"));
-            for (const char* field :
-                 {"SUM_JOB", "SUM_JOB_KO", "SUM_PAY", "SUM_PAY_KO", "SUM_QNT"})
-                expected << StatementColumn(Db(), plain.Sql, plain.Params, QLatin1String(field));
-        }
-        EXPECT_EQ(rows, expected);
-        // Specialist 22's line at the first instant (13) is among them.
-        if (role == 1) {
-            EXPECT_TRUE(rows.contains(QStringLiteral("22"))) << rows.join(u' ').toStdString();
-        }
-    }
-}
-
 TEST_P(OslsTest, GeneralStatementAddsHourlyPay)
 {
     const QDateTime d(Day, QTime(0, 0));

@@ -8,35 +8,6 @@
 #include "TestSql.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
-
-// Whether a plan sums a period's lines before it looks their courses up, once per sum rather than
-// once per line (`course`: the course table's name in the plan, as SQLite prints it): on SQLite the
-// lines' grouping comes before the course's search; on PostgreSQL the course's look-up stands
-// above the scan of the lines, not beside it under the lines' own look-ups.
-inline bool SumsBeforeLookingCoursesUp(const QStringList& plan, TEngine engine,
-                                       const QString& course)
-{
-    const auto first = [&plan](const QRegularExpression& re) {
-        for (qsizetype i = 0; i < plan.size(); ++i)
-            if (re.match(plan[i]).hasMatch())
-                return i;
-        return qsizetype(-1);
-    };
-    if (engine == TEngine::SQLite) {
-        const qsizetype grouped = first(QRegularExpression(QStringLiteral("TEMP B-TREE FOR GROUP")));
-        const qsizetype looked = first(QRegularExpression(QStringLiteral("SEARCH %1 ").arg(course)));
-        return grouped >= 0 && looked > grouped;
-    }
-    const qsizetype lines = first(QRegularExpression(QStringLiteral(" on ordjob")));
-    const qsizetype courses = first(QRegularExpression(QStringLiteral(" on orders")));
-    if (lines < 0 || courses < 0)
-        return false;
-    const auto depth = [&plan](qsizetype i) {
-        return plan[i].indexOf(QRegularExpression(QStringLiteral("\\S")));
-    };
-    return depth(courses) < depth(lines);
-}
 
 class TOjbsTest : public TSqlDbTest
 {

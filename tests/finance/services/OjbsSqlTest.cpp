@@ -6,6 +6,7 @@
 #include "core/db/Database.h"
 #include "core/ui/ListTotals.h"
 #include "finance/services/OjbsData.h"
+#include "schema/ProgramIndexes.h"
 
 namespace {
 
@@ -619,17 +620,11 @@ TEST_P(OjbsSqlTest, PeriodSummariesLookTheCourseAndClientUpByKey)
                                 BuildOjbsDetailTotalRowsSql(day, base)}) {
         const bool sqlite = Db()->Engine() == TEngine::SQLite;
         const QString plan = StatementPlan(Db(), sql.Sql, sql.Params);
-        // On PostgreSQL the course's key is a condition of its look-up (no hash of the courses),
-        // the line's or that of the lines' sums per course; SQLite reads the lines first and
-        // finds each line's (or sum's) course by its key.
-        if (sqlite) {
-            EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH ORDERS USING INTEGER PRIMARY KEY")))
-                << plan.toStdString();
-        } else {
-            EXPECT_TRUE(plan.contains(QRegularExpression(
-                QStringLiteral("\\(ord_no = \\(*(\\+ )?ordjob\\.ojb_ord_no\\)"))))
-                << plan.toStdString();
-        }
+        // On PostgreSQL the course's key is a condition of its look-up (no hash of the courses);
+        // SQLite reads the lines first and finds each line's course by its key.
+        EXPECT_TRUE(plan.contains(sqlite ? QStringLiteral("SEARCH ORDERS USING INTEGER PRIMARY KEY")
+                                         : QStringLiteral("(ord_no = ordjob.ojb_ord_no)")))
+            << plan.toStdString();
         if (sqlite) {
             EXPECT_LT(plan.indexOf(QStringLiteral(" ORDJOB")),
                       plan.indexOf(QStringLiteral(" ORDERS")))
@@ -645,49 +640,36 @@ TEST_P(OjbsSqlTest, PeriodSummariesLookTheCourseAndClientUpByKey)
     }
 }
 
-// The clients' and specialists' summaries of a period sum its lines per course (and client) and
-// look each course up once per such sum; the sums count a line at the period's first instant and
-// none at the midnight after its last day, in either form of the look-ups.
-TEST_P(OjbsSqlTest, PeriodSummariesLookEachCourseUpOncePerSum)
+// On SQLite the summaries of a period, and the detailed list's totals, find each line's client in
+// the index of the clients' keys alone (IND_PER_NO_KEY) rather than in the client's row, and give
+// the same rows with it as without it.
+TEST_P(OjbsSqlTest, PeriodSummariesFindTheLinesClientInTheKeysAlone)
 {
-    const TEngine engine = Db()->Engine();
-    const QVariantMap at{{QStringLiteral("First"), QDateTime(Day, QTime(0, 0))},
-                         {QStringLiteral("After"), QDateTime(Day.addDays(1), QTime(0, 0))}};
-    Exec("insert into ORDJOB (OJB_NO, OJB_ORD_NO, OJB_PAT_NO, OJB_DOC_NO, OJB_MED_NO, OJB_ME3_NO, "
-         "OJB_ME4_NO, OJB_JOB_NO, OJB_JOB_QNT, OJB_JOB_PRC, OJB_JOB_KO, OJB_JOB_CUR_NO, "
-         "OJB_CUR_RATE, OJB_USD_RATE, OJB_DATE, OJB_TRF_NO) values "
-         "(13, 501, 31, 22, 0, 0, 0, 2, 1, 7, 1, 100, 1, 90, :First, 1), "
-         "(14, 500, 30, 20, 0, 0, 0, 2, 1, 1000, 1, 100, 1, 90, :After, 1)",
-         at);
-    for (const TOjbLinks links : {TOjbLinks::PerLine, TOjbLinks::PerKey}) {
-        if (links == TOjbLinks::PerKey && engine != TEngine::PostgreSQL)
-            continue; // a lateral join: PostgreSQL's
-        SCOPED_TRACE(int(links));
-        TOjbsFilter f = DayFilter();
-        f.Links = links;
-        const struct
-        {
-            const char* Name;
-            TOjbsSql Sql;
-            const char* Expected;
-        } cases[] = {
-            // Line 13 counts for client 31 and specialist 22; line 14, the line of no course (7)
-            // and the hidden course's (6) count nowhere.
-            {"clients", BuildOjbsClientSql(f, {}), "Аристов:4:1100 Борисова:6:667"},
-            {"specialists 1", BuildOjbsSpecialistSql(f, 1, {}),
-             "Врачев:4:300 Гусев:2:1400 Дьяконов:4:67"},
-            {"specialists 2", BuildOjbsSpecialistSql(f, 2, {}), ":8:767 Врачев:1:900 Гусев:1:100"},
-        };
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.Name);
-            EXPECT_EQ(Show(Rows(Db(), c.Sql, QStringLiteral("PER_FULL_NAME"))),
-                      QString::fromUtf8(c.Expected));
-            if (links != OjbsLinksFor(engine))
-                continue;
-            const QStringList plan = StatementPlanLines(Db(), c.Sql.Sql, c.Sql.Params);
-            EXPECT_TRUE(SumsBeforeLookingCoursesUp(plan, engine, QStringLiteral("ORDERS")))
-                << plan.join(u'\n').toStdString();
+    if (Db()->Engine() != TEngine::SQLite)
+        GTEST_SKIP() << "PostgreSQL reads the key of its own primary index alone";
+    Line(11, 500, 99, 20, 0, 1, 1, 70, 1, 100, 1, 0, 16, 0); // no such client
+    TOjbsFilter f = DayFilter();
+    f.Links = OjbsLinksFor(Db()->Engine());
+    const TOjbCurrency base{100, 100, 101, QStringLiteral("руб.")};
+    const std::vector<TOjbsSql> sqls = {
+        BuildOjbsServiceSql(f, false, {}), BuildOjbsServiceSql(f, true, {}),
+        BuildOjbsSpecialistSql(f, 1, {}), BuildOjbsDetailTotalRowsSql(f, base)};
+    std::vector<QStringList> without;
+    for (const TOjbsSql& sql : sqls)
+        without.push_back(AllRows(Db(), sql));
+    ASSERT_TRUE(AddProgramIndexes(*Db()).isEmpty());
+    for (size_t i = 0; i < sqls.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QString plan = StatementPlan(Db(), sqls[i].Sql, sqls[i].Params);
+        EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH P USING COVERING INDEX IND_PER_NO_KEY")))
+            << plan.toStdString();
+        QStringList rows = AllRows(Db(), sqls[i]);
+        // The totals' rows come in no order.
+        if (i + 1 == sqls.size()) {
+            rows.sort();
+            without[i].sort();
         }
+        EXPECT_EQ(rows, without[i]);
     }
 }
 
