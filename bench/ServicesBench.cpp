@@ -40,6 +40,8 @@ constexpr int Specialists = 80;
 constexpr int Services = 3000;
 constexpr int Groups = 100;
 constexpr int FirstRows = 50;
+// A month's summaries and totals of the register and the payroll: read whole within 100 ms warm.
+constexpr TBenchTarget MonthSummaryTarget = static_cast<TBenchTarget>(100);
 const QDate Day(2025, 6, 17);
 const QDate MonthFrom(2025, 6, 1), MonthTo(2025, 6, 30);
 const char* const PgSchema = "kv_bench_services";
@@ -510,17 +512,17 @@ int main(int argc, char** argv)
                 if (BenchExplains(e))
                     Explain(e);
             SetBenchTargets({{"detail, *", FirstRowsTarget},
-                             {"detail, month, totals*", SummaryTarget},
-                             {"services, month*", SummaryTarget},
-                             {"services by diagnoses, month*", SummaryTarget},
-                             {"groups, month*", SummaryTarget},
-                             {"specialists 1, month*", SummaryTarget},
-                             {"clients, month*", SummaryTarget},
+                             {"detail, month, totals*", MonthSummaryTarget},
+                             {"services, month*", MonthSummaryTarget},
+                             {"services by diagnoses, month*", MonthSummaryTarget},
+                             {"groups, month*", MonthSummaryTarget},
+                             {"specialists 1, month*", MonthSummaryTarget},
+                             {"clients, month*", MonthSummaryTarget},
                              {"a client's lines", FirstRowsTarget},
                              {"payroll role*", FirstRowsTarget},
-                             {"payroll role 1 summary, month*", SummaryTarget},
-                             {"payroll role 2 summary, month*", SummaryTarget},
-                             {"payroll general statement, month*", SummaryTarget}});
+                             {"payroll role 1 summary, month*", MonthSummaryTarget},
+                             {"payroll role 2 summary, month*", MonthSummaryTarget},
+                             {"payroll general statement, month*", MonthSummaryTarget}});
         },
         [] { SetMainDatabase(nullptr); });
 }

@@ -168,9 +168,10 @@ std::vector<TIndexEntry> Entries(TEngine engine)
         {"IND_JOBSTF_MAS_NO", "JOBSTF", S("JOB_MAS_NO")},
         {"IND_JDI_DIA_NO", "JOBDIA", S("JDI_DIA_NO")},
         {"IND_JOB_DENOTE", "JOBS", S("JOB_DENOTE")},
-        // The services register's and the payroll's summaries of a period (SQLite): each line's
-        // client is found to exist in the keys alone, a few hundred pages, instead of in the
-        // clients' rows, thousands of pages that a month's lines reach at random.
+        // The summaries of a period (SQLite) of the services register (and its detailed list's
+        // totals) and of the visits register: each line's client (or specialist) is found to
+        // exist in the keys alone, a few hundred pages, instead of in the persons' rows, thousands
+        // of pages that a month's lines reach at random.
         {"IND_PER_NO_KEY", "PERSONS", S("PER_NO"), TOn::SQLite},
     };
     std::vector<TIndexEntry> mine;

@@ -7,6 +7,7 @@
 #include "core/db/Database.h"
 #include "core/ui/ListTotals.h"
 #include "finance/services/OjbsData.h"
+#include "schema/ProgramIndexes.h"
 
 namespace {
 
@@ -640,6 +641,39 @@ TEST_P(OjbsSqlTest, PeriodSummariesLookTheCourseAndClientUpByKey)
         if (sqlite) {
             EXPECT_FALSE(plan.contains(QStringLiteral("SCAN ORDERS"))) << plan.toStdString();
         }
+    }
+}
+
+// On SQLite the summaries of a period, and the detailed list's totals, find each line's client in
+// the index of the clients' keys alone (IND_PER_NO_KEY) rather than in the client's row, and give
+// the same rows with it as without it.
+TEST_P(OjbsSqlTest, PeriodSummariesFindTheLinesClientInTheKeysAlone)
+{
+    if (Db()->Engine() != TEngine::SQLite)
+        GTEST_SKIP() << "PostgreSQL reads the key of its own primary index alone";
+    Line(11, 500, 99, 20, 0, 1, 1, 70, 1, 100, 1, 0, 16, 0); // no such client
+    TOjbsFilter f = DayFilter();
+    f.Links = OjbsLinksFor(Db()->Engine());
+    const TOjbCurrency base{100, 100, 101, QStringLiteral("руб.")};
+    const std::vector<TOjbsSql> sqls = {
+        BuildOjbsServiceSql(f, false, {}), BuildOjbsServiceSql(f, true, {}),
+        BuildOjbsSpecialistSql(f, 1, {}), BuildOjbsDetailTotalRowsSql(f, base)};
+    std::vector<QStringList> without;
+    for (const TOjbsSql& sql : sqls)
+        without.push_back(AllRows(Db(), sql));
+    ASSERT_TRUE(AddProgramIndexes(*Db()).isEmpty());
+    for (size_t i = 0; i < sqls.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QString plan = StatementPlan(Db(), sqls[i].Sql, sqls[i].Params);
+        EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH P USING COVERING INDEX IND_PER_NO_KEY")))
+            << plan.toStdString();
+        QStringList rows = AllRows(Db(), sqls[i]);
+        // The totals' rows come in no order.
+        if (i + 1 == sqls.size()) {
+            rows.sort();
+            without[i].sort();
+        }
+        EXPECT_EQ(rows, without[i]);
     }
 }
 
