@@ -652,6 +652,7 @@ TEST_P(OjbsSqlTest, PeriodSummariesFindTheLinesClientInTheKeysAlone)
     if (Db()->Engine() != TEngine::SQLite)
         GTEST_SKIP() << "PostgreSQL reads the key of its own primary index alone";
     Line(11, 500, 99, 20, 0, 1, 1, 70, 1, 100, 1, 0, 16, 0); // no such client
+    StoreCourseTotals();
     TOjbsFilter f = DayFilter();
     f.Links = OjbsLinksFor(Db()->Engine());
     const TOjbCurrency base{100, 100, 101, QStringLiteral("руб.")};
