@@ -623,6 +623,10 @@ void TDatabase::ConfigureSQLite()
     Exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     Exec(QStringLiteral("PRAGMA busy_timeout=10000"));
     Exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    // Up to 64 MB of the file's pages kept between statements (the default is 2 MB, which a
+    // month's summary over a clinic's years of lines reads past again at every run); the cache
+    // grows only as pages are read.
+    Exec(QStringLiteral("PRAGMA cache_size=-65536"));
 }
 
 namespace {
