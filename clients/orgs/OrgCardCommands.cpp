@@ -67,6 +67,13 @@ TRecordList DocumentList(TOrgForm* card)
             [card] { card->RefreshDocs(); }};
 }
 
+// The organisation a row names before a command links it to this one (0 for no row), so that the
+// card's Cancel can give the row back to it.
+double StoredOwner(const QString& sql, double key)
+{
+    return key == 0 ? 0 : SelectFloat(sql, {{QStringLiteral("Key"), key}});
+}
+
 } // namespace
 
 // --- members -------------------------------------------------------------------------------------
@@ -74,12 +81,9 @@ TRecordList DocumentList(TOrgForm* card)
 bool TOrgForm::IncludeMember(double perNo)
 {
     return TabCommand([&] {
-        const double before =
-            perNo == 0
-                ? 0
-                : SelectFloat(QStringLiteral("select PER_OWN_ORG_NO from PERSONS where PER_NO = "
-                                             ":PerNo"),
-                              {{QStringLiteral("PerNo"), perNo}});
+        const double before = StoredOwner(QStringLiteral("select PER_OWN_ORG_NO from PERSONS "
+                                                         "where PER_NO = :Key"),
+                                          perNo);
         if (!IncludeOrgMember(OrgNo(), perNo))
             return false;
         if (Tag == 1)
@@ -377,12 +381,9 @@ bool TOrgForm::DeleteDocument()
 bool TOrgForm::AttachDocument(double dotNo)
 {
     return TabCommand([&] {
-        const double before =
-            dotNo == 0
-                ? 0
-                : SelectFloat(QStringLiteral("select DOT_ORG_NO from DOCTEMPLETS where DOT_NO "
-                                             "= :DotNo"),
-                              {{QStringLiteral("DotNo"), dotNo}});
+        const double before = StoredOwner(QStringLiteral("select DOT_ORG_NO from DOCTEMPLETS "
+                                                         "where DOT_NO = :Key"),
+                                          dotNo);
         if (!AttachOrgDocument(OrgNo(), dotNo))
             return false;
         if (Tag == 1)
