@@ -1912,6 +1912,18 @@ TEST_P(OrdWindowTest, TheMaterialsListShowsItsNamesWholeWhenItIsReadAgain)
 
 namespace {
 
+// The course window shown as on a 1366 x 768 screen, inside it with a usual desktop's frame.
+void ShowOnASmallScreen(QDialog* d)
+{
+    const QRect screen(0, 0, 1366, 768);
+    d->setAttribute(Qt::WA_DontShowOnScreen);
+    FitDialogToScreen(d, screen);
+    d->show();
+    QCoreApplication::processEvents();
+    FitDialogToScreen(d, screen, QSize(8, 30));
+    QCoreApplication::processEvents();
+}
+
 // The write-off specialist's box showing the long name: beside its "..." inside the panel, read
 // from the name's start, the whole name in its tip.
 void ExpectLongWriteOffSpecialistInItsPanel(TOrdWindowForm* f)
@@ -1936,15 +1948,9 @@ TEST_P(OrdWindowTest, TheSpecialistShowsWholeOnASmallScreen)
     Exec("insert into NOTES (NOTE_NO, NOTE_ORD_NO, NOTE_PER_NO, NOTE_DOC_NO, NOTE_DATE, "
          "NOTE_TITLE) values (71, 500, 61, 62, :D, 'Осмотр')",
          {{"D", QDateTime(QDate(2026, 3, 2), QTime(10, 0))}});
-    const QRect screen(0, 0, 1366, 768);
     Runner.Queue([&](QDialog* d) -> int {
         TOrdWindowForm* f = Form(d);
-        d->setAttribute(Qt::WA_DontShowOnScreen);
-        FitDialogToScreen(d, screen);
-        d->show();
-        QCoreApplication::processEvents();
-        FitDialogToScreen(d, screen, QSize(8, 30));
-        QCoreApplication::processEvents();
+        ShowOnASmallScreen(d);
         for (QWidget* page : {f->StfTS, f->NoteTS}) {
             f->LeftPC->setCurrentWidget(page);
             QCoreApplication::processEvents();
@@ -1977,17 +1983,11 @@ TEST_P(OrdWindowTest, TheWriteOffSpecialistFilledBeforeTheWindowShowsStaysInItsP
 {
     Exec("update PERSONS set PER_FULL_NAME = 'Константинопольская Александра Вячеславовна' "
          "where PER_NO = 62");
-    const QRect screen(0, 0, 1366, 768);
     Runner.Queue([&](QDialog* d) -> int {
         TOrdWindowForm* f = Form(d);
         EXPECT_FALSE(f->StfsPage->isVisible());
         f->SetWriteOffDoc(62);
-        d->setAttribute(Qt::WA_DontShowOnScreen);
-        FitDialogToScreen(d, screen);
-        d->show();
-        QCoreApplication::processEvents();
-        FitDialogToScreen(d, screen, QSize(8, 30));
-        QCoreApplication::processEvents();
+        ShowOnASmallScreen(d);
         f->LeftPC->setCurrentWidget(f->StfTS);
         QCoreApplication::processEvents();
         EXPECT_TRUE(f->StfsPage->isVisible());
