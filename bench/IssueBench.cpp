@@ -13,6 +13,7 @@
 #include "bench/BenchData.h"
 #include "bench/BenchReport.h"
 #include "core/db/Database.h"
+#include "core/db/Dialect.h"
 #include "core/db/Query.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
@@ -470,6 +471,8 @@ void PrepareConcurrent(TDatabase& db, int workers)
 // One workstation: its rounds, a line "<kind> <ms>" for each operation on the standard output.
 int RunWorker(int argc, char** argv)
 {
+    // As the program starts: the local zone read once, not at every date converted.
+    InitProcessTimeZone();
     QApplication app(argc, argv);
     const int worker = qEnvironmentVariableIntValue("KARVELIN_BENCH_WORKER");
     const int rounds = Rounds();

@@ -381,6 +381,7 @@ void TDatabase::Reconnect()
 {
     if (!FLost || FTxOpen)
         return;
+    ForgetPrepared();
     QSqlDatabase db = Handle();
     db.close();
     if (!db.open())
@@ -390,6 +391,7 @@ void TDatabase::Reconnect()
     FLost = false;
     FCache.clear(); // what the lost session held (its locks among them) is gone with it
     FSavepointCounter = 0;
+    FPendingRelease.clear();
     try {
         ConfigureSession();
     } catch (const EDatabaseError&) {
@@ -410,6 +412,10 @@ void TDatabase::ConfigureSession()
     // hundreds of milliseconds for them, each redoing the same index scan).
     Exec(QStringLiteral("SET jit TO off"));
     Exec(QStringLiteral("SET max_parallel_workers_per_gather TO 0"));
+    // A statement kept prepared (TakePrepared) is planned for each run's values, as a statement
+    // prepared for one run is: a plan made once for any values can read a month the way it would
+    // read ten years.
+    Exec(QStringLiteral("SET plan_cache_mode TO force_custom_plan"));
 }
 
 void TDatabase::RefreshStatistics()
@@ -474,7 +480,7 @@ TDatabase::TStatement::TStatement(TDatabase* db) : FDb(db)
     if (FDb->FTxOpen && FDb->Engine() == TEngine::PostgreSQL) {
         const QString name = QStringLiteral("KV_ST%1").arg(++FDb->FSavepointCounter);
         try {
-            FDb->RunControl(QStringLiteral("SAVEPOINT ") + name);
+            FDb->SetStatementSavepoint(name);
         } catch (const EDatabaseError&) {
             // The server refuses even a savepoint when a statement past the layer spoiled the
             // transaction: told as such.
@@ -490,8 +496,16 @@ void TDatabase::TStatement::Done()
     if (FDone)
         return;
     FDone = true;
+    // Released with the next statement's savepoint, or ended by the transaction's end.
     if (!FSavepoint.isEmpty() && FDb->FOpen)
-        FDb->RunControl(QStringLiteral("RELEASE SAVEPOINT ") + FSavepoint);
+        FDb->FPendingRelease = FSavepoint;
+}
+
+void TDatabase::TStatement::Again()
+{
+    if (FDone || FSavepoint.isEmpty() || !FDb->FOpen)
+        return;
+    FDb->RunControl(QStringLiteral("ROLLBACK TO SAVEPOINT ") + FSavepoint);
 }
 
 void TDatabase::TStatement::Undo() noexcept
@@ -501,9 +515,11 @@ void TDatabase::TStatement::Undo() noexcept
     FDone = true;
     if (FSavepoint.isEmpty() || !FDb->FOpen)
         return;
+    // A statement's own savepoint is the innermost: whatever is pending is inside it.
+    FDb->FPendingRelease.clear();
     try {
-        FDb->RunControl(QStringLiteral("ROLLBACK TO SAVEPOINT ") + FSavepoint);
-        FDb->RunControl(QStringLiteral("RELEASE SAVEPOINT ") + FSavepoint);
+        FDb->RunControl(QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1")
+                            .arg(FSavepoint));
     } catch (const EDatabaseError& e) {
         FDb->MarkAborted(e.Message);
     }
@@ -590,6 +606,8 @@ void TDatabase::Open(const TConnectionParams& params)
     FAbortReason.clear();
     FHighWater.clear();
     FCache.clear();
+    FPendingRelease.clear();
+    ++FGeneration;
     FSequenceTableChecked = false;
     LockTimeouts().remove(FName); // each opening starts at the default
     try {
@@ -642,6 +660,8 @@ void TDatabase::Close()
     FQueries.clear();
     if (!FLost && !InTransaction())
         RefreshStatistics();
+    ForgetPrepared();
+    FPendingRelease.clear();
     {
         QSqlDatabase db = Handle();
         if (InTransaction()) {
@@ -681,6 +701,122 @@ void TDatabase::RunControl(const QString& sql)
     QSqlQuery q(Handle());
     if (!q.exec(sql))
         FailStatement(q.lastError(), sql);
+}
+
+void TDatabase::SetStatementSavepoint(const QString& name)
+{
+    const QString release = std::exchange(FPendingRelease, QString());
+    RunControl(release.isEmpty()
+                   ? QStringLiteral("SAVEPOINT ") + name
+                   : QStringLiteral("RELEASE SAVEPOINT %1; SAVEPOINT %2").arg(release, name));
+}
+
+// --- prepared statements kept ---------------------------------------------------------------
+
+namespace {
+// As many as the windows of a working day run again and again; a statement past them is
+// prepared for its run and freed after, as any statement on SQLite is.
+constexpr size_t KeptStatements = 128;
+} // namespace
+
+bool TDatabase::KeepsPrepared() const
+{
+    return FOpen && !FLost && Engine() == TEngine::PostgreSQL;
+}
+
+std::unique_ptr<QSqlQuery> TDatabase::TakePrepared(const QString& sql)
+{
+    if (!KeepsPrepared())
+        return nullptr;
+    const auto it = FPrepared.find(sql);
+    if (it == FPrepared.end())
+        return nullptr;
+    std::unique_ptr<QSqlQuery> q = std::move(it->second.Query);
+    FPrepared.erase(it);
+    return q;
+}
+
+void TDatabase::GivePrepared(const QString& sql, std::unique_ptr<QSqlQuery> query,
+                             quint64 generation)
+{
+    if (!query)
+        return;
+    query->finish();
+    // A statement of a connection made before, or a second copy of one kept, is freed.
+    if (!KeepsPrepared() || generation != FGeneration || FPrepared.count(sql) != 0)
+        return;
+    FPrepared.emplace(sql, TKeptStatement{std::move(query), ++FPreparedUse});
+    if (FPrepared.size() <= KeptStatements)
+        return;
+    auto oldest = FPrepared.begin();
+    for (auto it = FPrepared.begin(); it != FPrepared.end(); ++it)
+        if (it->second.Used < oldest->second.Used)
+            oldest = it;
+    FPrepared.erase(oldest);
+}
+
+void TDatabase::ForgetPrepared() noexcept
+{
+    FPrepared.clear();
+    ++FGeneration;
+}
+
+void TDatabase::TGiveBack::operator()(QSqlQuery* query) const
+{
+    std::unique_ptr<QSqlQuery> owned(query);
+    if (Db && !Sql.isEmpty())
+        Db->GivePrepared(Sql, std::move(owned), Generation);
+}
+
+namespace {
+// A statement kept prepared whose tables changed since (a column added, the schema upgraded by
+// another workstation), or that the server no longer has.
+bool PreparedIsStale(const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == u"0A000" || code == u"26000";
+}
+} // namespace
+
+TDatabase::TRun TDatabase::Run(const QString& sql, const QVector<QVariant>& binds,
+                               bool forwardOnly, TStatement& st, const QString& shown)
+{
+    const bool keep = !binds.isEmpty() && KeepsPrepared();
+    TRun q(keep ? TakePrepared(sql).release() : nullptr,
+           TGiveBack{this, keep ? sql : QString(), FGeneration});
+    const auto bind = [&] {
+        for (int i = 0; i < binds.size(); ++i)
+            q->bindValue(i, binds[i]);
+    };
+    const auto runNew = [&] {
+        q.reset(new QSqlQuery(Handle()));
+        q->setForwardOnly(forwardOnly);
+        if (binds.isEmpty())
+            return q->exec(sql);
+        if (!q->prepare(sql))
+            return false;
+        bind();
+        return q->exec();
+    };
+    bool ok;
+    if (q) {
+        q->setForwardOnly(forwardOnly);
+        bind();
+        ok = q->exec();
+        if (!ok && PreparedIsStale(q->lastError())) {
+            st.Again();
+            ok = runNew();
+        }
+    } else {
+        ok = runNew();
+    }
+    if (!ok) {
+        const QSqlError error = q->lastError();
+        // A statement that failed is not kept.
+        q.get_deleter().Sql.clear();
+        st.Fail(error, shown);
+    }
+    return q;
 }
 
 bool TDatabase::InTransaction() const
@@ -724,6 +860,7 @@ bool TDatabase::StartTransaction()
     FAbortReason.clear();
     FSavepointCounter = 0;
     FSavepoints.clear();
+    FPendingRelease.clear();
     ++FTxSerial;
     return true;
 }
@@ -810,6 +947,7 @@ void TDatabase::CommitTransaction()
     }
     FTxOpen = false;
     FSavepoints.clear();
+    FPendingRelease.clear(); // committed with the transaction
     if (Engine() == TEngine::PostgreSQL) {
         // The driver's commit tells a COMMIT that the server answered with a rollback.
         QSqlDatabase db = Handle();
@@ -863,6 +1001,7 @@ void TDatabase::Rollback()
     FAborted = false;
     FAbortReason.clear();
     FSavepoints.clear();
+    FPendingRelease.clear();
     EndTxFiles(false);
     if (engineHasIt)
         RunControl(QStringLiteral("ROLLBACK"));
@@ -877,7 +1016,7 @@ QString TDatabase::Savepoint()
         Fail(QStringLiteral("Точка сохранения вне транзакции"), QString());
     CheckUsable(QString());
     const QString name = QStringLiteral("KV_SP%1").arg(++FSavepointCounter);
-    RunControl(QStringLiteral("SAVEPOINT ") + name);
+    SetStatementSavepoint(name);
     FSavepoints.append(name);
     FSavepointFiles.insert(name, FTxFiles.size());
     return name;
@@ -895,6 +1034,7 @@ void TDatabase::ReleaseSavepoint(const QString& name)
 {
     CheckIdentifier(name);
     CheckUsable(QString());
+    FPendingRelease.clear(); // inside the savepoint: released with it
     RunControl(QStringLiteral("RELEASE SAVEPOINT ") + name);
     ForgetSavepoint(name);
 }
@@ -915,8 +1055,13 @@ void TDatabase::RollbackToSavepoint(const QString& name)
                 ++it;
             }
         }
-    RunControl(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
-    RunControl(QStringLiteral("RELEASE SAVEPOINT ") + name);
+    FPendingRelease.clear(); // inside the savepoint: undone with it
+    if (Engine() == TEngine::PostgreSQL) {
+        RunControl(QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1").arg(name));
+    } else {
+        RunControl(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+        RunControl(QStringLiteral("RELEASE SAVEPOINT ") + name);
+    }
     // The rows written after the savepoint are undone: their new files go, and the files of the
     // rows they deleted stay.
     const qsizetype mark = std::min(FSavepointFiles.value(name, 0), FTxFiles.size());

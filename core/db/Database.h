@@ -5,13 +5,17 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QSqlError;
@@ -165,6 +169,7 @@ public:
 
     static bool IsIdentifier(const QString& text);
 
+
     // Guards one statement run on this connection: refuses it on a spoiled transaction, and on
     // PostgreSQL inside a transaction sets a savepoint so that its failure undoes only itself.
     //   TDatabase::TStatement st(db);
@@ -179,6 +184,9 @@ public:
         TStatement& operator=(const TStatement&) = delete;
         void Done();
         [[noreturn]] void Fail(const QSqlError& error, const QString& sql);
+        // The statement failed and is run again under the same guard: what its failure did is
+        // undone first (inside a transaction, back to its savepoint).
+        void Again();
 
     private:
         void Undo() noexcept;
@@ -186,6 +194,23 @@ public:
         QString FSavepoint;
         bool FDone = false;
     };
+
+    // A run of a statement. Statements with values stay prepared on a PostgreSQL connection
+    // between their runs, kept by their text: a run takes the one kept for its text and gives it
+    // back when the run is done with (reset or gone). Each run is still planned for its own
+    // values, as a statement prepared anew is.
+    struct TGiveBack
+    {
+        QPointer<TDatabase> Db;
+        QString Sql; // the text it is kept for; empty: freed
+        quint64 Generation = 0;
+        void operator()(QSqlQuery* query) const;
+    };
+    using TRun = std::unique_ptr<QSqlQuery, TGiveBack>;
+    // Runs `sql` with `binds` by place under the guard `st`, which it fails with the engine's
+    // error and `shown` as the statement told.
+    TRun Run(const QString& sql, const QVector<QVariant>& binds, bool forwardOnly,
+             TStatement& st, const QString& shown);
 
     // The error thrown for a failed statement: the engine's common failures are told in words
     // that name the file and what to do, with the engine's text as detail.
@@ -249,6 +274,24 @@ private:
     std::shared_ptr<TDbFileLock> FFileLock;
     int FSavepointCounter = 0;
     QStringList FSavepoints; // set by Savepoint() and not yet released, oldest first
+    // PostgreSQL: the savepoint of the last statement run in the transaction, released together
+    // with the next statement's savepoint (one message to the server in place of two). It is the
+    // innermost savepoint: releasing or undoing to any other ends it too.
+    QString FPendingRelease;
+    void SetStatementSavepoint(const QString& name);
+    // The prepared statements kept (see TakePrepared), each with when it was last given back.
+    struct TKeptStatement
+    {
+        std::unique_ptr<QSqlQuery> Query;
+        quint64 Used = 0;
+    };
+    std::unordered_map<QString, TKeptStatement> FPrepared;
+    quint64 FPreparedUse = 0;
+    quint64 FGeneration = 0; // changes whenever the connection is made again or closed
+    bool KeepsPrepared() const;
+    std::unique_ptr<QSqlQuery> TakePrepared(const QString& sql);
+    void GivePrepared(const QString& sql, std::unique_ptr<QSqlQuery> query, quint64 generation);
+    void ForgetPrepared() noexcept;
     // The files of RemoveFileOnCommit / RemoveFileOnRollback, in the order named, and for each
     // savepoint how many had been named when it was set.
     struct TTxFile

@@ -192,6 +192,7 @@ TQuery::TQuery(TDatabase* db, QObject* parent) : QObject(parent), FDb(db) {}
 
 TQuery::~TQuery()
 {
+    FCursor.reset(); // a statement kept prepared goes back to the connection
     if (FDb)
         FDb->UnregisterQuery(this);
 }
@@ -408,10 +409,13 @@ QVariant TQuery::FromDbValue(const QVariant& value) const
     }
 }
 
-void TQuery::Bind(QSqlQuery& q, const TParsed& parsed) const
+QVector<QVariant> TQuery::Binds(const TParsed& parsed) const
 {
+    QVector<QVariant> binds;
+    binds.reserve(parsed.Names.size());
     for (const QString& name : parsed.Names)
-        q.addBindValue(ToBindValue(FParams.value(name.toUpper())));
+        binds << ToBindValue(FParams.value(name.toUpper()));
+    return binds;
 }
 
 void TQuery::Open()
@@ -419,27 +423,15 @@ void TQuery::Open()
     RequireDb();
     Close();
     const TParsed parsed = Parse();
-    std::unique_ptr<QSqlQuery> cursor = OpenPaged(parsed);
+    TDatabase::TRun cursor = OpenPaged(parsed);
     if (!FPager) {
         TDatabase::TStatement st(FDb);
-        cursor = std::make_unique<QSqlQuery>(FDb->Handle());
         // SQLite steps its statement as rows are asked for. PostgreSQL's driver streams
         // forward-only results row by row but loses them when another statement runs on the
         // connection, so there a statement that cannot be read in pages is taken at once by libpq
         // and only converted as rows are asked for.
-        cursor->setForwardOnly(FDb->Engine() == TEngine::SQLite);
-        bool ok;
-        if (parsed.Names.isEmpty()) {
-            ok = cursor->exec(parsed.Text);
-        } else {
-            ok = cursor->prepare(parsed.Text);
-            if (ok) {
-                Bind(*cursor, parsed);
-                ok = cursor->exec();
-            }
-        }
-        if (!ok)
-            st.Fail(cursor->lastError(), SqlText());
+        cursor = FDb->Run(parsed.Text, Binds(parsed), FDb->Engine() == TEngine::SQLite, st,
+                          SqlText());
         st.Done();
         if (!cursor->isSelect())
             Fail(QStringLiteral("Запрос не возвращает строк"));
@@ -496,21 +488,9 @@ int TQuery::ExecSql()
     Close();
     const TParsed parsed = Parse();
     TDatabase::TStatement st(FDb);
-    QSqlQuery q(FDb->Handle());
-    bool ok;
-    if (parsed.Names.isEmpty()) {
-        ok = q.exec(parsed.Text);
-    } else {
-        ok = q.prepare(parsed.Text);
-        if (ok) {
-            Bind(q, parsed);
-            ok = q.exec();
-        }
-    }
-    if (!ok)
-        st.Fail(q.lastError(), SqlText());
-    const int affected = q.numRowsAffected();
-    q.finish();
+    TDatabase::TRun q = FDb->Run(parsed.Text, Binds(parsed), false, st, SqlText());
+    const int affected = q->numRowsAffected();
+    q->finish();
     st.Done();
     return affected;
 }
@@ -596,7 +576,7 @@ void TQuery::SetPaging(int pageRows, int maxPageRows, int rowsInMemory)
     FMemoryRows = std::max(FMaxPageRows, qint64(rowsInMemory));
 }
 
-std::unique_ptr<QSqlQuery> TQuery::OpenPaged(const TParsed& parsed)
+TDatabase::TRun TQuery::OpenPaged(const TParsed& parsed)
 {
     TPagedSelect select = TPagedSelect::Analyse(parsed.Text);
     // A summary is worked out whole before its first row, so each page would run all of it
@@ -630,7 +610,7 @@ std::unique_ptr<QSqlQuery> TQuery::OpenPaged(const TParsed& parsed)
                             pager->SortsWholeSet(FPageRows);
     if (sortsWhole)
         pager->OpenCursor();
-    std::unique_ptr<QSqlQuery> stream;
+    TDatabase::TRun stream;
     if (auto filter = BoundFilter(pager->Record())) {
         // The rows that pass are learnt now; the list is read by its pages from the start.
         pager->Filter([&filter](const TRowCache::TRow& row) { return filter->Accept(row); });

@@ -255,13 +255,13 @@ private:
     };
     TParsed Parse() const;
     TParsed Parse(const QString& src) const;
-    void Bind(QSqlQuery& q, const TParsed& parsed) const;
+    QVector<QVariant> Binds(const TParsed& parsed) const;
     void RequireDb() const;
     void RequireActive() const;
     [[noreturn]] void Fail(const QString& message) const;
     bool FetchOne();
     void FetchAll();
-    std::unique_ptr<QSqlQuery> OpenPaged(const TParsed& parsed);
+    TDatabase::TRun OpenPaged(const TParsed& parsed);
     void LoadAt(qint64 serverRow, qint64 want);
     int RevealPaged(int count);
     void RevealServer(qint64 rows);
@@ -288,7 +288,7 @@ private:
     QPointer<TDatabase> FDb;
     QStringList FSql;
     QHash<QString, QVariant> FParams; // keys upper-cased
-    std::unique_ptr<QSqlQuery> FCursor;
+    TDatabase::TRun FCursor;
     bool FCursorDone = true;
     QStringList FFieldNames;
     TRowCache FRows;

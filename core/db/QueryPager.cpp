@@ -529,27 +529,13 @@ TQueryPager::~TQueryPager()
     DropCursor();
 }
 
-std::unique_ptr<QSqlQuery> TQueryPager::Run(const QString& sql, const QVector<QVariant>& binds,
-                                            bool forwardOnly)
+TDatabase::TRun TQueryPager::Run(const QString& sql, const QVector<QVariant>& binds,
+                                 bool forwardOnly)
 {
     // Inside a PostgreSQL transaction the statement's failure undoes only itself; the query is
     // freed after that (the server refuses to free a prepared statement in a spoiled transaction).
     TDatabase::TStatement st(FDb);
-    auto q = std::make_unique<QSqlQuery>(FDb->Handle());
-    q->setForwardOnly(forwardOnly);
-    bool ok;
-    if (binds.isEmpty()) {
-        ok = q->exec(sql);
-    } else {
-        ok = q->prepare(sql);
-        if (ok) {
-            for (const QVariant& v : binds)
-                q->addBindValue(v);
-            ok = q->exec();
-        }
-    }
-    if (!ok)
-        st.Fail(q->lastError(), sql);
+    TDatabase::TRun q = FDb->Run(sql, binds, forwardOnly, st, sql);
     st.Done();
     return q;
 }
@@ -926,10 +912,10 @@ bool TQueryPager::ReopenCursor()
     return OpenCursor() && OnCursor();
 }
 
-std::unique_ptr<QSqlQuery> TQueryPager::OpenStream()
+TDatabase::TRun TQueryPager::OpenStream()
 {
     if (OnCursor() && FDb->Engine() == TEngine::SQLite) {
-        std::unique_ptr<QSqlQuery> q;
+        TDatabase::TRun q;
         if (Guarded([&] {
                 q = Run(QStringLiteral("SELECT * FROM temp.%1 ORDER BY rowid").arg(FCursor), {},
                         true);
@@ -937,7 +923,7 @@ std::unique_ptr<QSqlQuery> TQueryPager::OpenStream()
             return q;
         DropCursor();
     } else if (OnCursor()) {
-        std::unique_ptr<QSqlQuery> q;
+        TDatabase::TRun q;
         if (Guarded([&] {
                 Run(QStringLiteral("MOVE ABSOLUTE 0 IN ") + FCursor, {}, false);
                 q = Run(QStringLiteral("FETCH ALL FROM ") + FCursor, {}, false);

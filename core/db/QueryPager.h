@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/db/Database.h"
 #include "core/db/Dialect.h"
 
 #include <QSqlRecord>
@@ -16,7 +17,7 @@
 #include <vector>
 
 class QSqlQuery;
-class TDatabase;
+
 
 // How a select can be read a page at a time: its own text, with its own top-level ORDER BY made
 // total (so that rows that tie come in the same order on every page) by the columns of a key the
@@ -194,7 +195,7 @@ public:
     // whole): its count then costs no run of the statement.
     bool KeepsRows() const;
     // The whole ordered statement read in order (SQLite reads it row by row).
-    std::unique_ptr<QSqlQuery> OpenStream();
+    TDatabase::TRun OpenStream();
     // Reads the whole statement once and keeps the places of the rows that `accept` passes; from
     // then on the list is those rows alone: pages and the count are of them, in the same order,
     // and the searches by value answer that they cannot tell (the caller reads the list instead).
@@ -224,8 +225,7 @@ public:
                      qint64 limit, std::vector<TRow>* rows);
 
 private:
-    std::unique_ptr<QSqlQuery> Run(const QString& sql, const QVector<QVariant>& binds,
-                                   bool forwardOnly);
+    TDatabase::TRun Run(const QString& sql, const QVector<QVariant>& binds, bool forwardOnly);
     template <typename F> bool Guarded(F&& f);
     QString Column(int index) const;
     std::vector<TRow> ReadRows(QSqlQuery& q) const;

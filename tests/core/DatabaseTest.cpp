@@ -2,6 +2,7 @@
 // folding, dates, navigation and live editing.
 #include "TestDb.h"
 #include "core/db/Query.h"
+#include "core/db/QueryWhole.h"
 
 #include <QSqlQuery>
 
@@ -394,6 +395,78 @@ TEST_P(DatabaseTest, SessionsSkipJitAndKeepSqliteStatistics)
     EXPECT_EQ(statRows(), 0);
     Db()->RefreshStatistics();
     EXPECT_GT(statRows(), 0);
+}
+
+// A statement run again reads the rows of its new values, also while a run of the same text is
+// still being read, and reads its table as the table is now after a column was added to it (a
+// statement kept prepared between runs is prepared again), in a transaction too without undoing
+// the transaction's work. Read whole and read by pages alike.
+TEST_P(DatabaseTest, StatementRunAgainReadsItsNewValuesAndItsTableAsItIsNow)
+{
+    for (int i = 1; i <= 3; ++i)
+        Insert(i, QStringLiteral("N%1").arg(i));
+    const QString sql = QStringLiteral("select * from PERSONS where PER_NO >= :From order by PER_NO");
+    bool whole = true;
+    const auto names = [&](const QVariant& from) {
+        TQuery q(Db());
+        SetReadWhole(q, whole);
+        q.SetSql(sql);
+        q.SetParam(QStringLiteral("From"), from);
+        QStringList out;
+        for (q.Open(); !q.Eof(); q.Next())
+            out << q.FieldByName(QStringLiteral("PER_LAS_NAME")).AsString();
+        return out;
+    };
+    EXPECT_EQ(names(2), (QStringList{QStringLiteral("N2"), QStringLiteral("N3")}));
+    EXPECT_EQ(names(3), QStringList{QStringLiteral("N3")});
+    EXPECT_EQ(names(QVariant()), QStringList{});
+    EXPECT_EQ(names(1).size(), 3);
+    whole = false;
+    EXPECT_EQ(names(2).size(), 2);
+    whole = true;
+
+    TQuery a(Db()), b(Db());
+    SetReadWhole(a, true);
+    SetReadWhole(b, true);
+    a.SetSql(sql);
+    b.SetSql(sql);
+    a.SetParam(QStringLiteral("From"), 1);
+    b.SetParam(QStringLiteral("From"), 3);
+    a.Open();
+    b.Open();
+    EXPECT_EQ(a.RecordCount(), 3);
+    EXPECT_EQ(b.RecordCount(), 1);
+    EXPECT_EQ(b.FieldByName(QStringLiteral("PER_LAS_NAME")).AsString(), QStringLiteral("N3"));
+    a.Close();
+    b.Close();
+
+    const TDialect& d = Db()->Dialect();
+    Db()->Exec(QStringLiteral("ALTER TABLE PERSONS ADD PER_CODE %1").arg(d.TextType(10)));
+    Db()->Exec(QStringLiteral("update PERSONS set PER_CODE = 'c' || PER_LAS_NAME"));
+    for (const bool w : {true, false}) {
+        TQuery q(Db());
+        SetReadWhole(q, w);
+        q.SetSql(sql);
+        q.SetParam(QStringLiteral("From"), 3);
+        q.Open();
+        EXPECT_EQ(q.FieldByName(QStringLiteral("PER_CODE")).AsString(), QStringLiteral("cN3"));
+    }
+
+    Db()->StartTransaction();
+    Insert(10, QStringLiteral("T"));
+    Db()->Exec(QStringLiteral("ALTER TABLE PERSONS ADD PER_MORE %1").arg(d.TextType(10)));
+    Db()->Exec(QStringLiteral("update PERSONS set PER_MORE = 'm' where PER_NO = 10"));
+    EXPECT_EQ(names(10), QStringList{QStringLiteral("T")});
+    {
+        TQuery q(Db());
+        SetReadWhole(q, true);
+        q.SetSql(sql);
+        q.SetParam(QStringLiteral("From"), 10);
+        q.Open();
+        EXPECT_EQ(q.FieldByName(QStringLiteral("PER_MORE")).AsString(), QStringLiteral("m"));
+    }
+    Db()->Commit();
+    EXPECT_EQ(Count(QStringLiteral("where PER_MORE = 'm'")), 1);
 }
 
 KV_INSTANTIATE_ENGINES(DatabaseTest);

@@ -205,6 +205,36 @@ TEST_P(TransactionTest, SavepointScopeRecoversTheTransactionItsPartSpoiled)
     EXPECT_EQ(StoredRows(), 2);
 }
 
+// Statements, savepoints and failed statements interleaved in one transaction: undoing to a
+// savepoint undoes what came after it, a failed statement only itself, and releasing a savepoint
+// keeps what came after it.
+TEST_P(TransactionTest, SavepointsAndFailedStatementsInterleavedUndoOnlyTheirOwn)
+{
+    Db()->StartTransaction();
+    Insert(1);
+    const QString first = Db()->Savepoint();
+    Insert(2);
+    EXPECT_THROW(Insert(1), EDatabaseError);
+    Insert(3);
+    Db()->RollbackToSavepoint(first);
+    Insert(4);
+    const QString second = Db()->Savepoint();
+    Insert(5);
+    Db()->ReleaseSavepoint(second);
+    EXPECT_THROW(Insert(5), EDatabaseError);
+    Insert(6);
+    const QString third = Db()->Savepoint();
+    Db()->RollbackToSavepoint(third);
+    Insert(7);
+    Db()->Commit();
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("select IT_NO from ITEMS order by IT_NO"));
+    QList<int> stored;
+    for (q.Open(); !q.Eof(); q.Next())
+        stored << q.Fields(0).AsInteger();
+    EXPECT_EQ(stored, (QList<int>{1, 4, 5, 6, 7}));
+}
+
 TEST_P(TransactionTest, MainTransactionPairCommitsOnlyWhatItBegan)
 {
     // Inside a caller's transaction the pair leaves it alone.
