@@ -15,6 +15,7 @@
 #include "core/db/Database.h"
 #include "core/db/Dialect.h"
 #include "core/db/Query.h"
+#include "core/db/QueryWhole.h"
 #include "core/db/SharedQueries.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/LibData.h"
@@ -592,6 +593,7 @@ int RunWorker(int argc, char** argv)
                 pause();
                 const auto start = std::chrono::steady_clock::now();
                 TQuery q(db.get());
+                SetReadWhole(q, true); // as the stock window reads it
                 q.SetSql(summary.Sql);
                 for (auto it = summary.Params.cbegin(); it != summary.Params.cend(); ++it)
                     q.SetParam(it.key(), it.value());

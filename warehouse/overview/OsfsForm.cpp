@@ -5,6 +5,7 @@
 #include "core/db/Database.h"
 #include "core/db/Query.h"
 #include "core/db/QueryModel.h"
+#include "core/db/QueryWhole.h"
 #include "core/lib/BaseLib.h"
 #include "core/lib/BaseLibEdit.h"
 #include "core/lib/Lib.h"
@@ -266,6 +267,10 @@ TOsfsForm::TOsfsForm(QWidget* parent) : QWidget(parent)
     FOsf = std::make_unique<TQuery>(db);
     FScl = std::make_unique<TQuery>(db);
     FSvo = std::make_unique<TQuery>(db);
+    // The turnover summary works out every material of the period before its first row, and has a
+    // row at most for each material: one run gives its rows and the count its caption shows, where
+    // each page and the count would run all of it again.
+    SetReadWhole(*FSvo, true);
     FWsf1 = std::make_unique<TQuery>(db);
     FSli = std::make_unique<TQuery>(db);
     FSub = std::make_unique<TQuery>(db);
