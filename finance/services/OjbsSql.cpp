@@ -330,6 +330,15 @@ QString Converted(const TOjbCurrency& cur, const QString& value)
         return QStringLiteral("(%1*OJB_CUR_RATE)").arg(value);
     return QStringLiteral("(OJB_JOB_PRC*0 + null)");
 }
+// The same of an amount already multiplied by the line's rate to the base currency.
+QString ConvertedAmount(const TOjbCurrency& cur, const QString& amount)
+{
+    if (cur.CurNo != 0 && cur.CurNo == cur.UsdCurNo)
+        return QStringLiteral("(%1/nullif(OJB_USD_RATE, 0))").arg(amount);
+    if (cur.CurNo != 0 && cur.CurNo == cur.BaseCurNo)
+        return QStringLiteral("(%1)").arg(amount);
+    return QStringLiteral("(%1*0 + null)").arg(amount);
+}
 } // namespace
 
 TOjbsSql BuildOjbsDetailSql(const TOjbsFilter& f, const TOjbCurrency& cur, const TOjbSort& sort)
@@ -368,6 +377,19 @@ TOjbsSql BuildOjbsDetailSql(const TOjbsFilter& f, const TOjbCurrency& cur, const
 TOjbsSql BuildOjbsDetailTotalRowsSql(const TOjbsFilter& f, const TOjbCurrency& cur)
 {
     TBuild b;
+    if (f.Links == TOjbLinks::PerKey) {
+        // Each line's amount multiplied once, as the summaries' amounts are on PostgreSQL
+        // (TAmounts): the amount with the coefficient is the exact product of the same factors.
+        b.Add(QStringLiteral("select OJB_JOB_QNT, ") + ConvertedAmount(cur, QStringLiteral("L_PRC")) +
+              QStringLiteral(" as CALC_TOTPRC_CUR, ") +
+              ConvertedAmount(cur, QStringLiteral("L_PRC*OJB_JOB_KO")) +
+              QStringLiteral(" as CALC_TOTPRK_CUR\n"
+                             "from (select OJB_JOB_QNT, OJB_JOB_KO, OJB_USD_RATE, "
+                             "OJB_JOB_PRC*OJB_JOB_QNT*OJB_CUR_RATE as L_PRC"));
+        DetailRows(b, f, TDetailUse::Totals);
+        b.Add(QStringLiteral("offset 0) L"));
+        return {b.Lines.join(u'\n'), b.Params};
+    }
     b.Add(QStringLiteral("select OJB_JOB_QNT, ") +
           Converted(cur, QStringLiteral("OJB_JOB_PRC*OJB_JOB_QNT")) +
           QStringLiteral(" as CALC_TOTPRC_CUR, ") +
@@ -586,6 +608,38 @@ QString LinkJoins(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool l
                           "  join ORDERS on (OJB_ORD_NO = ORD_NO)");
 }
 
+// The sums of a summary's amounts: the line's price times its quantity and rate, and that with
+// the coefficient. On PostgreSQL each line's amount is multiplied once, in a subquery of the lines
+// (Open ... Close; its offset keeps the planner from copying the product into both sums), and the
+// amount with the coefficient is that amount times the coefficient: NUMERIC products are exact,
+// so the value and its scale are those of the four factors in any order, with two products a line
+// fewer. SQLite's REAL products are not exact: there each sum multiplies its own factors.
+struct TAmounts
+{
+    bool Once = false;
+    QString Prc() const { return Once ? QStringLiteral("SUM(L_PRC)") : SumPrc; }
+    QString Prk() const { return Once ? QStringLiteral("SUM(L_PRC*OJB_JOB_KO)") : SumPrk; }
+    // The lines' subquery with `columns` for the groups and the other sums (its quantity and
+    // coefficient besides), before the FROM of the lines.
+    void Open(TBuild& b, const QString& columns) const
+    {
+        if (Once)
+            b.Add(QStringLiteral("from (select %1, OJB_JOB_QNT, OJB_JOB_KO, "
+                                 "OJB_JOB_PRC*OJB_JOB_QNT*OJB_CUR_RATE as L_PRC")
+                      .arg(columns));
+    }
+    // After the lines' conditions.
+    void Close(TBuild& b) const
+    {
+        if (Once)
+            b.Add(QStringLiteral("offset 0) L"));
+    }
+};
+TAmounts AmountsOf(const TOjbsFilter& f)
+{
+    return {f.Links == TOjbLinks::PerKey};
+}
+
 // Whether the summaries' conditions read the line's service: its type, its codes, its group or
 // its division.
 bool ConditionsReadTheService(const TOjbsFilter& f)
@@ -609,10 +663,13 @@ TOjbsSql BuildOjbsServiceSql(const TOjbsFilter& f, bool byDiagnoses, const TOjbS
                          "JOB_UET*SUM(S_QNT) as SumUET, ") +
           (byDiagnoses ? QStringLiteral("coalesce(DIA_CODE, '') as DIA_CODE")
                        : QStringLiteral("'' as DIA_CODE")));
+    const TAmounts amounts = AmountsOf(f);
     b.Add(QStringLiteral("from (select +OJB_JOB_NO as S_JOB_NO, ") +
           (byDiagnoses ? QStringLiteral("OJB_DIA_NO as S_DIA_NO, ") : QString()) +
-          QStringLiteral("SUM(OJB_JOB_QNT) as S_QNT, ") + SumPrc + QStringLiteral(" as S_PRC, ") +
-          SumPrk + QStringLiteral(" as S_PRK"));
+          QStringLiteral("SUM(OJB_JOB_QNT) as S_QNT, ") + amounts.Prc() +
+          QStringLiteral(" as S_PRC, ") + amounts.Prk() + QStringLiteral(" as S_PRK"));
+    amounts.Open(b, byDiagnoses ? QStringLiteral("OJB_JOB_NO, OJB_DIA_NO")
+                                : QStringLiteral("OJB_JOB_NO"));
     const TSqlFilter all = Div(f, DivColumn(f));
     const TSqlFilter div = LineDiv(f, all);
     const bool lookUp = LooksUpLinks(f, div);
@@ -626,6 +683,7 @@ TOjbsSql BuildOjbsServiceSql(const TOjbsFilter& f, bool byDiagnoses, const TOjbS
     SummaryConditions(b, f, div, lookUp);
     // Specialist 1's staffing.
     StaffCondition(b, f, QStringLiteral("OJB_DOC_NO"), StaffDiv(f, all));
+    amounts.Close(b);
     b.Add(QStringLiteral("group by +OJB_JOB_NO") +
           (byDiagnoses ? QStringLiteral(", OJB_DIA_NO") : QString()) +
           QStringLiteral(") S\n"
@@ -745,10 +803,13 @@ TOjbsSql BuildOjbsSpecialistSql(const TOjbsFilter& f, int role, const TOjbSort& 
                          "PER_FULL_NAME, D.PER_STAFF_TARIF as PER_STAFF_TARIF, S_UET as SUM_UET, "
                          "S_QNT as SUM_QNT, S_PRC as SUM_PRC, S_PRK as SUM_PRK, "
                          "coalesce(D.PER_STAFF_TARIF, 0)*S_PRC as Salary"));
+    const TAmounts amounts = AmountsOf(f);
     b.Add(QStringLiteral("from (select +%1 as S_PER_NO, SUM(JOB_UET) as S_UET, "
                          "SUM(OJB_JOB_QNT) as S_QNT, ")
               .arg(column) +
-          SumPrc + QStringLiteral(" as S_PRC, ") + SumPrk + QStringLiteral(" as S_PRK"));
+          amounts.Prc() + QStringLiteral(" as S_PRC, ") + amounts.Prk() +
+          QStringLiteral(" as S_PRK"));
+    amounts.Open(b, column + QStringLiteral(", JOB_UET"));
     const TSqlFilter all = Div(f, DivColumn(f));
     const TSqlFilter div = LineDiv(f, all);
     const bool lookUp = LooksUpLinks(f, div);
@@ -761,6 +822,7 @@ TOjbsSql BuildOjbsSpecialistSql(const TOjbsFilter& f, int role, const TOjbSort& 
     SummaryConditions(b, f, div, lookUp);
     // The staffing of the chosen role's person.
     StaffCondition(b, f, column, StaffDiv(f, all));
+    amounts.Close(b);
     b.Add(QStringLiteral("group by +%1) S\n"
                          "  left join PERSONS D on (D.PER_NO = S_PER_NO)")
               .arg(column));
@@ -770,9 +832,6 @@ TOjbsSql BuildOjbsSpecialistSql(const TOjbsFilter& f, int role, const TOjbSort& 
 TOjbsSql BuildOjbsClientSql(const TOjbsFilter& f, const TOjbSort& sort)
 {
     TBuild b;
-    const QString sums = QStringLiteral("SUM(JOB_UET) as SUM_UET, SUM(OJB_JOB_QNT) as SUM_QNT, ") +
-                         SumPrc + QStringLiteral(" as SUM_PRC, ") + SumPrk +
-                         QStringLiteral(" as SUM_PRK");
     const TSqlFilter all = Div(f, DivColumn(f));
     const TSqlFilter div = LineDiv(f, all);
     const bool byCourseOrg = f.Org.On && !f.OrgByCard;
@@ -780,6 +839,10 @@ TOjbsSql BuildOjbsClientSql(const TOjbsFilter& f, const TOjbSort& sort)
     // clients, not its lines. The course's organisation names a row of its own, so with that
     // filter the course stays joined.
     const bool lookUp = LooksUpLinks(f, div) && !byCourseOrg;
+    const TAmounts amounts = lookUp ? AmountsOf(f) : TAmounts{};
+    const QString sums = QStringLiteral("SUM(JOB_UET) as SUM_UET, SUM(OJB_JOB_QNT) as SUM_QNT, ") +
+                         amounts.Prc() + QStringLiteral(" as SUM_PRC, ") + amounts.Prk() +
+                         QStringLiteral(" as SUM_PRK");
     QString from = QStringLiteral("from ORDJOB\n"
                                   "  join JOBS on (OJB_JOB_NO = JOB_NO)") +
                    LinkJoins(b, f, div, lookUp, false);
@@ -797,6 +860,7 @@ TOjbsSql BuildOjbsClientSql(const TOjbsFilter& f, const TOjbSort& sort)
                              "SUM_PRC, S.SUM_PRK as SUM_PRK\n"
                              "from (select OJB_PAT_NO as KEY_NO, ") +
               sums);
+        amounts.Open(b, QStringLiteral("OJB_PAT_NO, JOB_UET"));
     }
     from += GroupJoin(f, b);
     from += div.Tables;
@@ -804,6 +868,7 @@ TOjbsSql BuildOjbsClientSql(const TOjbsFilter& f, const TOjbSort& sort)
     SummaryConditions(b, f, div, lookUp, false);
     if (f.DivMode == TOjbDivMode::Specialists)
         StaffCondition(b, f, QStringLiteral("OJB_DOC_NO"), all);
+    amounts.Close(b);
     if (!lookUp) {
         b.Add(QStringLiteral("group by P.PER_NO, P.PER_FULL_NAME, ORG_NAME"));
     } else {
