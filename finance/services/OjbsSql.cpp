@@ -791,6 +791,24 @@ TOjbsSql BuildOjbsGroupSql(const TOjbsFilter& filter, const TOjbSort& sort)
     return b.Done(Order(TOjbPage::Groups, sort, false, QStringLiteral(", JLI_NO")));
 }
 
+namespace {
+
+// The grouping of the specialists' few keys. On PostgreSQL their sums are hashed as the lines are
+// read, so that only the few groups' sums are held, where a sort first holds and orders every line
+// (a quarter of a month's summary, most of it in memory the server maps anew for each run). Its
+// planner, which costs the look-ups of the lines far above either, takes hashing and sorting for
+// the same price and keeps the sorted lines; beside the set of all lines, whose row the having
+// clause leaves out, it hashes the keys and sums all lines in the same pass. SQLite has no
+// grouping sets and groups as before.
+QString GroupOfFewKeys(const TOjbsFilter& f, const QString& key)
+{
+    if (f.Links != TOjbLinks::PerKey)
+        return QStringLiteral("group by %1").arg(key);
+    return QStringLiteral("group by grouping sets ((%1), ()) having grouping(%1) = 0").arg(key);
+}
+
+} // namespace
+
 // Summed per specialist's key first, named after: the names join the period's specialists, not
 // its lines. The key groups as an expression (+), as the services' key does. A specialist has
 // one row, each of his lines counted once: the colour of his staffing rows' divisions, which the
@@ -823,9 +841,9 @@ TOjbsSql BuildOjbsSpecialistSql(const TOjbsFilter& f, int role, const TOjbSort& 
     // The staffing of the chosen role's person.
     StaffCondition(b, f, column, StaffDiv(f, all));
     amounts.Close(b);
-    b.Add(QStringLiteral("group by +%1) S\n"
-                         "  left join PERSONS D on (D.PER_NO = S_PER_NO)")
-              .arg(column));
+    b.Add(GroupOfFewKeys(f, u'+' + column) +
+          QStringLiteral(") S\n"
+                         "  left join PERSONS D on (D.PER_NO = S_PER_NO)"));
     return b.Done(Order(TOjbPage::Specialists, sort, false, QStringLiteral(", PER_NO")));
 }
 
