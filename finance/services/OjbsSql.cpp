@@ -640,6 +640,22 @@ TAmounts AmountsOf(const TOjbsFilter& f)
     return {f.Links == TOjbLinks::PerKey};
 }
 
+// The grouping of a summary's sums per key where the keys are few beside the lines (the services,
+// the specialists). On PostgreSQL the keys' sums are hashed as the lines are read, so that only the
+// groups' sums are held, where a sort first holds and orders every line of the period (the most of
+// a month's summary of the specialists, much of it in memory the server maps anew for every run).
+// Its planner, which costs the look-ups of the lines far above either, takes hashing and sorting
+// for the same price and keeps the sorted lines; beside the set of all lines, whose row the having
+// clause leaves out, it hashes the keys and sums all lines in the same pass. It then expects a row
+// or two of the having clause, so what joins the sums is to be a look-up by key. SQLite has no
+// grouping sets and groups as before.
+QString GroupByHashing(const TOjbsFilter& f, const QString& key)
+{
+    if (f.Links != TOjbLinks::PerKey)
+        return QStringLiteral("group by %1").arg(key);
+    return QStringLiteral("group by grouping sets ((%1), ()) having grouping(%1) = 0").arg(key);
+}
+
 // Whether the summaries' conditions read the line's service: its type, its codes, its group or
 // its division.
 bool ConditionsReadTheService(const TOjbsFilter& f)
@@ -654,15 +670,23 @@ bool ConditionsReadTheService(const TOjbsFilter& f)
 // The period's lines are summed per service (and diagnosis) first and the services' names join
 // those sums: the names are sorted and grouped for a few thousand rows, not for every line. The
 // sums group by the key as an expression (+), so that SQLite does not walk the whole index of
-// the key for its order in place of the period's dates when the file has no statistics.
+// the key for its order in place of the period's dates when the file has no statistics. Without
+// the diagnoses, PostgreSQL hashes the services' sums (GroupByHashing) and names each service by
+// its key; a service then has one row of sums, which is its row.
 TOjbsSql BuildOjbsServiceSql(const TOjbsFilter& f, bool byDiagnoses, const TOjbSort& sort)
 {
     TBuild b;
-    b.Add(QStringLiteral("select S_JOB_NO as OJB_JOB_NO, JOB_NAME, JOB_DENOTE, JOB_UET, "
-                         "SUM(S_QNT) as SUM_QNT, SUM(S_PRC) as SUM_PRC, SUM(S_PRK) as SUM_PRK, "
-                         "JOB_UET*SUM(S_QNT) as SumUET, ") +
-          (byDiagnoses ? QStringLiteral("coalesce(DIA_CODE, '') as DIA_CODE")
-                       : QStringLiteral("'' as DIA_CODE")));
+    const bool hashed = !byDiagnoses && f.Links == TOjbLinks::PerKey;
+    if (hashed)
+        b.Add(QStringLiteral("select S_JOB_NO as OJB_JOB_NO, JOB_NAME, JOB_DENOTE, JOB_UET, "
+                             "S_QNT as SUM_QNT, S_PRC as SUM_PRC, S_PRK as SUM_PRK, "
+                             "JOB_UET*S_QNT as SumUET, '' as DIA_CODE"));
+    else
+        b.Add(QStringLiteral("select S_JOB_NO as OJB_JOB_NO, JOB_NAME, JOB_DENOTE, JOB_UET, "
+                             "SUM(S_QNT) as SUM_QNT, SUM(S_PRC) as SUM_PRC, SUM(S_PRK) as SUM_PRK, "
+                             "JOB_UET*SUM(S_QNT) as SumUET, ") +
+              (byDiagnoses ? QStringLiteral("coalesce(DIA_CODE, '') as DIA_CODE")
+                           : QStringLiteral("'' as DIA_CODE")));
     const TAmounts amounts = AmountsOf(f);
     b.Add(QStringLiteral("from (select +OJB_JOB_NO as S_JOB_NO, ") +
           (byDiagnoses ? QStringLiteral("OJB_DIA_NO as S_DIA_NO, ") : QString()) +
@@ -684,6 +708,13 @@ TOjbsSql BuildOjbsServiceSql(const TOjbsFilter& f, bool byDiagnoses, const TOjbS
     // Specialist 1's staffing.
     StaffCondition(b, f, QStringLiteral("OJB_DOC_NO"), StaffDiv(f, all));
     amounts.Close(b);
+    if (hashed) {
+        b.Add(GroupByHashing(f, QStringLiteral("+OJB_JOB_NO")) +
+              QStringLiteral(") S\n"
+                             "  cross join lateral (select JOB_NAME, JOB_DENOTE, JOB_UET from JOBS "
+                             "where (JOB_NO = S_JOB_NO) offset 0) J"));
+        return b.Done(Order(TOjbPage::Services, sort, false, QStringLiteral(", OJB_JOB_NO")));
+    }
     b.Add(QStringLiteral("group by +OJB_JOB_NO") +
           (byDiagnoses ? QStringLiteral(", OJB_DIA_NO") : QString()) +
           QStringLiteral(") S\n"
@@ -791,24 +822,6 @@ TOjbsSql BuildOjbsGroupSql(const TOjbsFilter& filter, const TOjbSort& sort)
     return b.Done(Order(TOjbPage::Groups, sort, false, QStringLiteral(", JLI_NO")));
 }
 
-namespace {
-
-// The grouping of the specialists' few keys. On PostgreSQL their sums are hashed as the lines are
-// read, so that only the few groups' sums are held, where a sort first holds and orders every line
-// (a quarter of a month's summary, most of it in memory the server maps anew for each run). Its
-// planner, which costs the look-ups of the lines far above either, takes hashing and sorting for
-// the same price and keeps the sorted lines; beside the set of all lines, whose row the having
-// clause leaves out, it hashes the keys and sums all lines in the same pass. SQLite has no
-// grouping sets and groups as before.
-QString GroupOfFewKeys(const TOjbsFilter& f, const QString& key)
-{
-    if (f.Links != TOjbLinks::PerKey)
-        return QStringLiteral("group by %1").arg(key);
-    return QStringLiteral("group by grouping sets ((%1), ()) having grouping(%1) = 0").arg(key);
-}
-
-} // namespace
-
 // Summed per specialist's key first, named after: the names join the period's specialists, not
 // its lines. The key groups as an expression (+), as the services' key does. A specialist has
 // one row, each of his lines counted once: the colour of his staffing rows' divisions, which the
@@ -841,7 +854,7 @@ TOjbsSql BuildOjbsSpecialistSql(const TOjbsFilter& f, int role, const TOjbSort& 
     // The staffing of the chosen role's person.
     StaffCondition(b, f, column, StaffDiv(f, all));
     amounts.Close(b);
-    b.Add(GroupOfFewKeys(f, u'+' + column) +
+    b.Add(GroupByHashing(f, u'+' + column) +
           QStringLiteral(") S\n"
                          "  left join PERSONS D on (D.PER_NO = S_PER_NO)"));
     return b.Done(Order(TOjbPage::Specialists, sort, false, QStringLiteral(", PER_NO")));

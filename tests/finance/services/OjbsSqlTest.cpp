@@ -602,6 +602,23 @@ TEST_P(OjbsSqlTest, SummariesGiveTheSameRowsWhetherTheLinksAreLookedUpOrJoined)
                 EXPECT_EQ(totals.Sums, expected.Sums);
             }
         }
+    // The services' summary in each of its orders, both ways: the same rows in the same order
+    // whether PostgreSQL hashes the sums and names them by key or the lines are joined.
+    for (const char* column :
+         {"OJB_JOB_NO", "JOB_NAME", "JOB_DENOTE", "JOB_UET", "SUM_QNT", "SUM_PRC", "SUM_PRK"})
+        for (const char* dir : {" ASC", " DESC"}) {
+            SCOPED_TRACE(std::string(column) + dir);
+            TOjbsFilter period;
+            period.From = Day.addDays(-1);
+            period.To = Day.addDays(1);
+            period.Links = OjbsLinksFor(Db()->Engine());
+            TOjbsFilter all = period;
+            all.ByDate = false;
+            all.Links = TOjbLinks::PerLine;
+            const TOjbSort sort{QLatin1String(column), QLatin1String(dir)};
+            EXPECT_EQ(AllRows(Db(), BuildOjbsServiceSql(period, false, sort)),
+                      AllRows(Db(), BuildOjbsServiceSql(all, false, sort)));
+        }
     // The lines of no client or no course count nowhere: the services of every line but them.
     TOjbsFilter period;
     period.From = Day.addDays(-1);
