@@ -863,6 +863,11 @@ TOjbsSql BuildOjbsSpecialistSql(const TOjbsFilter& f, int role, const TOjbSort& 
 TOjbsSql BuildOjbsClientSql(const TOjbsFilter& f, const TOjbSort& sort)
 {
     TBuild b;
+    // Each line's amount multiplied once (TAmounts) is no faster here: the sort of the month's
+    // lines by client, which holds them all, is most of the summary either way.
+    const QString sums = QStringLiteral("SUM(JOB_UET) as SUM_UET, SUM(OJB_JOB_QNT) as SUM_QNT, ") +
+                         SumPrc + QStringLiteral(" as SUM_PRC, ") + SumPrk +
+                         QStringLiteral(" as SUM_PRK");
     const TSqlFilter all = Div(f, DivColumn(f));
     const TSqlFilter div = LineDiv(f, all);
     const bool byCourseOrg = f.Org.On && !f.OrgByCard;
@@ -870,10 +875,6 @@ TOjbsSql BuildOjbsClientSql(const TOjbsFilter& f, const TOjbSort& sort)
     // clients, not its lines. The course's organisation names a row of its own, so with that
     // filter the course stays joined.
     const bool lookUp = LooksUpLinks(f, div) && !byCourseOrg;
-    const TAmounts amounts = lookUp ? AmountsOf(f) : TAmounts{};
-    const QString sums = QStringLiteral("SUM(JOB_UET) as SUM_UET, SUM(OJB_JOB_QNT) as SUM_QNT, ") +
-                         amounts.Prc() + QStringLiteral(" as SUM_PRC, ") + amounts.Prk() +
-                         QStringLiteral(" as SUM_PRK");
     QString from = QStringLiteral("from ORDJOB\n"
                                   "  join JOBS on (OJB_JOB_NO = JOB_NO)") +
                    LinkJoins(b, f, div, lookUp, false);
@@ -891,7 +892,6 @@ TOjbsSql BuildOjbsClientSql(const TOjbsFilter& f, const TOjbSort& sort)
                              "SUM_PRC, S.SUM_PRK as SUM_PRK\n"
                              "from (select OJB_PAT_NO as KEY_NO, ") +
               sums);
-        amounts.Open(b, QStringLiteral("OJB_PAT_NO, JOB_UET"));
     }
     from += GroupJoin(f, b);
     from += div.Tables;
@@ -899,7 +899,6 @@ TOjbsSql BuildOjbsClientSql(const TOjbsFilter& f, const TOjbSort& sort)
     SummaryConditions(b, f, div, lookUp, false);
     if (f.DivMode == TOjbDivMode::Specialists)
         StaffCondition(b, f, QStringLiteral("OJB_DOC_NO"), all);
-    amounts.Close(b);
     if (!lookUp) {
         b.Add(QStringLiteral("group by P.PER_NO, P.PER_FULL_NAME, ORG_NAME"));
     } else {
