@@ -96,6 +96,19 @@ struct TBuild
     TOslsSql Done() const { return {Lines.join(u'\n'), Params}; }
 };
 
+// The grouping of the sums per person of a role. On PostgreSQL the few persons' sums are hashed
+// as the lines are read, where a sort first holds and orders every line of the period; its
+// planner, which costs the look-ups of the lines far above either, takes the two for the same
+// price and keeps the sorted lines, and beside the set of all lines (whose row the having clause
+// leaves out) it hashes the persons and sums all lines in the same pass. SQLite has no grouping
+// sets.
+QString GroupPerPerson(const TOslsFilter& f, const QString& key)
+{
+    if (f.Engine != TEngine::PostgreSQL)
+        return QStringLiteral("group by %1").arg(key);
+    return QStringLiteral("group by grouping sets ((%1), ()) having grouping(%1) = 0").arg(key);
+}
+
 // The course by its table's name: the look-up of method 121 names it H.
 const QString PaidJoin = QStringLiteral("\n  join ORDERS on (OJB_ORD_NO = ORDERS.ORD_NO)");
 
@@ -213,7 +226,7 @@ TOslsSql BuildOslsSummarySql(const TOslsFilter& f, int role)
         b.Doc(f, r);
     b.Period(f, QStringLiteral("OJB_DATE"));
     b.HiddenLinkCondition(f);
-    b.Lines << QStringLiteral("group by OJB_%1_NO) S").arg(c)
+    b.Lines << GroupPerPerson(f, QStringLiteral("OJB_%1_NO").arg(c)) + QStringLiteral(") S")
             << QStringLiteral("  join PERSONS on (PER_NO = S.KEY_NO)")
             << QStringLiteral("order by PER_FULL_NAME, PER_NO");
     return b.Done();

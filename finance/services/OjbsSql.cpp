@@ -330,6 +330,15 @@ QString Converted(const TOjbCurrency& cur, const QString& value)
         return QStringLiteral("(%1*OJB_CUR_RATE)").arg(value);
     return QStringLiteral("(OJB_JOB_PRC*0 + null)");
 }
+// The same of an amount already multiplied by the line's rate to the base currency.
+QString ConvertedAmount(const TOjbCurrency& cur, const QString& amount)
+{
+    if (cur.CurNo != 0 && cur.CurNo == cur.UsdCurNo)
+        return QStringLiteral("(%1/nullif(OJB_USD_RATE, 0))").arg(amount);
+    if (cur.CurNo != 0 && cur.CurNo == cur.BaseCurNo)
+        return QStringLiteral("(%1)").arg(amount);
+    return QStringLiteral("(%1*0 + null)").arg(amount);
+}
 } // namespace
 
 TOjbsSql BuildOjbsDetailSql(const TOjbsFilter& f, const TOjbCurrency& cur, const TOjbSort& sort)
@@ -368,6 +377,19 @@ TOjbsSql BuildOjbsDetailSql(const TOjbsFilter& f, const TOjbCurrency& cur, const
 TOjbsSql BuildOjbsDetailTotalRowsSql(const TOjbsFilter& f, const TOjbCurrency& cur)
 {
     TBuild b;
+    if (f.Links == TOjbLinks::PerKey) {
+        // Each line's amount multiplied once, as the summaries' amounts are on PostgreSQL
+        // (TAmounts): the amount with the coefficient is the exact product of the same factors.
+        b.Add(QStringLiteral("select OJB_JOB_QNT, ") + ConvertedAmount(cur, QStringLiteral("L_PRC")) +
+              QStringLiteral(" as CALC_TOTPRC_CUR, ") +
+              ConvertedAmount(cur, QStringLiteral("L_PRC*OJB_JOB_KO")) +
+              QStringLiteral(" as CALC_TOTPRK_CUR\n"
+                             "from (select OJB_JOB_QNT, OJB_JOB_KO, OJB_USD_RATE, "
+                             "OJB_JOB_PRC*OJB_JOB_QNT*OJB_CUR_RATE as L_PRC"));
+        DetailRows(b, f, TDetailUse::Totals);
+        b.Add(QStringLiteral("offset 0) L"));
+        return {b.Lines.join(u'\n'), b.Params};
+    }
     b.Add(QStringLiteral("select OJB_JOB_QNT, ") +
           Converted(cur, QStringLiteral("OJB_JOB_PRC*OJB_JOB_QNT")) +
           QStringLiteral(" as CALC_TOTPRC_CUR, ") +
@@ -586,6 +608,54 @@ QString LinkJoins(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bool l
                           "  join ORDERS on (OJB_ORD_NO = ORD_NO)");
 }
 
+// The sums of a summary's amounts: the line's price times its quantity and rate, and that with
+// the coefficient. On PostgreSQL each line's amount is multiplied once, in a subquery of the lines
+// (Open ... Close; its offset keeps the planner from copying the product into both sums), and the
+// amount with the coefficient is that amount times the coefficient: NUMERIC products are exact,
+// so the value and its scale are those of the four factors in any order, with two products a line
+// fewer. SQLite's REAL products are not exact: there each sum multiplies its own factors.
+struct TAmounts
+{
+    bool Once = false;
+    QString Prc() const { return Once ? QStringLiteral("SUM(L_PRC)") : SumPrc; }
+    QString Prk() const { return Once ? QStringLiteral("SUM(L_PRC*OJB_JOB_KO)") : SumPrk; }
+    // The lines' subquery with `columns` for the groups and the other sums (its quantity and
+    // coefficient besides), before the FROM of the lines.
+    void Open(TBuild& b, const QString& columns) const
+    {
+        if (Once)
+            b.Add(QStringLiteral("from (select %1, OJB_JOB_QNT, OJB_JOB_KO, "
+                                 "OJB_JOB_PRC*OJB_JOB_QNT*OJB_CUR_RATE as L_PRC")
+                      .arg(columns));
+    }
+    // After the lines' conditions.
+    void Close(TBuild& b) const
+    {
+        if (Once)
+            b.Add(QStringLiteral("offset 0) L"));
+    }
+};
+TAmounts AmountsOf(const TOjbsFilter& f)
+{
+    return {f.Links == TOjbLinks::PerKey};
+}
+
+// The grouping of a summary's sums per key where the keys are few beside the lines (the services,
+// the specialists). On PostgreSQL the keys' sums are hashed as the lines are read, so that only the
+// groups' sums are held, where a sort first holds and orders every line of the period (the most of
+// a month's summary of the specialists, much of it in memory the server maps anew for every run).
+// Its planner, which costs the look-ups of the lines far above either, takes hashing and sorting
+// for the same price and keeps the sorted lines; beside the set of all lines, whose row the having
+// clause leaves out, it hashes the keys and sums all lines in the same pass. It then expects a row
+// or two of the having clause, so what joins the sums is to be a look-up by key. SQLite has no
+// grouping sets and groups as before.
+QString GroupByHashing(const TOjbsFilter& f, const QString& key)
+{
+    if (f.Links != TOjbLinks::PerKey)
+        return QStringLiteral("group by %1").arg(key);
+    return QStringLiteral("group by grouping sets ((%1), ()) having grouping(%1) = 0").arg(key);
+}
+
 // Whether the summaries' conditions read the line's service: its type, its codes, its group or
 // its division.
 bool ConditionsReadTheService(const TOjbsFilter& f)
@@ -600,19 +670,30 @@ bool ConditionsReadTheService(const TOjbsFilter& f)
 // The period's lines are summed per service (and diagnosis) first and the services' names join
 // those sums: the names are sorted and grouped for a few thousand rows, not for every line. The
 // sums group by the key as an expression (+), so that SQLite does not walk the whole index of
-// the key for its order in place of the period's dates when the file has no statistics.
+// the key for its order in place of the period's dates when the file has no statistics. Without
+// the diagnoses, PostgreSQL hashes the services' sums (GroupByHashing) and names each service by
+// its key; a service then has one row of sums, which is its row.
 TOjbsSql BuildOjbsServiceSql(const TOjbsFilter& f, bool byDiagnoses, const TOjbSort& sort)
 {
     TBuild b;
-    b.Add(QStringLiteral("select S_JOB_NO as OJB_JOB_NO, JOB_NAME, JOB_DENOTE, JOB_UET, "
-                         "SUM(S_QNT) as SUM_QNT, SUM(S_PRC) as SUM_PRC, SUM(S_PRK) as SUM_PRK, "
-                         "JOB_UET*SUM(S_QNT) as SumUET, ") +
-          (byDiagnoses ? QStringLiteral("coalesce(DIA_CODE, '') as DIA_CODE")
-                       : QStringLiteral("'' as DIA_CODE")));
+    const bool hashed = !byDiagnoses && f.Links == TOjbLinks::PerKey;
+    if (hashed)
+        b.Add(QStringLiteral("select S_JOB_NO as OJB_JOB_NO, JOB_NAME, JOB_DENOTE, JOB_UET, "
+                             "S_QNT as SUM_QNT, S_PRC as SUM_PRC, S_PRK as SUM_PRK, "
+                             "JOB_UET*S_QNT as SumUET, '' as DIA_CODE"));
+    else
+        b.Add(QStringLiteral("select S_JOB_NO as OJB_JOB_NO, JOB_NAME, JOB_DENOTE, JOB_UET, "
+                             "SUM(S_QNT) as SUM_QNT, SUM(S_PRC) as SUM_PRC, SUM(S_PRK) as SUM_PRK, "
+                             "JOB_UET*SUM(S_QNT) as SumUET, ") +
+              (byDiagnoses ? QStringLiteral("coalesce(DIA_CODE, '') as DIA_CODE")
+                           : QStringLiteral("'' as DIA_CODE")));
+    const TAmounts amounts = AmountsOf(f);
     b.Add(QStringLiteral("from (select +OJB_JOB_NO as S_JOB_NO, ") +
           (byDiagnoses ? QStringLiteral("OJB_DIA_NO as S_DIA_NO, ") : QString()) +
-          QStringLiteral("SUM(OJB_JOB_QNT) as S_QNT, ") + SumPrc + QStringLiteral(" as S_PRC, ") +
-          SumPrk + QStringLiteral(" as S_PRK"));
+          QStringLiteral("SUM(OJB_JOB_QNT) as S_QNT, ") + amounts.Prc() +
+          QStringLiteral(" as S_PRC, ") + amounts.Prk() + QStringLiteral(" as S_PRK"));
+    amounts.Open(b, byDiagnoses ? QStringLiteral("OJB_JOB_NO, OJB_DIA_NO")
+                                : QStringLiteral("OJB_JOB_NO"));
     const TSqlFilter all = Div(f, DivColumn(f));
     const TSqlFilter div = LineDiv(f, all);
     const bool lookUp = LooksUpLinks(f, div);
@@ -626,6 +707,14 @@ TOjbsSql BuildOjbsServiceSql(const TOjbsFilter& f, bool byDiagnoses, const TOjbS
     SummaryConditions(b, f, div, lookUp);
     // Specialist 1's staffing.
     StaffCondition(b, f, QStringLiteral("OJB_DOC_NO"), StaffDiv(f, all));
+    amounts.Close(b);
+    if (hashed) {
+        b.Add(GroupByHashing(f, QStringLiteral("+OJB_JOB_NO")) +
+              QStringLiteral(") S\n"
+                             "  cross join lateral (select JOB_NAME, JOB_DENOTE, JOB_UET from JOBS "
+                             "where (JOB_NO = S_JOB_NO) offset 0) J"));
+        return b.Done(Order(TOjbPage::Services, sort, false, QStringLiteral(", OJB_JOB_NO")));
+    }
     b.Add(QStringLiteral("group by +OJB_JOB_NO") +
           (byDiagnoses ? QStringLiteral(", OJB_DIA_NO") : QString()) +
           QStringLiteral(") S\n"
@@ -745,10 +834,13 @@ TOjbsSql BuildOjbsSpecialistSql(const TOjbsFilter& f, int role, const TOjbSort& 
                          "PER_FULL_NAME, D.PER_STAFF_TARIF as PER_STAFF_TARIF, S_UET as SUM_UET, "
                          "S_QNT as SUM_QNT, S_PRC as SUM_PRC, S_PRK as SUM_PRK, "
                          "coalesce(D.PER_STAFF_TARIF, 0)*S_PRC as Salary"));
+    const TAmounts amounts = AmountsOf(f);
     b.Add(QStringLiteral("from (select +%1 as S_PER_NO, SUM(JOB_UET) as S_UET, "
                          "SUM(OJB_JOB_QNT) as S_QNT, ")
               .arg(column) +
-          SumPrc + QStringLiteral(" as S_PRC, ") + SumPrk + QStringLiteral(" as S_PRK"));
+          amounts.Prc() + QStringLiteral(" as S_PRC, ") + amounts.Prk() +
+          QStringLiteral(" as S_PRK"));
+    amounts.Open(b, column + QStringLiteral(", JOB_UET"));
     const TSqlFilter all = Div(f, DivColumn(f));
     const TSqlFilter div = LineDiv(f, all);
     const bool lookUp = LooksUpLinks(f, div);
@@ -761,15 +853,18 @@ TOjbsSql BuildOjbsSpecialistSql(const TOjbsFilter& f, int role, const TOjbSort& 
     SummaryConditions(b, f, div, lookUp);
     // The staffing of the chosen role's person.
     StaffCondition(b, f, column, StaffDiv(f, all));
-    b.Add(QStringLiteral("group by +%1) S\n"
-                         "  left join PERSONS D on (D.PER_NO = S_PER_NO)")
-              .arg(column));
+    amounts.Close(b);
+    b.Add(GroupByHashing(f, u'+' + column) +
+          QStringLiteral(") S\n"
+                         "  left join PERSONS D on (D.PER_NO = S_PER_NO)"));
     return b.Done(Order(TOjbPage::Specialists, sort, false, QStringLiteral(", PER_NO")));
 }
 
 TOjbsSql BuildOjbsClientSql(const TOjbsFilter& f, const TOjbSort& sort)
 {
     TBuild b;
+    // Each line's amount multiplied once (TAmounts) is no faster here: the sort of the month's
+    // lines by client, which holds them all, is most of the summary either way.
     const QString sums = QStringLiteral("SUM(JOB_UET) as SUM_UET, SUM(OJB_JOB_QNT) as SUM_QNT, ") +
                          SumPrc + QStringLiteral(" as SUM_PRC, ") + SumPrk +
                          QStringLiteral(" as SUM_PRK");

@@ -489,6 +489,10 @@ TEST_P(OjbsSqlTest, SummariesGiveTheSameRowsWhetherTheLinksAreLookedUpOrJoined)
     Exec("update JOBS set JOB_DIV_NO = 2 where JOB_NO = 2");
     Line(11, 500, 99, 20, 0, 1, 1, 70, 1, 100, 1, 0, 16, 0); // no such client
     Line(12, 999, 30, 20, 0, 2, 1, 80, 1, 100, 1, 0, 17, 0); // no such course
+    // A dollar line of fractions: on PostgreSQL the summaries of a period multiply its amount once
+    // and the coefficient after, and their sums are to be those of the four factors multiplied in
+    // the list's order.
+    Line(13, 501, 31, 22, 0, 2, 0.25, 33.35, 0.85, 101, 90.37, 0, 16, 0);
     StoreCourseTotals();
     BreaksInvariant(TInvariant::Parents, "line 12's course is gone: no summary may count it");
     const struct
@@ -581,15 +585,39 @@ TEST_P(OjbsSqlTest, SummariesGiveTheSameRowsWhetherTheLinksAreLookedUpOrJoined)
                 EXPECT_EQ(AllRows(Db(), lookedUp[i]), rows);
             }
             // The detailed list's totals: the period's rows with their links looked up, the list's
-            // own rows of every line.
-            const TOjbCurrency base{100, 100, 101, QStringLiteral("руб.")};
-            const QStringList fields = OjbsTotalFields(TOjbPage::Detail);
-            const TOjbsSql list = BuildOjbsDetailSql(all, base, {});
-            const TOjbsSql totalRows = BuildOjbsDetailTotalRowsSql(period, base);
-            const TListTotals expected = ListTotals(Db(), list.Sql, list.Params, fields);
-            const TListTotals totals = ListTotals(Db(), totalRows.Sql, totalRows.Params, fields);
-            EXPECT_EQ(totals.Rows, expected.Rows);
-            EXPECT_EQ(totals.Sums, expected.Sums);
+            // own rows of every line; in roubles, in dollars (divided by the dollar's rate) and in
+            // a currency of neither (empty).
+            for (const TOjbCurrency& cur :
+                 {TOjbCurrency{100, 100, 101, QStringLiteral("руб.")},
+                  TOjbCurrency{101, 100, 101, QStringLiteral("USD")},
+                  TOjbCurrency{102, 100, 101, QStringLiteral("EUR")}}) {
+                SCOPED_TRACE(qPrintable(cur.Denote));
+                const QStringList fields = OjbsTotalFields(TOjbPage::Detail);
+                const TOjbsSql list = BuildOjbsDetailSql(all, cur, {});
+                const TOjbsSql totalRows = BuildOjbsDetailTotalRowsSql(period, cur);
+                const TListTotals expected = ListTotals(Db(), list.Sql, list.Params, fields);
+                const TListTotals totals =
+                    ListTotals(Db(), totalRows.Sql, totalRows.Params, fields);
+                EXPECT_EQ(totals.Rows, expected.Rows);
+                EXPECT_EQ(totals.Sums, expected.Sums);
+            }
+        }
+    // The services' summary in each of its orders, both ways: the same rows in the same order
+    // whether PostgreSQL hashes the sums and names them by key or the lines are joined.
+    for (const char* column :
+         {"OJB_JOB_NO", "JOB_NAME", "JOB_DENOTE", "JOB_UET", "SUM_QNT", "SUM_PRC", "SUM_PRK"})
+        for (const char* dir : {" ASC", " DESC"}) {
+            SCOPED_TRACE(std::string(column) + dir);
+            TOjbsFilter period;
+            period.From = Day.addDays(-1);
+            period.To = Day.addDays(1);
+            period.Links = OjbsLinksFor(Db()->Engine());
+            TOjbsFilter all = period;
+            all.ByDate = false;
+            all.Links = TOjbLinks::PerLine;
+            const TOjbSort sort{QLatin1String(column), QLatin1String(dir)};
+            EXPECT_EQ(AllRows(Db(), BuildOjbsServiceSql(period, false, sort)),
+                      AllRows(Db(), BuildOjbsServiceSql(all, false, sort)));
         }
     // The lines of no client or no course count nowhere: the services of every line but them.
     TOjbsFilter period;
@@ -599,8 +627,8 @@ TEST_P(OjbsSqlTest, SummariesGiveTheSameRowsWhetherTheLinksAreLookedUpOrJoined)
     const TOjbsSql services = BuildOjbsServiceSql(period, false, {});
     const TListTotals t =
         ListTotals(Db(), services.Sql, services.Params, OjbsTotalFields(TOjbPage::Services));
-    // Lines 1-6 and 8-10 (7 has no course), each once.
-    EXPECT_DOUBLE_EQ(t.Sums.value(0), 1 + 2 + 1 + 3 + 1 + 1 + 1 + 1 + 2);
+    // Lines 1-6, 8-10 and 13 (7 has no course), each once.
+    EXPECT_DOUBLE_EQ(t.Sums.value(0), 1 + 2 + 1 + 3 + 1 + 1 + 1 + 1 + 2 + 0.25);
 }
 
 // A summary of a period, and the detailed list's totals, read the courses and clients of the
