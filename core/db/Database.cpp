@@ -414,8 +414,13 @@ void TDatabase::ConfigureSession()
     Exec(QStringLiteral("SET max_parallel_workers_per_gather TO 0"));
     // A statement kept prepared (TakePrepared) is planned for each run's values, as a statement
     // prepared for one run is: a plan made once for any values can read a month the way it would
-    // read ten years.
-    Exec(QStringLiteral("SET plan_cache_mode TO force_custom_plan"));
+    // read ten years. A server without the setting (before version 12) keeps none.
+    try {
+        Exec(QStringLiteral("SET plan_cache_mode TO force_custom_plan"));
+        FKeepsPlans = true;
+    } catch (const EDatabaseError&) {
+        FKeepsPlans = false;
+    }
 }
 
 void TDatabase::RefreshStatistics()
@@ -721,7 +726,7 @@ constexpr size_t KeptStatements = 128;
 
 bool TDatabase::KeepsPrepared() const
 {
-    return FOpen && !FLost && Engine() == TEngine::PostgreSQL;
+    return FOpen && !FLost && FKeepsPlans && Engine() == TEngine::PostgreSQL;
 }
 
 std::unique_ptr<QSqlQuery> TDatabase::TakePrepared(const QString& sql)

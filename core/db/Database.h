@@ -288,6 +288,7 @@ private:
     std::unordered_map<QString, TKeptStatement> FPrepared;
     quint64 FPreparedUse = 0;
     quint64 FGeneration = 0; // changes whenever the connection is made again or closed
+    bool FKeepsPlans = false; // the session plans each run of a kept statement anew
     bool KeepsPrepared() const;
     std::unique_ptr<QSqlQuery> TakePrepared(const QString& sql);
     void GivePrepared(const QString& sql, std::unique_ptr<QSqlQuery> query, quint64 generation);
