@@ -584,18 +584,12 @@ TDatabase::TRun TQuery::OpenPaged(const TParsed& parsed)
     // it; PostgreSQL's driver has taken them at once).
     if (ReadsWhole(*this) || !select.Pageable() || IsSummarySelect(parsed.Text))
         return nullptr;
-    QVector<QVariant> binds;
-    for (const QString& name : parsed.Names)
-        binds << ToBindValue(FParams.value(name.toUpper()));
     auto pager = std::make_unique<TQueryPager>(
-        FDb, std::move(select), std::move(binds),
+        FDb, std::move(select), Binds(parsed),
         [this](const QVariant& v) { return FromDbValue(v); }, FUniqueKey);
     if (!FPageDriver.trimmed().isEmpty() && !FUniqueKey.isEmpty()) {
         const TParsed driver = Parse(FPageDriver);
-        QVector<QVariant> driverBinds;
-        for (const QString& name : driver.Names)
-            driverBinds << ToBindValue(FParams.value(name.toUpper()));
-        pager->SetDriver(TPagedSelect::Analyse(driver.Text), std::move(driverBinds));
+        pager->SetDriver(TPagedSelect::Analyse(driver.Text), Binds(driver));
     }
     if (!pager->Describe())
         return nullptr; // read as a whole; its own error, if any, comes from there
