@@ -314,8 +314,10 @@ void OneClickIssue(benchmark::State& state)
 // остатков" refuses the rest), the booking wants one of a few times of a few specialists (a busy
 // time is declined) and the payment pays into one of a few courses that all of them pay (each
 // due less than all of them pay, so that the editor refuses a payment above what is due). Each
-// kind's p95 is reported beside N; afterwards no lot is below zero nor differs from its lines, no
-// specialist has two visits at once and no course is paid more than it comes to.
+// kind's p95 is reported beside N, over the rounds that every workstation starts together after
+// its first round (whose times, those of a new connection, are shown apart); afterwards no lot is
+// below zero nor differs from its lines, no specialist has two visits at once and no course is
+// paid more than it comes to.
 
 constexpr int HotLots = 10;
 constexpr int HotStock = 25;          // each hot lot's receipt
@@ -480,6 +482,7 @@ int RunWorker(int argc, char** argv)
     auto db = OpenBenchDatabase(TEngine::PostgreSQL, QStringLiteral("worker"), QString(),
                                 QLatin1String(PgSchema));
     SetMainDatabase(db.get());
+    bool failed = false;
     {
         TLibDM lib(db.get());
         SetLibDM(&lib);
@@ -509,8 +512,8 @@ int RunWorker(int argc, char** argv)
         month.ByDiv = true;
         month.DivNo = Store;
         const TStockSql summary = BuildSvoSql(month, {}, {}, db->Dialect());
-        const auto out = [](const char* kind, double ms) {
-            std::printf("%s %.3f\n", kind, ms);
+        const auto out = [](const std::string& kind, double ms) {
+            std::printf("%s %.3f\n", kind.c_str(), ms);
             std::fflush(stdout);
         };
         TScriptedModalRunner runner;
@@ -523,11 +526,29 @@ int RunWorker(int argc, char** argv)
         // workstation opens it for the issue and closes it before it books or pays, as a user
         // does (a booking or a payment made inside its transaction would hold their locks until
         // the document's next commit).
-        for (int r = 0; r < rounds; ++r) {
+        // Round -1 is the workstation's first operation of each kind on its new connection (the
+        // server's caches of its tables still empty, its own statements not yet prepared, and
+        // the other workstations still starting): reported apart, under "first-" names. The
+        // measured rounds start together, once every workstation has made its first round.
+        bool started = true;
+        for (int r = -1; r < rounds; ++r) {
+            const bool first = r < 0;
+            if (r == 0) {
+                std::printf("ready\n");
+                std::fflush(stdout);
+                char go[16];
+                if (!std::fgets(go, sizeof go, stdin)) {
+                    started = false; // the bench is gone: no round is measured
+                    break;
+                }
+            }
+            const auto kindName = [first](const char* kind) {
+                return first ? "first-" + std::string(kind) : std::string(kind);
+            };
             // Every fifth round a workstation takes from the lots and books the times that the
             // others want too; otherwise from a lot of the store and for its own specialist, as
             // workstations mostly do.
-            const bool contended = r % 5 == 4;
+            const bool contended = !first && r % 5 == 4;
             const double lot = contended ? double(HotLotBase + 1 + random.bounded(HotLots))
                                          : double(1 + random.bounded(LotCount));
             if (Does("issue")) {
@@ -540,7 +561,7 @@ int RunWorker(int argc, char** argv)
                         f->QtyE->setText(QStringLiteral("1"));
                         const auto start = std::chrono::steady_clock::now();
                         f->IssueFromLot();
-                        out(contended ? "issue-same-lots" : "issue", Since(start));
+                        out(kindName(contended ? "issue-same-lots" : "issue"), Since(start));
                     }
                     return 2; // closed: the line was stored by the issue itself
                 });
@@ -551,7 +572,9 @@ int RunWorker(int argc, char** argv)
             in.PmtNo = 120;
             in.Start =
                 QDateTime(BookedDay, QTime(9, 0))
-                    .addSecs(qint64(contended ? random.bounded(BookedSlots) : r % BookedSlots) *
+                    .addSecs(qint64(contended ? random.bounded(BookedSlots)
+                                    : first   ? BookedSlots // a time none of its rounds books
+                                              : r % BookedSlots) *
                              20 * 60);
             in.Finish = in.Start.addSecs(20 * 60);
             in.Target.DocNo =
@@ -561,7 +584,7 @@ int RunWorker(int argc, char** argv)
                 pause();
                 const auto start = std::chrono::steady_clock::now();
                 GridInsertVisit(db.get(), vis, in);
-                out(contended ? "booking-same-times" : "booking", Since(start));
+                out(kindName(contended ? "booking-same-times" : "booking"), Since(start));
             }
             // A payment of a course, as the cashier's OK stores it: into the workstation's own
             // course, or into one that every workstation pays (above what is due refused).
@@ -586,7 +609,7 @@ int RunWorker(int argc, char** argv)
                 });
                 const auto start = std::chrono::steady_clock::now();
                 RunPaymentEditor(0, nullptr);
-                out(contended ? "payment-same-courses" : "payment", Since(start));
+                out(kindName(contended ? "payment-same-courses" : "payment"), Since(start));
             }
             // The month summary.
             if (Does("summary")) {
@@ -601,17 +624,19 @@ int RunWorker(int argc, char** argv)
                 for (q.Open(); !q.Eof(); q.Next())
                     ++rows;
                 benchmark::DoNotOptimize(rows);
-                out("summary", Since(start));
+                out(kindName("summary"), Since(start));
             }
         }
         SetPreDM(nullptr);
         FreeVissDM();
         SetUserFunctionChecker(nullptr);
         SetLibDM(nullptr);
+        if (!started)
+            failed = true;
     }
     SetMainDatabase(nullptr);
     db->Close();
-    return 0;
+    return failed ? 1 : 0;
 }
 
 std::string KindName(const QString& kind)
@@ -644,10 +669,23 @@ void ManyWorkstations(benchmark::State& state)
             p->start(QCoreApplication::applicationFilePath(), {});
             processes.push_back(std::move(p));
         }
+        // Every workstation makes its first round, then all start the measured rounds at once.
+        std::vector<QByteArray> outputs(processes.size());
+        for (size_t i = 0; i < processes.size(); ++i) {
+            QProcess& p = *processes[i];
+            while (!outputs[i].contains("ready\n") && p.state() != QProcess::NotRunning &&
+                   p.waitForReadyRead(10 * 60 * 1000))
+                outputs[i] += p.readAllStandardOutput();
+        }
         for (auto& p : processes) {
+            p->write("go\n");
+            p->waitForBytesWritten(60 * 1000); // no event loop here to send it later
+        }
+        for (size_t i = 0; i < processes.size(); ++i) {
+            QProcess* p = processes[i].get();
             p->waitForFinished(30 * 60 * 1000);
-            const QStringList lines =
-                QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+            outputs[i] += p->readAllStandardOutput();
+            const QStringList lines = QString::fromUtf8(outputs[i]).split(u'\n', Qt::SkipEmptyParts);
             for (const QString& line : lines) {
                 const QStringList parts = line.split(u' ');
                 if (parts.size() == 2)
@@ -703,6 +741,16 @@ void ManyWorkstations(benchmark::State& state)
         state.SkipWithError("a lot went below zero, its stock differs, a time was double-booked "
                             "or a course over-paid");
     for (const auto& [kind, list] : times) {
+        if (kind.startsWith(u"first-")) {
+            // A workstation's first operation of the kind on its new connection: shown, not a
+            // case of its own.
+            std::fprintf(stderr,
+                         "N = %d | %-8s | %4zu | median %7.1f ms | max %7.1f ms (first on a new "
+                         "connection)\n",
+                         workers, qPrintable(kind.mid(6)), list.size(), Percentile(list, 0.5),
+                         *std::max_element(list.begin(), list.end()));
+            continue;
+        }
         std::fprintf(stderr,
                      "N = %d | %-8s | %4zu | median %7.1f ms | p95 %7.1f ms | max %7.1f ms\n",
                      workers, qPrintable(kind), list.size(), Percentile(list, 0.5),
