@@ -1250,16 +1250,20 @@ void TQuery::DeduceUpdateTable()
         QStringLiteral("^\\s*select\\s+.*?\\s+from\\s+([A-Za-z_][A-Za-z0-9_]*)"
                        "(?:\\s+where\\s+\\(?\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*:)?"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression joined(QStringLiteral("\\bjoin\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    // A list opened again with its text unchanged keeps what was deduced from it.
+    const QString text = SqlText();
+    if (text == FDeducedFrom && !text.isEmpty())
+        return;
+    FDeducedFrom = text;
     FUpdateTable.clear();
     FKeyField.clear();
-    const QString text = SqlText();
     const auto m = re.match(text);
     if (!m.hasMatch())
         return;
     const QString rest = text.mid(m.capturedEnd(1)).trimmed();
-    if (rest.startsWith(u',') ||
-        rest.contains(QRegularExpression(QStringLiteral("\\bjoin\\b"),
-                                         QRegularExpression::CaseInsensitiveOption)))
+    if (rest.startsWith(u',') || rest.contains(joined))
         return;
     FUpdateTable = m.captured(1).toUpper();
     FKeyField = m.captured(2).toUpper();

@@ -309,6 +309,7 @@ private:
     QString FUpdateTable;
     QString FKeyField;
     bool FUpdateTableSet = false;
+    QString FDeducedFrom; // the text the table and key were last deduced from
     QVector<QVariant> FEditBuffer;
     QVector<bool> FEditChanged;
     int FInsertRow = -1;
