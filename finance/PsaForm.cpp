@@ -1117,9 +1117,23 @@ void TPsaForm::CurrencyChosen(bool kre)
 
 void TPsaForm::InitRefreshOps()
 {
+    FState = AccountStateOf(AccountNo(), CurKreCB->currentData().toDouble());
+    FillOps();
+    ShowAccountState();
+}
+
+void TPsaForm::ReadAccountState()
+{
+    FState = AccountStateOf(AccountNo(), CurKreCB->currentData().toDouble());
+    FOpsStale = true;
+    ShowAccountState();
+}
+
+void TPsaForm::FillOps()
+{
+    FOpsStale = false;
     const double account = AccountNo();
     const double viewCur = CurKreCB->currentData().toDouble();
-    FState = AccountStateOf(account, viewCur);
     OpssDBG->setSortingEnabled(false);
     OpssDBG->setRowCount(0);
     if (account > 0) {
@@ -1190,6 +1204,10 @@ void TPsaForm::InitRefreshOps()
         }
     }
     OpssDBG->setSortingEnabled(true);
+}
+
+void TPsaForm::ShowAccountState()
+{
     TotalL->setText(MoneyText(FState.Total));
     ChargedL->setText(MoneyText(FState.Charged));
     PaidL->setText(MoneyText(FState.Paid));
@@ -1327,6 +1345,16 @@ void TPsaForm::PrintCheckBtnClick()
 
 bool TPsaForm::Validate()
 {
+    // The checks read the account's state again (twice when it is locked for the payment); its
+    // operations are listed again only when the editor stays open, as a refusal leaves it.
+    const bool accepted = CheckAndLock();
+    if (!accepted && FOpsStale)
+        FillOps();
+    return accepted;
+}
+
+bool TPsaForm::CheckAndLock()
+{
     const bool client = FMode == TPsaMode::Client;
     for (QLineEdit* e : {SumKreE, SumDebE, SurKreE, SurDebE, PayInnE, CheSumE})
         if (!ValidateMoneyEdit(e))
@@ -1364,7 +1392,7 @@ bool TPsaForm::Validate()
         return true;
     }
     // The account as it stands now, so that a change made meanwhile elsewhere counts.
-    InitRefreshOps();
+    ReadAccountState();
     TPsaStore s;
     s.IsNew = Tag == 1;
     s.Type = TypeCB->currentData().toString();
@@ -1415,7 +1443,7 @@ bool TPsaForm::Validate()
             }
         }
         const TAccountState checked = FState;
-        InitRefreshOps();
+        ReadAccountState();
         if (!SameAccountState(checked, FState)) {
             s.State = FState;
             s.State.Closed = FState.Closed || FClosedByHand;

@@ -58,7 +58,7 @@ public:
     // --- handlers ---
     void PsaPayRGChange(); // a type chosen
     void ApplyType(const QString& type, bool propose);
-    void InitRefreshOps(); // the account panel
+    void InitRefreshOps(); // the account panel: its state and its operations
     void ShowAccountPaidState();
     void SetDebKre();
     void OrdPaidBtnClick();         // "Закрыть счет"
@@ -96,6 +96,10 @@ public:
 
 protected:
     bool Validate() override;
+    bool CheckAndLock(); // the checks of OK, the account locked for a payment
+    void ReadAccountState(); // the state alone; the operations are listed again if the editor stays
+    void FillOps();
+    void ShowAccountState();
     void AfterOk() override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -119,6 +123,7 @@ private:
     double FOrgNo;
     TPsaEdition FEdition;
     TAccountState FState;
+    bool FOpsStale = false; // the state was read again since the operations were listed
     TPsaAfterStore FAfter;
     bool FReceiptPressed = false;
     bool FCloseAccount = false;

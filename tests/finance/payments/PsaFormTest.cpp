@@ -419,7 +419,13 @@ TEST_P(PsaFormTest, SecondCashierIsRefusedTheCoursePaidWhileTheQuestionWasOpen)
         EXPECT_TRUE(
             dialogs.ShownTexts().last().startsWith(QStringLiteral("Общая сумма оплаты превышает")))
             << dialogs.ShownTexts().join(u'|').toStdString();
-        EXPECT_EQ(static_cast<TPsaForm*>(d)->RemainL->text(), QStringLiteral("0.00"));
+        auto* f = static_cast<TPsaForm*>(d);
+        EXPECT_EQ(f->RemainL->text(), QStringLiteral("0.00"));
+        // The editor stays open: the account's operations are listed as they now stand.
+        EXPECT_EQ(f->OpssDBG->rowCount(), 1);
+        if (f->OpssDBG->rowCount() == 1) {
+            EXPECT_EQ(f->OpssDBG->item(0, 0)->text(), QStringLiteral("9001"));
+        }
         return QDialog::Rejected;
     });
     EXPECT_FALSE(RunPaymentEditor(0, nullptr));
