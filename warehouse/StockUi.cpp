@@ -440,14 +440,21 @@ void ShowGridColumns(QTableView* grid, TQueryModel* model, TQuery& query,
     for (int i = 0; i < query.FieldCount(); ++i)
         grid->setColumnHidden(i, true);
     int visual = 0;
-    for (const auto& [field, title] : columns) {
-        const int logical = query.FindFieldIndex(field);
-        if (logical < 0)
-            continue;
-        model->SetColumnTitle(query.FieldName(logical), title);
-        grid->setColumnHidden(logical, false);
-        header->moveSection(header->visualIndex(logical), visual++);
+    {
+        // The grid lays itself out once for all the moves, not after each one (its row-number
+        // header is measured again at each).
+        const QSignalBlocker quiet(header);
+        for (const auto& [field, title] : columns) {
+            const int logical = query.FindFieldIndex(field);
+            if (logical < 0)
+                continue;
+            model->SetColumnTitle(query.FieldName(logical), title);
+            grid->setColumnHidden(logical, false);
+            header->moveSection(header->visualIndex(logical), visual++);
+        }
     }
+    QMetaObject::invokeMethod(grid, "updateGeometries");
+    grid->viewport()->update();
     FitColumnsToContents(grid);
 }
 
