@@ -1297,23 +1297,24 @@ TEditorFactory TOsbGivForm::LineEditor()
 
 QString TOsbGivForm::LinesSql() const
 {
+    // The names looked up by their keys are read by the line (a document has few lines), so that
+    // a server plans two joins, not seven, at every refresh.
     return QStringLiteral(
-               "select OSF_NO, OSF_DATE, OSF_WAR_NO, OSF_STF_NO, OSF_DOC_NO, OSF_OSB_NO, CAB_CODE, "
+               "select OSF_NO, OSF_DATE, OSF_WAR_NO, OSF_STF_NO, OSF_DOC_NO, OSF_OSB_NO, "
+               "(select CAB_CODE from CABINETS where CAB_NO = OSF_CAB_NO) CAB_CODE, "
                "OSF_PLA_NUM, OSF_PAR_NO, STUFF_NAME, STUFF_CODE, OSF_STF_DEB, OSF_STF_GIV, "
                "OSF_STF_KRE, "
                "OSF_STF_PRC, OSF_STF_CUR_NO, OSF_UPA, OSF_FAS, OSF_STF_SUM, OSF_STF_TOTALSUM, "
-               "OSF_SUBACC, UF.UNIT_DENOTE FAS_DENOTE, OSF_FAL, US.UNIT_CODE, US.UNIT_DENOTE, "
-               "US.UNIT_NO, CUR_DENOTE, case when OSF_STF_GIV <> 0 then OSF_STF_TOTALSUM / "
-               "OSF_STF_GIV "
-               "end PRC_NDS, (OSF_STF_PRC * %QTY%) CALC_TOT_PRC, OSF_JOB_NO, JOB_NAME, DIV_CODE\n"
+               "OSF_SUBACC, (select UF.UNIT_DENOTE from UNITS UF where UF.UNIT_NO = OSF_FAS_NO) "
+               "FAS_DENOTE, OSF_FAL, US.UNIT_CODE, US.UNIT_DENOTE, US.UNIT_NO, "
+               "(select CUR_DENOTE from CURRENCY where CURRENCY_NO = OSF_STF_CUR_NO) CUR_DENOTE, "
+               "case when OSF_STF_GIV <> 0 then OSF_STF_TOTALSUM / OSF_STF_GIV "
+               "end PRC_NDS, (OSF_STF_PRC * %QTY%) CALC_TOT_PRC, OSF_JOB_NO, "
+               "(select JOB_NAME from JOBS where JOB_NO = OSF_JOB_NO) JOB_NAME, "
+               "(select DIV_CODE from DIVISIONS where DIV_NO = OSF_WAR_NO) DIV_CODE\n"
                "from ORDSTF\n"
                "left join STUFF on (STUFF_NO = OSF_STF_NO)\n"
                "left join UNITS US on (US.UNIT_NO = STUFF_UNIT_NO)\n"
-               "left join UNITS UF on (UF.UNIT_NO = OSF_FAS_NO)\n"
-               "left join CURRENCY on (CURRENCY_NO = OSF_STF_CUR_NO)\n"
-               "left join CABINETS on (CAB_NO = OSF_CAB_NO)\n"
-               "left join JOBS on (JOB_NO = OSF_JOB_NO)\n"
-               "left join DIVISIONS on (DIV_NO = OSF_WAR_NO)\n"
                "where (OSF_OSB_NO = :OsbNo)%MOVE%\n"
                "order by %ORDER%")
         .replace(QStringLiteral("%QTY%"), QuantityColumn());
