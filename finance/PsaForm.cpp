@@ -1117,9 +1117,8 @@ void TPsaForm::CurrencyChosen(bool kre)
 
 void TPsaForm::InitRefreshOps()
 {
-    FState = AccountStateOf(AccountNo(), CurKreCB->currentData().toDouble());
+    ReadAccountState();
     FillOps();
-    ShowAccountState();
 }
 
 void TPsaForm::ReadAccountState()
