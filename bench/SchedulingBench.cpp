@@ -434,10 +434,15 @@ TVissSql OldSummarySql(const TDialect& d, TVissSvoBy by)
     const QString key = by == TVissSvoBy::Doc   ? QStringLiteral("VIS_DOC_NO")
                         : by == TVissSvoBy::Pat ? QStringLiteral("VIS_PAT_NO")
                                                 : QStringLiteral("R.PER_NO");
-    const QString plan =
-        d.DaysBetween(QStringLiteral("VIS_DATE_PF"), QStringLiteral("VIS_DATE_PS"));
-    const QString fact =
-        d.DaysBetween(QStringLiteral("VIS_DATE_FF"), QStringLiteral("VIS_DATE_FS"));
+    // Its days between two moments as they were: a decimal on PostgreSQL.
+    const auto days = [&d](const char* later, const char* earlier) {
+        return d.Engine() == TEngine::PostgreSQL
+                   ? QStringLiteral("(EXTRACT(EPOCH FROM ((%1) - (%2))) / 86400.0)")
+                         .arg(QLatin1String(later), QLatin1String(earlier))
+                   : d.DaysBetween(QLatin1String(later), QLatin1String(earlier));
+    };
+    const QString plan = days("VIS_DATE_PF", "VIS_DATE_PS");
+    const QString fact = days("VIS_DATE_FF", "VIS_DATE_FS");
     const QString text =
         QStringLiteral(
             "select %1 as PER_NO, (select N.PER_FULL_NAME from PERSONS N where N.PER_NO = %1) as "

@@ -73,8 +73,11 @@ QString TDialect::TruncDay(const QString& expr) const
 
 QString TDialect::DaysBetween(const QString& later, const QString& earlier) const
 {
+    // A double on both engines, as SQLite's days are: EXTRACT gives PostgreSQL's decimal, which
+    // is no more exact for a fraction of a day (a third of one is rounded either way) and costs a
+    // month's summary of visits its sums' decimal arithmetic, per client and per visit.
     if (FEngine == TEngine::PostgreSQL)
-        return QStringLiteral("(EXTRACT(EPOCH FROM ((%1) - (%2))) / 86400.0)").arg(later, earlier);
+        return QStringLiteral("(date_part('epoch', (%1) - (%2)) / 86400)").arg(later, earlier);
     return QStringLiteral("(julianday(%1) - julianday(%2))").arg(later, earlier);
 }
 

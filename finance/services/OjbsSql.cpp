@@ -539,6 +539,28 @@ QString LinksOfPeriod(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bo
     return joins + QStringLiteral("\n    offset 0) KL");
 }
 
+// The clients summary's courses of a period (see LooksUpLinks), where only the course is looked
+// up: a condition that the line's course is one of the period's courses that pass, each of the
+// period's courses read and tested once, by its key, and the lines then matched to those by hash.
+// Looked up line by line (LinksOfPeriod) the cache of the courses seen costs more than the look-ups
+// themselves; joined instead of matched, the plan hashes the period's lines. A line of no course
+// matches none.
+void CoursesOfPeriod(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div)
+{
+    const TBuild c = CourseConditions(f, div);
+    b.Add(QStringLiteral("  and (OJB_ORD_NO in (select KD.OJB_ORD_NO from (select distinct "
+                         "K.OJB_ORD_NO from ORDJOB K where (K.OJB_DATE >= :DateFrom) and "
+                         "(K.OJB_DATE < :DateTo)) KD\n"
+                         "    cross join lateral (select 1 as KL_ONE from ORDERS where (ORD_NO = "
+                         "KD.OJB_ORD_NO)"));
+    for (const QString& l : c.Lines)
+        b.Add(QStringLiteral("    ") + l);
+    b.Add(QStringLiteral("    offset 0) KL offset 0))"));
+    b.Params.insert(c.Params);
+    b.Params.insert(QStringLiteral("DateFrom"), QDateTime(f.From, QTime(0, 0)));
+    b.Params.insert(QStringLiteral("DateTo"), QDateTime(f.To.addDays(1), QTime(0, 0)));
+}
+
 // Each line's course (`course`) and client (`client`) looked up by key with their conditions,
 // line by line: cross joined, which SQLite never moves before the tables on its left, so that the
 // lines are read first (along the date index) and each course and client by its key, as a
@@ -875,9 +897,10 @@ TOjbsSql BuildOjbsClientSql(const TOjbsFilter& f, const TOjbSort& sort)
     // clients, not its lines. The course's organisation names a row of its own, so with that
     // filter the course stays joined.
     const bool lookUp = LooksUpLinks(f, div) && !byCourseOrg;
+    const bool periodCourses = lookUp && !PerLine(f);
     QString from = QStringLiteral("from ORDJOB\n"
                                   "  join JOBS on (OJB_JOB_NO = JOB_NO)") +
-                   LinkJoins(b, f, div, lookUp, false);
+                   (periodCourses ? QString() : LinkJoins(b, f, div, lookUp, false));
     if (!lookUp) {
         b.Add(QStringLiteral("select P.PER_NO as PER_NO, P.PER_FULL_NAME as PER_FULL_NAME, "
                              "ORG_NAME, ") +
@@ -897,6 +920,8 @@ TOjbsSql BuildOjbsClientSql(const TOjbsFilter& f, const TOjbSort& sort)
     from += div.Tables;
     b.Add(from);
     SummaryConditions(b, f, div, lookUp, false);
+    if (periodCourses)
+        CoursesOfPeriod(b, f, div);
     if (f.DivMode == TOjbDivMode::Specialists)
         StaffCondition(b, f, QStringLiteral("OJB_DOC_NO"), all);
     if (!lookUp) {

@@ -242,6 +242,15 @@ TEST_P(DatabaseTest, DatesRoundTripAndDayArithmetic)
     q.SetSql(QStringLiteral("select %1 from PERSONS where PER_NO = 1").arg(d.Now()));
     q.Open();
     EXPECT_LT(std::abs(q.Fields(0).AsDateTime().secsTo(QDateTime::currentDateTime())), 120);
+
+    // Days between two moments are a double on both engines, as SQLite's are: summed over a
+    // month's visits they are added as doubles, not as PostgreSQL's decimals.
+    if (Db()->Engine() == TEngine::PostgreSQL) {
+        q.SetSql(QStringLiteral("select pg_typeof(%1)::text from PERSONS where PER_NO = 1")
+                     .arg(d.DaysBetween(d.Now(), QStringLiteral("PER_BIRTH"))));
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsString(), QStringLiteral("double precision"));
+    }
 }
 
 TEST_P(DatabaseTest, NavigationAndLocate)

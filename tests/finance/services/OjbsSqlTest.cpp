@@ -9,6 +9,8 @@
 #include "finance/services/OjbsData.h"
 #include "schema/ProgramIndexes.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 TOjbsFilter DayFilter(bool withHidden = false)
@@ -631,9 +633,39 @@ TEST_P(OjbsSqlTest, SummariesGiveTheSameRowsWhetherTheLinksAreLookedUpOrJoined)
     EXPECT_DOUBLE_EQ(t.Sums.value(0), 1 + 2 + 1 + 3 + 1 + 1 + 1 + 1 + 2 + 0.25);
 }
 
+// The services' summary by diagnoses sums the rows of a service whose diagnoses share a code, or
+// have none (no diagnosis, or one that is gone), into one: the same rows in every order whether
+// the period's courses and clients are looked up or joined.
+TEST_P(OjbsSqlTest, ServicesByDiagnosesGiveTheSameRowsInEveryOrder)
+{
+    Exec("insert into DIAGNOSES (DIA_NO, DIA_CODE, DIA_TEXT) values (8, 'K02', 'Кариес, другой')");
+    Line(11, 500, 30, 20, 0, 1, 2, 100, 1, 100, 1, 0, 16, 8);  // service 1, K02 again
+    Line(12, 501, 31, 22, 0, 2, 1, 50, 0.5, 100, 1, 0, 17, 99); // a diagnosis that is gone
+    Line(13, 501, 31, 22, 0, 3, 1, 20, 1, 100, 1, 0, 18, 8);
+    StoreCourseTotals();
+    for (const char* column : {"OJB_JOB_NO", "JOB_NAME", "JOB_DENOTE", "JOB_UET", "SUM_QNT",
+                               "SUM_PRC", "SUM_PRK", "DIA_CODE"})
+        for (const char* dir : {" ASC", " DESC"}) {
+            SCOPED_TRACE(std::string(column) + dir);
+            TOjbsFilter period;
+            period.From = Day.addDays(-1);
+            period.To = Day.addDays(1);
+            period.Links = OjbsLinksFor(Db()->Engine());
+            TOjbsFilter all = period;
+            all.ByDate = false;
+            all.Links = TOjbLinks::PerLine;
+            const TOjbSort sort{QLatin1String(column), QLatin1String(dir)};
+            const QStringList rows = AllRows(Db(), BuildOjbsServiceSql(all, true, sort));
+            EXPECT_EQ(AllRows(Db(), BuildOjbsServiceSql(period, true, sort)), rows);
+            // Service 1 has one row of K02 (lines 1, 3 and 11) and one of no code (5 and 10).
+            EXPECT_EQ(rows.filter(QRegularExpression(QStringLiteral("^OJB_JOB_NO=1 "))).size(), 2);
+        }
+}
+
 // A summary of a period, and the detailed list's totals, read the courses and clients of the
 // period's lines by key (a look-up by key in the plan), not by a join that hashes every course
-// and client; on PostgreSQL they read the period's lines once.
+// and client; on PostgreSQL they read the period's lines once, but for the clients' summary,
+// which reads them a second time for their courses and looks each course up once.
 TEST_P(OjbsSqlTest, PeriodSummariesLookTheCourseAndClientUpByKey)
 {
     TOjbsFilter f = DayFilter();
@@ -646,16 +678,19 @@ TEST_P(OjbsSqlTest, PeriodSummariesLookTheCourseAndClientUpByKey)
     TOjbsFilter method = f;
     method.Pmt = {true, 1};
     const TOjbCurrency base{100, 100, 101, QStringLiteral("руб.")};
+    const TOjbsSql clients = BuildOjbsClientSql(day, {});
     for (const TOjbsSql& sql : {BuildOjbsServiceSql(f, false, {}), BuildOjbsServiceSql(f, true, {}),
                                 BuildOjbsGroupSql(method, {}), BuildOjbsSpecialistSql(f, 1, {}),
-                                BuildOjbsClientSql(day, {}), BuildOjbsDetailTotalRowsSql(f, base),
+                                clients, BuildOjbsDetailTotalRowsSql(f, base),
                                 BuildOjbsDetailTotalRowsSql(day, base)}) {
         const bool sqlite = Db()->Engine() == TEngine::SQLite;
+        const bool periodCourses = !sqlite && sql.Sql == clients.Sql;
         const QString plan = StatementPlan(Db(), sql.Sql, sql.Params);
         // On PostgreSQL the course's key is a condition of its look-up (no hash of the courses);
         // SQLite reads the lines first and finds each line's course by its key.
-        EXPECT_TRUE(plan.contains(sqlite ? QStringLiteral("SEARCH ORDERS USING INTEGER PRIMARY KEY")
-                                         : QStringLiteral("(ord_no = ordjob.ojb_ord_no)")))
+        EXPECT_TRUE(plan.contains(sqlite          ? QStringLiteral("SEARCH ORDERS USING INTEGER PRIMARY KEY")
+                                  : periodCourses ? QStringLiteral("(ord_no = k.ojb_ord_no)")
+                                                  : QStringLiteral("(ord_no = ordjob.ojb_ord_no)")))
             << plan.toStdString();
         if (sqlite) {
             EXPECT_LT(plan.indexOf(QStringLiteral(" ORDJOB")),
@@ -663,7 +698,8 @@ TEST_P(OjbsSqlTest, PeriodSummariesLookTheCourseAndClientUpByKey)
                 << plan.toStdString();
         }
         if (!sqlite) {
-            EXPECT_EQ(plan.count(QStringLiteral(" on ordjob")), 1) << plan.toStdString();
+            EXPECT_EQ(plan.count(QStringLiteral(" on ordjob")), periodCourses ? 2 : 1)
+                << plan.toStdString();
         }
         // PostgreSQL reads a table of a few rows whole, in a look-up too.
         if (sqlite) {
