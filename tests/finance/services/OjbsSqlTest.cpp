@@ -477,6 +477,31 @@ QStringList AllRows(TDatabase* db, const TOjbsSql& sql)
     return rows;
 }
 
+// The services' summary (by diagnoses: `byDiagnoses`) of the days around `day`, which hold every
+// line, in each of its orders: the same rows in the same order with the period's links looked up
+// as with the lines joined.
+void ExpectServicesInEveryOrder(TDatabase* db, const QDate& day, bool byDiagnoses)
+{
+    QStringList columns{"OJB_JOB_NO", "JOB_NAME", "JOB_DENOTE", "JOB_UET",
+                        "SUM_QNT",    "SUM_PRC",  "SUM_PRK"};
+    if (byDiagnoses)
+        columns << QStringLiteral("DIA_CODE");
+    for (const QString& column : columns)
+        for (const char* dir : {" ASC", " DESC"}) {
+            SCOPED_TRACE(column.toStdString() + dir);
+            TOjbsFilter period;
+            period.From = day.addDays(-1);
+            period.To = day.addDays(1);
+            period.Links = OjbsLinksFor(db->Engine());
+            TOjbsFilter all = period;
+            all.ByDate = false;
+            all.Links = TOjbLinks::PerLine;
+            const TOjbSort sort{column, QLatin1String(dir)};
+            EXPECT_EQ(AllRows(db, BuildOjbsServiceSql(period, byDiagnoses, sort)),
+                      AllRows(db, BuildOjbsServiceSql(all, byDiagnoses, sort)));
+        }
+}
+
 } // namespace
 
 // A summary of a period by the lines' dates looks its lines' courses and clients up by key (line
@@ -606,21 +631,7 @@ TEST_P(OjbsSqlTest, SummariesGiveTheSameRowsWhetherTheLinksAreLookedUpOrJoined)
         }
     // The services' summary in each of its orders, both ways: the same rows in the same order
     // whether PostgreSQL hashes the sums and names them by key or the lines are joined.
-    for (const char* column :
-         {"OJB_JOB_NO", "JOB_NAME", "JOB_DENOTE", "JOB_UET", "SUM_QNT", "SUM_PRC", "SUM_PRK"})
-        for (const char* dir : {" ASC", " DESC"}) {
-            SCOPED_TRACE(std::string(column) + dir);
-            TOjbsFilter period;
-            period.From = Day.addDays(-1);
-            period.To = Day.addDays(1);
-            period.Links = OjbsLinksFor(Db()->Engine());
-            TOjbsFilter all = period;
-            all.ByDate = false;
-            all.Links = TOjbLinks::PerLine;
-            const TOjbSort sort{QLatin1String(column), QLatin1String(dir)};
-            EXPECT_EQ(AllRows(Db(), BuildOjbsServiceSql(period, false, sort)),
-                      AllRows(Db(), BuildOjbsServiceSql(all, false, sort)));
-        }
+    ExpectServicesInEveryOrder(Db(), Day, false);
     // The lines of no client or no course count nowhere: the services of every line but them.
     TOjbsFilter period;
     period.From = Day.addDays(-1);
@@ -643,23 +654,14 @@ TEST_P(OjbsSqlTest, ServicesByDiagnosesGiveTheSameRowsInEveryOrder)
     Line(12, 501, 31, 22, 0, 2, 1, 50, 0.5, 100, 1, 0, 17, 99); // a diagnosis that is gone
     Line(13, 501, 31, 22, 0, 3, 1, 20, 1, 100, 1, 0, 18, 8);
     StoreCourseTotals();
-    for (const char* column : {"OJB_JOB_NO", "JOB_NAME", "JOB_DENOTE", "JOB_UET", "SUM_QNT",
-                               "SUM_PRC", "SUM_PRK", "DIA_CODE"})
-        for (const char* dir : {" ASC", " DESC"}) {
-            SCOPED_TRACE(std::string(column) + dir);
-            TOjbsFilter period;
-            period.From = Day.addDays(-1);
-            period.To = Day.addDays(1);
-            period.Links = OjbsLinksFor(Db()->Engine());
-            TOjbsFilter all = period;
-            all.ByDate = false;
-            all.Links = TOjbLinks::PerLine;
-            const TOjbSort sort{QLatin1String(column), QLatin1String(dir)};
-            const QStringList rows = AllRows(Db(), BuildOjbsServiceSql(all, true, sort));
-            EXPECT_EQ(AllRows(Db(), BuildOjbsServiceSql(period, true, sort)), rows);
-            // Service 1 has one row of K02 (lines 1, 3 and 11) and one of no code (5 and 10).
-            EXPECT_EQ(rows.filter(QRegularExpression(QStringLiteral("^OJB_JOB_NO=1 "))).size(), 2);
-        }
+    ExpectServicesInEveryOrder(Db(), Day, true);
+    // Service 1 has one row of K02 (lines 1, 3 and 11) and one of no code (5 and 10).
+    TOjbsFilter period;
+    period.From = Day.addDays(-1);
+    period.To = Day.addDays(1);
+    period.Links = OjbsLinksFor(Db()->Engine());
+    const QStringList rows = AllRows(Db(), BuildOjbsServiceSql(period, true, {}));
+    EXPECT_EQ(rows.filter(QRegularExpression(QStringLiteral("^OJB_JOB_NO=1 "))).size(), 2);
 }
 
 // A summary of a period, and the detailed list's totals, read the courses and clients of the
