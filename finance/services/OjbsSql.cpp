@@ -547,18 +547,17 @@ QString LinksOfPeriod(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div, bo
 // matches none.
 void CoursesOfPeriod(TBuild& b, const TOjbsFilter& f, const TSqlFilter& div)
 {
-    const TBuild c = CourseConditions(f, div);
     b.Add(QStringLiteral("  and (OJB_ORD_NO in (select KD.OJB_ORD_NO from (select distinct "
-                         "K.OJB_ORD_NO from ORDJOB K where (K.OJB_DATE >= :DateFrom) and "
-                         "(K.OJB_DATE < :DateTo)) KD\n"
+                         "K.OJB_ORD_NO from ORDJOB K where (1 = 1)"));
+    Period(b, f, QStringLiteral("K.OJB_DATE"));
+    b.Add(QStringLiteral("  ) KD\n"
                          "    cross join lateral (select 1 as KL_ONE from ORDERS where (ORD_NO = "
                          "KD.OJB_ORD_NO)"));
+    const TBuild c = CourseConditions(f, div);
     for (const QString& l : c.Lines)
         b.Add(QStringLiteral("    ") + l);
-    b.Add(QStringLiteral("    offset 0) KL offset 0))"));
     b.Params.insert(c.Params);
-    b.Params.insert(QStringLiteral("DateFrom"), QDateTime(f.From, QTime(0, 0)));
-    b.Params.insert(QStringLiteral("DateTo"), QDateTime(f.To.addDays(1), QTime(0, 0)));
+    b.Add(QStringLiteral("    offset 0) KL offset 0))"));
 }
 
 // Each line's course (`course`) and client (`client`) looked up by key with their conditions,
