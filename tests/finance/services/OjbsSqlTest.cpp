@@ -690,10 +690,10 @@ TEST_P(OjbsSqlTest, PeriodSummariesLookTheCourseAndClientUpByKey)
         const QString plan = StatementPlan(Db(), sql.Sql, sql.Params);
         // On PostgreSQL the course's key is a condition of its look-up (no hash of the courses);
         // SQLite reads the lines first and finds each line's course by its key.
-        EXPECT_TRUE(plan.contains(sqlite          ? QStringLiteral("SEARCH ORDERS USING INTEGER PRIMARY KEY")
-                                  : periodCourses ? QStringLiteral("(ord_no = k.ojb_ord_no)")
-                                                  : QStringLiteral("(ord_no = ordjob.ojb_ord_no)")))
-            << plan.toStdString();
+        const QString lookUp = sqlite ? QStringLiteral("SEARCH ORDERS USING INTEGER PRIMARY KEY")
+                               : periodCourses ? QStringLiteral("(ord_no = k.ojb_ord_no)")
+                                               : QStringLiteral("(ord_no = ordjob.ojb_ord_no)");
+        EXPECT_TRUE(plan.contains(lookUp)) << plan.toStdString();
         if (sqlite) {
             EXPECT_LT(plan.indexOf(QStringLiteral(" ORDJOB")),
                       plan.indexOf(QStringLiteral(" ORDERS")))
