@@ -25,6 +25,11 @@ struct TIndexEntry
     const char* Where = nullptr;
 };
 
+bool OnEngine(TOn on, TEngine engine)
+{
+    return on == TOn::Both || (on == TOn::PostgreSQL) == (engine == TEngine::PostgreSQL);
+}
+
 // The latest (or the earliest) of a stay's six dates, in the very form of the accommodation's
 // statements (StayLastDateExpr, StayFirstDateExpr): PostgreSQL's greatest and least pass over
 // empty values; SQLite's max and min are empty when one value is, so there an empty date stands
@@ -123,19 +128,20 @@ std::vector<TIndexEntry> Entries(TEngine engine)
         {"IND_ORD_PAT_STRT", "ORDERS", S("ORD_PAT_NO, ORD_STRT")},
         // Service lines: a course's and a diagnosis line's services; the services register's
         // periods, a specialist's, a service's and a client's lines; the services done under a
-        // diagnosis in a period. On SQLite a period's summaries and the detailed list's totals
-        // read from the index alone, without each line's row.
+        // diagnosis in a period. A period's summaries and the detailed list's totals read from
+        // the index alone, without each line's row. PostgreSQL reads every period of lines from
+        // that one (it stands for the plain date index there, see Superseded); SQLite keeps the
+        // plain one too, for the statements that read the rows.
         {"IND_OJB_ORD_NO", "ORDJOB", S("OJB_ORD_NO")},
         {"IND_OJB_ODI_NO", "ORDJOB", S("OJB_ODI_NO")},
-        {"IND_OJB_DATE", "ORDJOB", S("OJB_DATE")},
+        {"IND_OJB_DATE", "ORDJOB", S("OJB_DATE"), TOn::SQLite},
         {"IND_OJB_DOC_DATE", "ORDJOB", S("OJB_DOC_NO, OJB_DATE")},
         {"IND_OJB_JOB_NO", "ORDJOB", S("OJB_JOB_NO")},
         {"IND_OJB_PAT_NO", "ORDJOB", S("OJB_PAT_NO")},
         {"IND_OJB_DIA_DATE", "ORDJOB", S("OJB_DIA_NO, OJB_DATE")},
         {"IND_OJB_DATE_SUMS", "ORDJOB",
          S("OJB_DATE, OJB_ORD_NO, OJB_PAT_NO, OJB_DOC_NO, OJB_JOB_NO, OJB_DIA_NO, OJB_JOB_QNT, "
-           "OJB_JOB_PRC, OJB_JOB_KO, OJB_CUR_RATE, OJB_JOB_CUR_NO"),
-         TOn::SQLite},
+           "OJB_JOB_PRC, OJB_JOB_KO, OJB_CUR_RATE, OJB_JOB_CUR_NO")},
         // Diagnosis lines: a course's, a period's and a standard's.
         {"IND_ODI_ORD_NO", "ORDDIA", S("ODI_ORD_NO")},
         {"IND_ODI_DATE", "ORDDIA", S("ODI_DATE")},
@@ -176,10 +182,24 @@ std::vector<TIndexEntry> Entries(TEngine engine)
     };
     std::vector<TIndexEntry> mine;
     for (TIndexEntry& e : all)
-        if (e.On == TOn::Both || (e.On == TOn::PostgreSQL) == (engine == TEngine::PostgreSQL))
+        if (OnEngine(e.On, engine))
             mine.push_back(std::move(e));
     return mine;
 }
+
+// Indexes an older database has that one of the above now stands for: the upgrade drops each once
+// the one that replaces it is there. A planner offered both would go on reading the narrower one
+// and then every line's row.
+struct TSuperseded
+{
+    const char* Name;
+    const char* By;
+    TOn On;
+};
+
+const TSuperseded Superseded[] = {
+    {"IND_OJB_DATE", "IND_OJB_DATE_SUMS", TOn::PostgreSQL},
+};
 
 // SQLite's stand-ins for the trigram indexes: a full-text table (trigram tokenizer) of the texts
 // a search compares, kept in step with its table by three triggers. The table and its triggers
@@ -333,6 +353,10 @@ QStringList MissingProgramIndexes(TDatabase& db)
         for (const TFullText& ft : FullTexts())
             if (!FullTextWhole(ft, have) && db.TableExists(QLatin1String(ft.Table)))
                 missing << QLatin1String(ft.Name);
+    // One still standing for its replacement is as much the upgrade's work left.
+    for (const TSuperseded& old : Superseded)
+        if (OnEngine(old.On, db.Engine()) && have.contains(QLatin1String(old.Name)))
+            missing << QLatin1String(old.Name);
     return missing;
 }
 
@@ -405,6 +429,23 @@ QStringList AddProgramIndexes(TDatabase& db, const TIndexLog& log)
             if (!error.isEmpty())
                 failed << QLatin1String(ft.Name);
         }
+    }
+    // What the indexes made stand for goes once they are there; one that stays (its table held
+    // by another workstation past the lock timeout) is named like an index not made, and the next
+    // run drops it.
+    QSet<QString> present = have;
+    for (const TIndexEntry& e : missing)
+        if (!failed.contains(QLatin1String(e.Name)))
+            present.insert(QLatin1String(e.Name));
+    for (const TSuperseded& old : Superseded) {
+        if (!OnEngine(old.On, db.Engine()) || !present.contains(QLatin1String(old.Name)) ||
+            !present.contains(QLatin1String(old.By)))
+            continue;
+        const QString sql = QStringLiteral("drop index ") + QLatin1String(old.Name);
+        const QString error = Attempt(db, {sql});
+        note(sql, error);
+        if (!error.isEmpty())
+            failed << QLatin1String(old.Name);
     }
     // The planner knows how many rows hold a value of an indexed expression only from the
     // statistics the next analyse gathers: gathered now, for the tables that got an index.

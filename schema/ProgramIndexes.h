@@ -26,7 +26,8 @@ using TIndexLog = std::function<void(const QString& line)>;
 // failure undoes that one only; on PostgreSQL a table another workstation holds gives up after
 // the lock timeout). The trigram indexes are made only where the extension is installed or this
 // user may install it; elsewhere the searches read the rows. Returns the names that could not
-// be made (empty when everything is there).
+// be made, or the older indexes they stand for that could not be dropped (empty when everything
+// is as it should be).
 QStringList AddProgramIndexes(TDatabase& db, const TIndexLog& log = {});
 
 // On PostgreSQL, outside a transaction: installs pg_trgm where it is missing and this user may,
@@ -34,8 +35,8 @@ QStringList AddProgramIndexes(TDatabase& db, const TIndexLog& log = {});
 // False when it is not there afterwards.
 bool InstallTrigramExtension(TDatabase& db);
 
-// The names of those the database lacks (on the tables it has); the trigram indexes count only
-// where the extension is installed.
+// The names of those the database lacks (on the tables it has), and of the older ones they stand
+// for that it still holds; the trigram indexes count only where the extension is installed.
 QStringList MissingProgramIndexes(TDatabase& db);
 
 // Every name of them on an engine (a full-text table counts as one with its triggers).

@@ -108,12 +108,13 @@ void SetPendingOjbLine(const TOjbLineDefaults& defaults)
 
 bool ServiceDateIndexPresent()
 {
-    // The schema makes both (schema/ProgramIndexes.cpp): the lines by date, and on SQLite the one
-    // that holds every column a period's summaries and the detailed list's totals read.
+    // The schema makes them (schema/ProgramIndexes.cpp): the one that holds every column a
+    // period's summaries and the detailed list's totals read, and on SQLite the plain one by date
+    // beside it.
     TDatabase* db = MainDatabase();
     if (!db)
         return false;
     return db->Engine() == TEngine::SQLite
                ? OwnIndexesPresent(db, {"IND_OJB_DATE", "IND_OJB_DATE_SUMS"})
-               : OwnIndexesPresent(db, {"IND_OJB_DATE"});
+               : OwnIndexesPresent(db, {"IND_OJB_DATE_SUMS"});
 }

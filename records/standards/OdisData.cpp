@@ -115,7 +115,7 @@ TSqlText OdisSummarySql(const TOdisFilter& f, double docNo, const QString& order
     for (const QString& l : d.Lines)
         lines << QStringLiteral("      ") + l;
     // The services done in the period, summed per diagnosis once (the period's lines are read
-    // from IND_OJB_DATE).
+    // from the lines' date index).
     lines << QStringLiteral("      group by ODI_DIA_NO) S")
           << QStringLiteral("join DIAGNOSES on (DIA_NO = S.ODI_DIA_NO)")
           << QStringLiteral("left join (select JDI_DIA_NO, sum(JDI_JOB_QNT) as PLAN_ONE from "

@@ -121,6 +121,64 @@ TEST_P(ProgramIndexes, ATableAnotherWorkstationHoldsIsLeftForLater)
     EXPECT_EQ(MissingProgramIndexes(*Db()), QStringList());
 }
 
+// On PostgreSQL the lines' one date index holds every column a period's summaries read. A database
+// made with the plain one gets the new one from the upgrade, which then drops the plain one
+// (offered both, the planner reads the plain one and then every line's row), but only once the new
+// one is made: while another workstation holds the lines the plain one stays, named as left.
+TEST_P(ProgramIndexes, TheLinesPlainDateIndexGivesWayToTheOneWithTheSums)
+{
+    if (Db()->Engine() != TEngine::PostgreSQL)
+        GTEST_SKIP() << "SQLite keeps both";
+    Db()->Exec(QStringLiteral("drop index IND_OJB_DATE_SUMS"));
+    Db()->Exec(QStringLiteral("create index IND_OJB_DATE on ORDJOB (OJB_DATE)"));
+    ForgetOwnIndexes(*Db());
+    EXPECT_EQ(SortedMissingProgramIndexes(*Db()),
+              (QStringList{QStringLiteral("IND_OJB_DATE"), QStringLiteral("IND_OJB_DATE_SUMS")}));
+
+    auto other = TestDb().OpenSecond(QStringLiteral("course"));
+    other->StartTransaction();
+    other->Exec(QStringLiteral("lock table ORDJOB in row exclusive mode")); // as a write does
+    const int timeout = LockTimeout(*Db());
+    SetLockTimeout(*Db(), 200);
+    const auto restore = qScopeGuard([&] {
+        if (other->InTransaction())
+            other->Rollback();
+        SetLockTimeout(*Db(), timeout);
+    });
+    EXPECT_EQ(AddProgramIndexes(*Db()), QStringList{QStringLiteral("IND_OJB_DATE_SUMS")});
+    QSet<QString> have = OwnCatalogueNames(*Db());
+    EXPECT_TRUE(have.contains(QStringLiteral("IND_OJB_DATE")));
+    EXPECT_FALSE(have.contains(QStringLiteral("IND_OJB_DATE_SUMS")));
+
+    other->Rollback();
+    QStringList log;
+    EXPECT_EQ(AddProgramIndexes(*Db(), [&log](const QString& line) { log << line; }),
+              QStringList());
+    EXPECT_TRUE(log.contains(QStringLiteral("drop index IND_OJB_DATE -> OK")))
+        << log.join(u'\n').toStdString();
+    have = OwnCatalogueNames(*Db());
+    EXPECT_FALSE(have.contains(QStringLiteral("IND_OJB_DATE")));
+    EXPECT_TRUE(have.contains(QStringLiteral("IND_OJB_DATE_SUMS")));
+    EXPECT_EQ(MissingProgramIndexes(*Db()), QStringList());
+
+    // A period's lines come from the new one (the table's rows are few here: the planner is
+    // asked for an index to show which).
+    Db()->Exec(QStringLiteral("set enable_seqscan to off"));
+    Db()->Exec(QStringLiteral("set enable_bitmapscan to off"));
+    const auto restorePlanner = qScopeGuard([&] {
+        Db()->Exec(QStringLiteral("reset enable_seqscan"));
+        Db()->Exec(QStringLiteral("reset enable_bitmapscan"));
+    });
+    TQuery q(Db());
+    q.SetSql(QStringLiteral("explain select sum(OJB_JOB_PRC*OJB_JOB_QNT) from ORDJOB where "
+                            "(OJB_DATE >= '2026-03-01') and (OJB_DATE < '2026-04-01')"));
+    QStringList plan;
+    for (q.Open(); !q.Eof(); q.Next())
+        plan << q.Fields(0).AsString();
+    EXPECT_TRUE(plan.join(u'\n').contains(QStringLiteral("using ind_ojb_date_sums on ordjob")))
+        << plan.join(u'\n').toStdString();
+}
+
 KV_INSTANTIATE_ENGINES(ProgramIndexes);
 
 } // namespace
