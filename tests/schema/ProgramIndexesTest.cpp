@@ -42,6 +42,36 @@ protected:
     }
 };
 
+// An open transaction of another workstation (`other`) that writes `table` and so holds it, as a
+// write does, with the lock timeout of `db` short; undone, and the timeout restored, when it goes.
+class THeldTable
+{
+public:
+    THeldTable(TDatabase& db, std::unique_ptr<TDatabase> other, const char* table)
+        : FDb(db), FOther(std::move(other)), FTimeout(LockTimeout(db))
+    {
+        FOther->StartTransaction();
+        FOther->Exec(
+            QStringLiteral("lock table %1 in row exclusive mode").arg(QLatin1String(table)));
+        SetLockTimeout(FDb, 200);
+    }
+    ~THeldTable()
+    {
+        Release();
+        SetLockTimeout(FDb, FTimeout);
+    }
+    void Release()
+    {
+        if (FOther->InTransaction())
+            FOther->Rollback();
+    }
+
+private:
+    TDatabase& FDb;
+    std::unique_ptr<TDatabase> FOther;
+    int FTimeout;
+};
+
 TEST_P(ProgramIndexes, ANewDatabaseHasEveryOne)
 {
     const QSet<QString> have = OwnCatalogueNames(*Db());
@@ -93,16 +123,7 @@ TEST_P(ProgramIndexes, ATableAnotherWorkstationHoldsIsLeftForLater)
     if (Db()->Engine() != TEngine::PostgreSQL)
         GTEST_SKIP() << "an embedded file serves one program";
     DropProgramIndexes(*Db());
-    auto other = TestDb().OpenSecond(QStringLiteral("booking"));
-    other->StartTransaction();
-    other->Exec(QStringLiteral("lock table VISITS in row exclusive mode")); // as a write does
-    const int timeout = LockTimeout(*Db());
-    SetLockTimeout(*Db(), 200);
-    const auto restore = qScopeGuard([&] {
-        if (other->InTransaction())
-            other->Rollback();
-        SetLockTimeout(*Db(), timeout);
-    });
+    THeldTable booking(*Db(), TestDb().OpenSecond(QStringLiteral("booking")), "VISITS");
 
     const QStringList failed = AddProgramIndexes(*Db());
     EXPECT_FALSE(Db()->InTransaction());
@@ -116,7 +137,7 @@ TEST_P(ProgramIndexes, ATableAnotherWorkstationHoldsIsLeftForLater)
     sortedFailed.sort();
     EXPECT_EQ(missing, sortedFailed);
 
-    other->Rollback();
+    booking.Release();
     EXPECT_EQ(AddProgramIndexes(*Db()), QStringList());
     EXPECT_EQ(MissingProgramIndexes(*Db()), QStringList());
 }
@@ -135,22 +156,13 @@ TEST_P(ProgramIndexes, TheLinesPlainDateIndexGivesWayToTheOneWithTheSums)
     EXPECT_EQ(SortedMissingProgramIndexes(*Db()),
               (QStringList{QStringLiteral("IND_OJB_DATE"), QStringLiteral("IND_OJB_DATE_SUMS")}));
 
-    auto other = TestDb().OpenSecond(QStringLiteral("course"));
-    other->StartTransaction();
-    other->Exec(QStringLiteral("lock table ORDJOB in row exclusive mode")); // as a write does
-    const int timeout = LockTimeout(*Db());
-    SetLockTimeout(*Db(), 200);
-    const auto restore = qScopeGuard([&] {
-        if (other->InTransaction())
-            other->Rollback();
-        SetLockTimeout(*Db(), timeout);
-    });
+    THeldTable course(*Db(), TestDb().OpenSecond(QStringLiteral("course")), "ORDJOB");
     EXPECT_EQ(AddProgramIndexes(*Db()), QStringList{QStringLiteral("IND_OJB_DATE_SUMS")});
     QSet<QString> have = OwnCatalogueNames(*Db());
     EXPECT_TRUE(have.contains(QStringLiteral("IND_OJB_DATE")));
     EXPECT_FALSE(have.contains(QStringLiteral("IND_OJB_DATE_SUMS")));
 
-    other->Rollback();
+    course.Release();
     QStringList log;
     EXPECT_EQ(AddProgramIndexes(*Db(), [&log](const QString& line) { log << line; }),
               QStringList());
