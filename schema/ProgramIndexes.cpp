@@ -402,16 +402,19 @@ QStringList AddProgramIndexes(TDatabase& db, const TIndexLog& log)
 
     QStringList failed;
     QSet<QString> indexed;
+    QSet<QString> present = have;
     for (const TIndexEntry& e : missing) {
         if (e.Kind == TKind::Trigram && trigramSchema.isEmpty())
             continue; // the searches read the rows
         const QString sql = IndexSql(e, trigramSchema);
         const QString error = Attempt(db, {sql});
         note(sql, error);
-        if (error.isEmpty())
+        if (error.isEmpty()) {
             indexed.insert(QLatin1String(e.Table));
-        else
+            present.insert(QLatin1String(e.Name));
+        } else {
             failed << QLatin1String(e.Name);
+        }
     }
     if (db.Engine() == TEngine::SQLite) {
         for (const TFullText& ft : FullTexts()) {
@@ -433,10 +436,6 @@ QStringList AddProgramIndexes(TDatabase& db, const TIndexLog& log)
     // What the indexes made stand for goes once they are there; one that stays (its table held
     // by another workstation past the lock timeout) is named like an index not made, and the next
     // run drops it.
-    QSet<QString> present = have;
-    for (const TIndexEntry& e : missing)
-        if (!failed.contains(QLatin1String(e.Name)))
-            present.insert(QLatin1String(e.Name));
     for (const TSuperseded& old : Superseded) {
         if (!OnEngine(old.On, db.Engine()) || !present.contains(QLatin1String(old.Name)) ||
             !present.contains(QLatin1String(old.By)))
